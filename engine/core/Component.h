@@ -1,0 +1,75 @@
+#pragma once
+// Components: behaviour attached to a scene object; the engine calls the hooks at fixed moments.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Operations.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Engine;
+
+class Component : public Tracked {
+public:
+    Component() = default;
+    ~Component() override;
+
+    // When created (or first activated), before any first frame.
+    virtual void OnCreate() {}
+    // Once, before the component's first frame.
+    virtual void OnStart() {}
+    // Every frame while active and enabled.
+    virtual void OnFrame() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // After the cameras have rendered, for components that ask for it (WantsCameraRendered).
+    virtual void OnCameraRendered() {}
+    virtual bool WantsCameraRendered() const { return false; }
+
+    // The operations handlers may call by name; a type publishes its own with OperationTable().
+    virtual const Operations& GetOperations() const;
+    static const Operations& OperationTable();
+
+    SceneObject& Owner() const { return *_owner; }
+    SceneObject* OwnerPtr() const { return _owner; }
+    const std::string& Name() const;
+
+    bool Enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+    bool Started() const { return _started; }
+
+    // Routines owned by this component.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(const RoutineHandle& handle);
+    void StopAllRoutines();
+    std::size_t RunningRoutines() const { return _routines.size(); }
+
+    // Shortcuts to the owner.
+    template <class T>
+    T* GetComponent() const;
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend struct Engine::Internals;
+    friend void FinishRoutine(RoutineState*);
+
+    SceneObject* _owner = nullptr;
+    bool _enabled = true;
+    bool _created = false;
+    bool _started = false;
+    bool _inFrameList = false;
+    bool _destroyed = false;
+    bool _startPending = false;
+    std::size_t _frameIndex = 0;
+    std::vector<std::shared_ptr<RoutineState>> _routines;
+};
+
+}  // namespace engine

@@ -1,0 +1,212 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "engine/core/EngineInternals.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+
+std::map<std::string, Scenes::Builder>& Registry() {
+    static std::map<std::string, Scenes::Builder> r;
+    return r;
+}
+}  // namespace
+
+Engine::Engine() : _in(std::make_unique<Internals>()) {
+    if (g_current) Log::Error("A second engine was created while one is running.");
+    g_current = this;
+    Time::Reset();
+}
+
+Engine::~Engine() {
+    auto roots = Roots();
+    for (auto* r : roots) _in->Teardown(r);
+    _in->deadComponents.clear();
+    _in->deadObjects.clear();
+    _in->roots.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (!g_current) {
+        // Code that runs without a test harness or app still gets an engine.
+        static Engine* fallback = new Engine();
+        return *fallback;
+    }
+    return *g_current;
+}
+
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+std::vector<SceneObject*> Engine::Roots() const {
+    std::vector<SceneObject*> out;
+    out.reserve(_in->roots.size());
+    for (auto& r : _in->roots)
+        if (!r->_survivesLoad) out.push_back(r.get());
+    for (auto& r : _in->roots)
+        if (r->_survivesLoad) out.push_back(r.get());
+    return out;
+}
+
+std::size_t Engine::FrameComponentCount() const {
+    return std::count_if(_in->frameList.begin(), _in->frameList.end(),
+                         [](Component* c) { return c != nullptr; });
+}
+
+Engine::HookId Engine::AddHook(FramePhase phase, std::function<void()> fn) {
+    HookId id = _in->nextHook++;
+    _in->hooks.push_back({id, phase, std::move(fn)});
+    return id;
+}
+
+void Engine::RemoveHook(HookId id) {
+    for (auto& h : _in->hooks)
+        if (h.id == id) h.fn = nullptr;
+}
+
+void Engine::Internals::RunHooks(FramePhase phase) {
+    for (std::size_t i = 0; i < hooks.size(); ++i)
+        if (hooks[i].phase == phase && hooks[i].fn) {
+            auto fn = hooks[i].fn;  // the hook may remove itself
+            fn();
+        }
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](const Hook& h) { return !h.fn; }),
+                hooks.end());
+}
+
+void Engine::Internals::CompactFrameList() {
+    if (!frameListHoles) return;
+    frameList.erase(std::remove(frameList.begin(), frameList.end(), nullptr), frameList.end());
+    for (std::size_t i = 0; i < frameList.size(); ++i) frameList[i]->_frameIndex = i;
+    frameListHoles = false;
+}
+
+void Engine::Step(float realDelta) {
+    if (_inFrame) {
+        Log::Error("Engine::Step called from inside a frame; ignored.");
+        return;
+    }
+    _inFrame = true;
+    auto& in = *_in;
+    Time::Advance(realDelta);
+
+    in.RunHooks(FramePhase::BeforeFrame);
+
+    // Start hooks, once, for components that are ready; the others wait for activation.
+    if (!in.startList.empty()) {
+        std::vector<Component*> pending;
+        pending.swap(in.startList);
+        for (auto* c : pending) {
+            if (!c || c->_destroyed) continue;
+            if (c->_inFrameList && !c->_started) {
+                c->_started = true;
+                c->_startPending = false;
+                c->OnStart();
+            } else if (!c->_started) {
+                in.startList.push_back(c);
+            }
+        }
+    }
+
+    for (std::size_t i = 0, n = in.frameList.size(); i < n; ++i) {
+        Component* c = in.frameList[i];
+        if (c && c->_started) c->OnFrame();
+    }
+
+    in.RunHooks(FramePhase::AfterFrame);
+    in.RunRoutines();
+
+    for (std::size_t i = 0; i < in.cameraList.size(); ++i)
+        if (Component* c = in.cameraList[i]) c->OnCameraRendered();
+    in.cameraList.erase(std::remove(in.cameraList.begin(), in.cameraList.end(), nullptr),
+                        in.cameraList.end());
+
+    in.RunHooks(FramePhase::EndOfFrame);
+    ProcessDestroyQueue();
+    if (_hasPendingLoad) {
+        _hasPendingLoad = false;
+        RunLoad(_pendingLoad);
+    }
+    in.CompactFrameList();
+    _inFrame = false;
+    in.deadComponents.clear();
+    in.deadObjects.clear();
+}
+
+void Engine::ProcessDestroyQueue() {
+    // Destruction may queue more destruction; go until the queues are empty.
+    while (!_in->destroyComponents.empty() || !_in->destroyObjects.empty()) {
+        auto comps = std::move(_in->destroyComponents);
+        auto objs = std::move(_in->destroyObjects);
+        _in->destroyComponents.clear();
+        _in->destroyObjects.clear();
+        for (auto& c : comps)
+            if (c) DestroyNow(c.Get());
+        for (auto& o : objs)
+            if (o) DestroyNow(o.Get());
+    }
+}
+
+void Engine::Run(double maxSeconds, float fps) {
+    using clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration<double>(1.0 / std::max(1.0f, fps));
+    const auto start = clock::now();
+    auto last = start;
+    while (!_quit) {
+        auto now = clock::now();
+        float dt = std::min(0.1f, float(std::chrono::duration<double>(now - last).count()));
+        last = now;
+        Step(dt);
+        if (maxSeconds >= 0 && std::chrono::duration<double>(clock::now() - start).count() >= maxSeconds)
+            break;
+        std::this_thread::sleep_until(now + frame);
+    }
+}
+
+void Engine::LoadScene(const std::string& name) {
+    if (_inFrame) {
+        _pendingLoad = name;
+        _hasPendingLoad = true;
+    } else {
+        RunLoad(name);
+    }
+}
+
+void Engine::RunLoad(const std::string& name) {
+    const Scenes::Builder* builder = Scenes::Find(name);
+    if (!builder) {
+        Log::Error(fmt::format("Scene '{}' couldn't be loaded: it is not registered.", name));
+        return;
+    }
+    Scenes::Builder build = *builder;  // the builder may register scenes
+    for (auto* r : Roots())
+        if (!r->_survivesLoad) DestroyNow(r);
+    _sceneName = name;
+    // Every object of the new scene exists before any of its components is created.
+    _in->deferCreate = true;
+    build();
+    _in->deferCreate = false;
+    auto queue = std::move(_in->createQueue);
+    _in->createQueue.clear();
+    for (auto& c : queue)
+        if (c) _in->Sync(c.Get());
+}
+
+void Scenes::Register(const std::string& name, Builder builder) { Registry()[name] = std::move(builder); }
+bool Scenes::Has(const std::string& name) { return Registry().count(name) > 0; }
+const Scenes::Builder* Scenes::Find(const std::string& name) {
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : &it->second;
+}
+void Scenes::Load(const std::string& name) { Engine::Current().LoadScene(name); }
+const std::string& Scenes::ActiveName() { return Engine::Current().ActiveSceneName(); }
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// The engine log: information, warning and error lines; sinks let tests capture them.
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogEntry {
+    LogLevel level;
+    std::string text;
+};
+
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void Write(const LogEntry& entry) = 0;
+};
+
+class Log {
+public:
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    static void Write(LogLevel level, std::string_view text);
+
+    static void AddSink(LogSink* sink);
+    static void RemoveSink(LogSink* sink);
+    // The console sink (stderr) is on by default; VANTOR_LOG_QUIET=1 turns it off.
+    static void SetConsole(bool on);
+};
+
+// Records every line written while it lives.
+class LogCapture : public LogSink {
+public:
+    LogCapture() { Log::AddSink(this); }
+    ~LogCapture() override { Log::RemoveSink(this); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    void Write(const LogEntry& entry) override { _entries.push_back(entry); }
+    const std::vector<LogEntry>& Entries() const { return _entries; }
+    void Clear() { _entries.clear(); }
+
+    // Whole-line matches.
+    bool Has(std::string_view text) const { return Count(text) > 0; }
+    bool Has(LogLevel level, std::string_view text) const;
+    int Count(std::string_view text) const;
+    // Substring match anywhere in any line.
+    bool HasSubstring(std::string_view part) const;
+    std::vector<std::string> Lines(LogLevel level) const;
+    std::string Dump() const;
+
+private:
+    std::vector<LogEntry> _entries;
+};
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+// Where the game's shipped data lives (content/), and text resources read by path from it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Paths {
+public:
+    // VANTOR_CONTENT_DIR, else the content folder of the build's source tree.
+    static std::filesystem::path ContentDir();
+    static void SetContentDir(const std::filesystem::path& dir);
+    // Text resource by path below content/resources, with or without its extension
+    // (".json", ".txt" and ".csv" are tried); none when there is no such file.
+    static std::optional<std::string> ReadResource(const std::string& path);
+    // Whole file as bytes; none when it can't be read.
+    static std::optional<std::string> ReadFile(const std::filesystem::path& file);
+};
+
+}  // namespace engine

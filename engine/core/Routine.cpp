@@ -1,0 +1,148 @@
+#include "engine/core/Routine.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/core/EngineInternals.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+    if (auto c = h.promise().continuation) return c;
+    return std::noop_coroutine();
+}
+
+void Seconds::await_suspend(Routine::Handle h) {
+    detail::ScheduleGameTime(h.promise().state, h, Time::GameTime() + seconds);
+}
+
+void RealSeconds::await_suspend(Routine::Handle h) {
+    detail::ScheduleRealTime(h.promise().state, h, Time::RealTime() + seconds);
+}
+
+namespace detail {
+
+std::weak_ptr<RoutineState> WeakOf(RoutineState* s) { return s ? s->weak_from_this() : std::weak_ptr<RoutineState>{}; }
+
+std::uint64_t NextGeneration(RoutineState* s) { return s ? ++s->waitGeneration : 0; }
+
+void ScheduleNextFrame(RoutineState* s, std::coroutine_handle<> leaf) {
+    if (!s) return;
+    Engine::Current().In().nextFrame.push_back({WeakOf(s), NextGeneration(s), leaf, nullptr});
+}
+
+void ScheduleCondition(RoutineState* s, std::coroutine_handle<> leaf, std::function<bool()> done) {
+    if (!s) return;
+    Engine::Current().In().conditions.push_back({WeakOf(s), NextGeneration(s), leaf, std::move(done)});
+}
+
+void ScheduleGameTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
+    if (!s) return;
+    auto& e = Engine::Current();
+    e._gameTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf});
+}
+
+void ScheduleRealTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
+    if (!s) return;
+    auto& e = Engine::Current();
+    e._realTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf});
+}
+
+void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generation, std::coroutine_handle<> leaf) {
+    Engine::Current().In().ready.push_back({s, generation, leaf, nullptr});
+}
+
+}  // namespace detail
+
+void ResumeRoutine(RoutineState* s, std::coroutine_handle<> leaf) {
+    auto keep = s->shared_from_this();
+    s->running = true;
+    leaf.resume();
+    s->running = false;
+    if (s->cancelled || !s->root || s->root.done()) FinishRoutine(s);
+}
+
+void FinishRoutine(RoutineState* s) {
+    auto keep = s->shared_from_this();
+    if (s->root) {
+        auto root = s->root;
+        s->root = {};
+        if (root.done() && root.promise().error) {
+            try {
+                std::rethrow_exception(root.promise().error);
+            } catch (const std::exception& e) {
+                Log::Error(fmt::format("Routine ended with an error: {}", e.what()));
+            } catch (...) {
+                Log::Error("Routine ended with an unknown error.");
+            }
+        }
+        root.destroy();
+    }
+    if (auto* owner = s->owner) {
+        auto& list = owner->_routines;
+        list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    }
+    s->owner = nullptr;
+}
+
+namespace {
+// Resumes a waiting routine if that wait is still the one it is in.
+void ResumeWait(const std::weak_ptr<RoutineState>& ws, std::uint64_t generation, std::coroutine_handle<> leaf) {
+    auto s = ws.lock();
+    if (!s || !s->root || s->waitGeneration != generation) return;
+    ResumeRoutine(s.get(), leaf);
+}
+}  // namespace
+
+void Engine::Internals::RunRoutines() {
+    auto& e = Engine::Current();
+    // Completions first: a network answer resumes its routine in the frame it arrives.
+    for (int round = 0; round < 16 && !ready.empty(); ++round) {
+        auto batch = std::move(ready);
+        ready.clear();
+        for (auto& w : batch) ResumeWait(w.state, w.generation, w.leaf);
+    }
+
+    if (!nextFrame.empty()) {
+        auto batch = std::move(nextFrame);
+        nextFrame.clear();
+        for (auto& w : batch) ResumeWait(w.state, w.generation, w.leaf);
+    }
+
+    if (!conditions.empty()) {
+        auto batch = std::move(conditions);
+        conditions.clear();
+        for (auto& w : batch) {
+            auto s = w.state.lock();
+            if (!s || !s->root || s->waitGeneration != w.generation) continue;
+            bool done = false;
+            try {
+                done = w.done();
+            } catch (const std::exception& ex) {
+                Log::Error(fmt::format("Routine condition failed: {}", ex.what()));
+                done = true;
+            }
+            if (done)
+                ResumeRoutine(s.get(), w.leaf);
+            else
+                conditions.push_back(std::move(w));
+        }
+    }
+
+    auto fire = [](auto& heap, double now) {
+        // Only timers due now; ones scheduled while firing wait at least until the next frame.
+        std::vector<Engine::Timer> due;
+        while (!heap.empty() && heap.top().wake <= now) {
+            due.push_back(heap.top());
+            heap.pop();
+        }
+        for (auto& t : due) ResumeWait(t.state, t.generation, t.leaf);
+    };
+    fire(e._gameTimers, Time::GameTime());
+    fire(e._realTimers, Time::RealTime());
+}
+
+}  // namespace engine

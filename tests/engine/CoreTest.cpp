@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "Harness.h"
+
+using namespace engine;
+using testing_support::EngineTest;
+
+namespace {
+
+// Records every hook it receives, in order, into a shared journal.
+struct Journal : Component {
+    explicit Journal(std::vector<std::string>* log, std::string tag = "") : log(log), tag(std::move(tag)) {}
+    std::vector<std::string>* log;
+    std::string tag;
+    int frames = 0;
+    void Note(const char* what) { log->push_back(tag.empty() ? what : tag + ":" + what); }
+    void OnCreate() override { Note("create"); }
+    void OnStart() override { Note("start"); }
+    void OnFrame() override { frames++; }
+    void OnEnable() override { Note("enable"); }
+    void OnDisable() override { Note("disable"); }
+    void OnDestroy() override { Note("destroy"); }
+};
+
+struct Marker : Component {};
+
+class CoreTest : public EngineTest {
+protected:
+    std::vector<std::string> log;  // outlives the engine, which tears the scene down last
+};
+
+TEST_F(CoreTest, HooksRunInOrderAcrossActivationAndDestruction) {
+    auto* obj = SceneObject::Create("A");
+    auto* j = obj->AddComponent<Journal>(&log);
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "enable"}));
+    Step();
+    EXPECT_EQ(log.back(), "start");
+    EXPECT_EQ(j->frames, 1);
+
+    obj->SetActive(false);
+    Step(3);
+    EXPECT_EQ(j->frames, 1);
+    obj->SetActive(true);
+    Step();
+    EXPECT_EQ(j->frames, 2);
+    Ref<Journal> ref(j);
+    DestroyNow(obj);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "enable", "start", "disable", "enable", "disable", "destroy"}));
+}
+
+TEST_F(CoreTest, InactiveObjectDefersCreateUntilActivated) {
+    auto* parent = SceneObject::Create("P");
+    parent->SetActive(false);
+    auto* child = SceneObject::Create("C", parent);
+    auto* j = child->AddComponent<Journal>(&log);
+    Step();
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    parent->SetActive(true);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "enable", "start"}));
+    EXPECT_EQ(j->frames, 1);
+}
+
+TEST_F(CoreTest, DisabledComponentIsCreatedButNotStarted) {
+    auto* obj = SceneObject::Create("A");
+    auto* j = obj->AddComponent<Journal>(&log);
+    j->SetEnabled(false);
+    Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "enable", "disable"}));
+    j->SetEnabled(true);
+    Step();
+    EXPECT_EQ(log.back(), "start");
+}
+
+TEST_F(CoreTest, FindsObjectsAndComponentsAcrossTheHierarchy) {
+    auto* root = SceneObject::Create("Root");
+    auto* a = SceneObject::Create("A", root);
+    auto* b = SceneObject::Create("B", a);
+    auto* hidden = SceneObject::Create("Hidden", root);
+    hidden->AddComponent<Marker>();
+    hidden->SetActive(false);
+    auto* m = b->AddComponent<Marker>();
+
+    EXPECT_EQ(root->FindChild("A/B"), b);
+    EXPECT_EQ(root->FindChild("A/Nope"), nullptr);
+    EXPECT_EQ(SceneObject::Find("B"), b);
+    EXPECT_EQ(SceneObject::Find("Hidden"), nullptr);
+    EXPECT_EQ(SceneObject::Find("Hidden", true), hidden);
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(), m);
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>().size(), 1u);
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(true).size(), 2u);
+    EXPECT_EQ(b->GetComponentInParent<Marker>(), m);
+    EXPECT_EQ(a->GetComponentInParent<Marker>(), nullptr);
+    EXPECT_EQ(SceneObject::FindComponent<Marker>(), m);
+    EXPECT_TRUE(b->IsDescendantOf(root));
+}
+
+TEST_F(CoreTest, DestroyDuringFrameWaitsForTheFrameEnd) {
+    struct Killer : Component {
+        SceneObject* victim = nullptr;
+        void OnFrame() override { Destroy(victim); }
+    };
+    auto* victim = SceneObject::Create("V");
+    auto* j = victim->AddComponent<Journal>(&log);
+    auto* k = SceneObject::Create("K")->AddComponent<Killer>();
+    k->victim = victim;
+    Ref<Journal> ref(j);
+    Step();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(log.back(), "destroy");
+    EXPECT_EQ(SceneObject::Find("V"), nullptr);
+}
+
+TEST_F(CoreTest, SceneLoadReplacesObjectsButKeepsSurvivors) {
+    Scenes::Register("One", [] { SceneObject::Create("FromOne"); });
+    Scenes::Register("Two", [] { SceneObject::Create("FromTwo"); });
+    auto* keeper = SceneObject::Create("Keeper");
+    keeper->SetSurvivesLoad(true);
+    Scenes::Load("One");
+    EXPECT_EQ(Scenes::ActiveName(), "One");
+    EXPECT_NE(SceneObject::Find("FromOne"), nullptr);
+    Scenes::Load("Two");
+    EXPECT_EQ(SceneObject::Find("FromOne"), nullptr);
+    EXPECT_NE(SceneObject::Find("FromTwo"), nullptr);
+    EXPECT_EQ(SceneObject::Find("Keeper"), keeper);
+    Scenes::Load("Missing");
+    EXPECT_EQ(Scenes::ActiveName(), "Two");
+    EXPECT_TRUE(logs.HasSubstring("Missing"));
+}
+
+TEST_F(CoreTest, SceneComponentsAreCreatedAfterTheWholeSceneExists) {
+    struct Seeker : Component {
+        bool found = false;
+        void OnCreate() override { found = SceneObject::Find("Later") != nullptr; }
+    };
+    Seeker* s = nullptr;
+    LoadScene([&] {
+        s = SceneObject::Create("First")->AddComponent<Seeker>();
+        SceneObject::Create("Later");
+    });
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->found);
+}
+
+TEST_F(CoreTest, TimeScaleAffectsGameTimeOnly) {
+    Time::SetScale(0.5f);
+    Step(10, 0.1f);
+    EXPECT_NEAR(Time::GameTime(), 0.5, 1e-6);
+    EXPECT_NEAR(Time::RealTime(), 1.0, 1e-6);
+    EXPECT_EQ(Time::Frame(), 10u);
+}
+
+TEST_F(CoreTest, SeededRandomRepeats) {
+    Random::Seed(7);
+    std::vector<int> a, b;
+    for (int i = 0; i < 5; ++i) a.push_back(Random::Range(0, 100));
+    Random::Seed(7);
+    for (int i = 0; i < 5; ++i) b.push_back(Random::Range(0, 100));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(Random::Range(3, 3), 3);
+}
+
+TEST_F(CoreTest, TransformComposesWithParents) {
+    auto* p = SceneObject::Create("P");
+    auto* c = SceneObject::Create("C", p);
+    p->SetLocalPosition({1, 0, 0});
+    p->SetLocalRotation(Quaternion::AngleAxis(90, Vector3::Up()));
+    c->SetLocalPosition({0, 0, 1});
+    Vector3 w = c->Position();
+    EXPECT_NEAR(w.x, 2, 1e-5);
+    EXPECT_NEAR(w.z, 0, 1e-5);
+    c->SetPosition({5, 5, 5});
+    EXPECT_NEAR(c->Position().x, 5, 1e-4);
+    EXPECT_NEAR(c->Position().z, 5, 1e-4);
+}
+
+TEST(LogTest, CaptureSeesLevelsAndText) {
+    LogCapture cap;
+    Log::Info("one");
+    Log::Warning("two");
+    Log::Error("three");
+    EXPECT_TRUE(cap.Has(LogLevel::Warning, "two"));
+    EXPECT_FALSE(cap.Has(LogLevel::Error, "two"));
+    EXPECT_EQ(cap.Lines(LogLevel::Error), std::vector<std::string>{"three"});
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The test harness: a fresh engine with a temporary data folder, a scene built from a lambda,
+// frames stepped at a fixed delta, run-until with a bound, and log capture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "engine/core/Core.h"
+
+namespace testing_support {
+
+// A temporary folder removed when it goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    static constexpr float DT = 1.0f / 60.0f;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    engine::Engine& Engine() { return *_engine; }
+    const std::filesystem::path& DataDir() const { return _temp->Path(); }
+
+    // Builds a scene with `build` and loads it under `name`.
+    void LoadScene(const std::function<void()>& build, const std::string& name = "TestScene");
+    void Step(int frames = 1, float dt = DT);
+    // Steps frames until `done` holds or `maxGameSeconds` of game time have passed.
+    bool RunUntil(const std::function<bool()>& done, float maxGameSeconds = 10.0f, float dt = DT);
+    // As RunUntil, for waits on the network or other processes: real time bound, small sleeps.
+    bool RunUntilReal(const std::function<bool()>& done, double maxRealSeconds = 10.0, float dt = DT);
+
+    engine::LogCapture logs;
+
+private:
+    std::unique_ptr<TempDir> _temp;
+    std::unique_ptr<engine::Engine> _engine;
+};
+
+}  // namespace testing_support
