@@ -30,8 +30,16 @@ std::string Base64Encode(std::string_view data) {
 
 std::optional<std::string> Base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
-    for (char c : text)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '=') {
+            // Padding only at the end: "x=" or "==" in the last two places.
+            if (i + 2 < text.size() || (i + 2 == text.size() && text.back() != '=')) return std::nullopt;
+        } else if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/')) {
+            return std::nullopt;
+        }
+    }
+    if (text.size() >= 4 && text[text.size() - 3] == '=') return std::nullopt;
     std::string out(3 * (text.size() / 4), '\0');
     int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                             reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
