@@ -10,7 +10,12 @@ std::optional<std::filesystem::path>& Root() {
 }
 
 std::optional<std::filesystem::path> EnvRoot() {
-    if (const char* e = std::getenv("VANTOR_DATA_DIR"); e && *e) return std::filesystem::path(e);
+    // Made absolute once read, so a later change of working folder doesn't move the data.
+    if (const char* e = std::getenv("VANTOR_DATA_DIR"); e && *e) {
+        std::error_code ec;
+        auto p = std::filesystem::absolute(e, ec);
+        return ec ? std::filesystem::path(e) : p;
+    }
     return std::nullopt;
 }
 
@@ -28,7 +33,9 @@ std::optional<std::filesystem::path> DataFolders::Override() {
     return EnvRoot();
 }
 
-void DataFolders::SetOverride(std::optional<std::filesystem::path> root) { Root() = std::move(root); }
+void DataFolders::SetOverride(std::optional<std::filesystem::path> root) {
+    Root() = std::move(root);
+}
 
 std::filesystem::path DataFolders::DataDir() {
     if (auto o = Override()) return *o;

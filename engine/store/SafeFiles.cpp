@@ -1,0 +1,174 @@
+#include "engine/store/SafeFiles.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace engine::files {
+namespace {
+
+std::string Errno(std::string_view what) {
+    return fmt::format("{}: {}", what, std::strerror(errno));
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+// Makes the folder entry itself durable (a rename or link is only safe once the folder is).
+void SyncFolder(const std::filesystem::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A synced temporary file beside `file` holding `data`; empty path on failure (error set).
+std::filesystem::path WriteTemp(const std::filesystem::path& file, std::string_view data,
+                                unsigned mode, std::string& error) {
+    std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = Errno("can't create a temporary file");
+        return {};
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    if (!ok) error = Errno("can't write the temporary file");
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = Errno("can't close the temporary file");
+    }
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        return {};
+    }
+    return tmpl;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::filesystem::path& lockFile) {
+    _fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (_fd < 0) {
+        _error = Errno("can't open the lock file " + lockFile.string());
+        return;
+    }
+    while (::flock(_fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        _error = Errno("can't lock " + lockFile.string());
+        ::close(_fd);
+        _fd = -1;
+        return;
+    }
+}
+
+FileLock::~FileLock() {
+    if (_fd >= 0) ::close(_fd);  // closing releases the lock
+}
+
+ReadResult ReadWhole(const std::filesystem::path& file, bool noFollow) {
+    ReadResult r;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        if (errno == ENOENT) return r;
+        r.status = ReadResult::Status::Failed;
+        r.error = Errno("can't open");
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.status = ReadResult::Status::Failed;
+        r.error = "not a regular file";
+        ::close(fd);
+        return r;
+    }
+    char buf[8192];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.status = ReadResult::Status::Failed;
+            r.error = Errno("can't read");
+            ::close(fd);
+            return r;
+        }
+        if (n == 0) break;
+        r.data.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    r.status = ReadResult::Status::Ok;
+    return r;
+}
+
+std::string ReplaceAtomically(const std::filesystem::path& file, std::string_view data,
+                              unsigned mode) {
+    std::string error;
+    auto tmp = WriteTemp(file, data, mode, error);
+    if (tmp.empty()) return error;
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        error = Errno("can't replace " + file.string());
+        ::unlink(tmp.c_str());
+        return error;
+    }
+    SyncFolder(file.parent_path());
+    return {};
+}
+
+std::string CreateOnce(const std::filesystem::path& file, std::string_view data, unsigned mode) {
+    std::string error;
+    auto tmp = WriteTemp(file, data, mode, error);
+    if (tmp.empty()) return error;
+    // link() never replaces an existing name, so exactly one creator wins.
+    int rc = ::link(tmp.c_str(), file.c_str());
+    int err = errno;
+    ::unlink(tmp.c_str());
+    if (rc != 0) {
+        if (err == EEXIST) return "exists";
+        errno = err;
+        return Errno("can't create " + file.string());
+    }
+    SyncFolder(file.parent_path());
+    return {};
+}
+
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
+                                               std::string_view tag) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = fmt::format("{}.{}-{}", file.filename().string(), tag, stamp);
+        if (i > 0) name += fmt::format("-{}", i);
+        auto target = file.parent_path() / name;
+        // Never replaces an earlier kept copy.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            if (errno != EINVAL) return std::nullopt;
+            struct stat st {};  // a file system without the flag
+            if (::lstat(target.c_str(), &st) == 0) continue;
+            if (::rename(file.c_str(), target.c_str()) != 0) return std::nullopt;
+        }
+        SyncFolder(file.parent_path());
+        return target;
+    }
+    return std::nullopt;
+}
+
+}  // namespace engine::files

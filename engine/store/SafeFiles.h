@@ -1,0 +1,52 @@
+#pragma once
+// Small POSIX file helpers for files that must never be half-written: an advisory lock held on
+// a lock file, atomic replace, atomic create-once, and moving a bad file aside.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine::files {
+
+// An exclusive flock on `lockFile` (created 0600 when missing), held while the object lives.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& lockFile);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return _fd >= 0; }
+    // Why the lock could not be taken.
+    const std::string& Error() const { return _error; }
+
+private:
+    int _fd = -1;
+    std::string _error;
+};
+
+// Result of reading a whole file.
+struct ReadResult {
+    enum class Status { Ok, Missing, Failed } status = Status::Missing;
+    std::string data;
+    std::string error;  // for Failed
+};
+// Reads a regular file (no symlink followed for the last part when `noFollow`).
+ReadResult ReadWhole(const std::filesystem::path& file, bool noFollow = false);
+
+// Writes `data` to a temporary file beside `file`, syncs it, renames it over `file` and syncs
+// the folder: the old or the new content survives a crash, never a mix. Empty on success,
+// otherwise why it failed.
+std::string ReplaceAtomically(const std::filesystem::path& file, std::string_view data,
+                              unsigned mode = 0600);
+
+// Creates `file` with `data` and `mode` only if it does not exist yet, all at once (a reader
+// never sees it partly written). Returns "" when created, "exists" when another got there first,
+// otherwise why it failed.
+std::string CreateOnce(const std::filesystem::path& file, std::string_view data,
+                       unsigned mode = 0600);
+
+// Renames `file` to `<name>.<tag>-<UTC timestamp>` beside it (a counter added if taken).
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
+                                               std::string_view tag);
+
+}  // namespace engine::files
