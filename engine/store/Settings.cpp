@@ -1,38 +1,145 @@
 #include "engine/store/Settings.h"
 
+#include <toml++/toml.h>
+
 #include <cstdlib>
 #include <optional>
 
+#include "engine/core/Log.h"
+#include "engine/crypto/Crypto.h"
 #include "engine/store/DataFolders.h"
+#include "engine/store/SafeFiles.h"
 
 namespace engine {
 namespace {
+
 std::optional<SettingsValues>& Values() {
     static std::optional<SettingsValues> v;
     return v;
 }
-void FromEnv(SettingsValues& v) {
-    if (const char* e = std::getenv("VANTOR_SERVICE_URL")) v.ServiceBaseUrl = e;
-    if (const char* e = std::getenv("VANTOR_CA_FILE")) v.CaFile = e;
+
+// Each setting: its key in settings.toml, its environment variable and its field.
+struct Field {
+    const char* key;
+    const char* env;
+    std::string SettingsValues::*member;
+};
+const Field FIELDS[] = {
+    {"ServiceBaseUrl", "VANTOR_SERVICE_URL", &SettingsValues::ServiceBaseUrl},
+    {"CaFile", "VANTOR_CA_FILE", &SettingsValues::CaFile},
+    {"FtpServer", "VANTOR_FTP_SERVER", &SettingsValues::FtpServer},
+    {"AddressEchoUrl", "VANTOR_ADDRESS_ECHO_URL", &SettingsValues::AddressEchoUrl},
+    {"GeocodingUrl", "VANTOR_GEOCODING_URL", &SettingsValues::GeocodingUrl},
+    {"StorePageUrl", "VANTOR_STORE_PAGE_URL", &SettingsValues::StorePageUrl},
+    {"DefaultPasswordDigest", "VANTOR_DEFAULT_PASSWORD_DIGEST",
+     &SettingsValues::DefaultPasswordDigest},
+};
+
+// The digest form a player's password travels in: Base64 of 64 bytes.
+bool IsDigest(const std::string& text) {
+    auto raw = crypto::Base64Decode(text);
+    return raw && raw->size() == 64;
 }
+
+// A value from the file or the environment; a bad one is reported and the earlier value kept.
+void Apply(SettingsValues& v, const Field& f, std::string value, const std::string& from) {
+    if (f.member == &SettingsValues::DefaultPasswordDigest && !IsDigest(value)) {
+        Log::Warning(
+            fmt::format("{}: {} is not the Base64 text of a 64-byte digest; the default is used.",
+                        from, f.key));
+        return;
+    }
+    // Addresses are joined with paths later; a trailing slash would double them.
+    if (f.member == &SettingsValues::ServiceBaseUrl || f.member == &SettingsValues::GeocodingUrl)
+        while (!value.empty() && value.back() == '/') value.pop_back();
+    v.*f.member = std::move(value);
+}
+
+void FromFile(SettingsValues& v, const std::filesystem::path& file) {
+    auto r = files::ReadWhole(file);
+    if (r.status == files::ReadResult::Status::Missing) return;
+    if (r.status == files::ReadResult::Status::Failed) {
+        Log::Error(fmt::format("Settings file {} couldn't be read ({}); the defaults apply.",
+                               file.string(), r.error));
+        return;
+    }
+    toml::table table;
+    try {
+        table = toml::parse(r.data, file.string());
+    } catch (const toml::parse_error& e) {
+        Log::Error(fmt::format("Settings file {} has an error at line {}: {}; the defaults apply.",
+                               file.string(), e.source().begin.line, e.description()));
+        return;
+    }
+    for (auto&& [key, node] : table) {
+        const Field* field = nullptr;
+        for (auto& f : FIELDS)
+            if (key.str() == f.key) field = &f;
+        if (!field) {
+            Log::Warning(fmt::format("Settings file {}, line {}: unknown setting '{}' ignored.",
+                                     file.string(), key.source().begin.line, key.str()));
+            continue;
+        }
+        if (auto* s = node.as_string()) {
+            Apply(
+                v, *field, s->get(),
+                fmt::format("Settings file {}, line {}", file.string(), node.source().begin.line));
+        } else {
+            Log::Warning(
+                fmt::format("Settings file {}, line {}: {} must be text; the default is used.",
+                            file.string(), node.source().begin.line, field->key));
+        }
+    }
+}
+
+void FromEnv(SettingsValues& v) {
+    for (auto& f : FIELDS)
+        if (const char* e = std::getenv(f.env))
+            Apply(v, f, e, std::string("Environment variable ") + f.env);
+}
+
 }  // namespace
 
-SettingsValues Settings::Defaults() { return SettingsValues{}; }
+SettingsValues Settings::Defaults() {
+    SettingsValues v;
+    // Empty: the client starts the reference service on loopback and trusts its certificate.
+    v.ServiceBaseUrl = "";
+    v.CaFile = "";
+    // No script server unless one is configured; the download then gives none.
+    v.FtpServer = "";
+    // Answers "<html>...<body>Current IP Address: 1.2.3.4</body></html>".
+    v.AddressEchoUrl = "http://checkip.dyndns.org";
+    // Serves /maps/api/geocode/xml.
+    v.GeocodingUrl = "https://maps.googleapis.com";
+    // A placeholder that resolves nowhere: a deployment sets its real store page.
+    v.StorePageUrl = "https://vantor.example/store";
+    // The digest of the empty password: what a record carries before the player has chosen one.
+    v.DefaultPasswordDigest = crypto::Base64Encode(crypto::Sha512(""));
+    return v;
+}
 
 const SettingsValues& Settings::Current() {
     if (!Values()) Load();
     return *Values();
 }
 
-void Settings::Load() { LoadFrom(DataFolders::ConfigDir() / "settings.toml"); }
-
-void Settings::LoadFrom(const std::filesystem::path&) {
-    // Reading the file comes with the settings work; until then defaults and the environment.
-    SettingsValues v = Defaults();
-    FromEnv(v);
-    Values() = v;
+void Settings::Load() {
+    LoadFrom(File());
 }
 
-void Settings::Set(const SettingsValues& values) { Values() = values; }
+void Settings::LoadFrom(const std::filesystem::path& file) {
+    SettingsValues v = Defaults();
+    FromFile(v, file);
+    FromEnv(v);
+    Values() = std::move(v);
+}
+
+void Settings::Set(const SettingsValues& values) {
+    Values() = values;
+}
+
+std::filesystem::path Settings::File() {
+    return DataFolders::ConfigDir() / "settings.toml";
+}
 
 }  // namespace engine

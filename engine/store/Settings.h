@@ -1,5 +1,10 @@
 #pragma once
-// The client's settings: settings.toml in the config folder, then environment overrides.
+// The client's settings: defaults, then settings.toml in the config folder, then environment
+// overrides. The file's keys are the field names below (ServiceBaseUrl = "https://..."); the
+// variables, in field order: VANTOR_SERVICE_URL, VANTOR_CA_FILE, VANTOR_FTP_SERVER,
+// VANTOR_ADDRESS_ECHO_URL, VANTOR_GEOCODING_URL, VANTOR_STORE_PAGE_URL,
+// VANTOR_DEFAULT_PASSWORD_DIGEST. A file with a syntax error is reported
+// (file and line) and the defaults apply; a missing file is no error.
 #include <filesystem>
 #include <string>
 
@@ -11,13 +16,15 @@ struct SettingsValues {
     std::string ServiceBaseUrl;
     // CA bundle to trust for HTTPS; empty: the system's store. Env: VANTOR_CA_FILE.
     std::string CaFile;
-    // Look-up servers: FTP server holding the script file, address-echo page, geocoding service.
+    // Look-up servers: the FTP server holding the script file ("ftp://host[:port]", empty: none),
+    // the address-echo page (full address), the geocoding service (origin; its path is added).
     std::string FtpServer;
     std::string AddressEchoUrl;
     std::string GeocodingUrl;
     // The app's store page (forced-update alert).
     std::string StorePageUrl;
-    // Digest given to a new player's password until one is chosen.
+    // Digest given to a new player's password until one is chosen: Base64 of a 64-byte digest
+    // (by default the digest of the empty password).
     std::string DefaultPasswordDigest;
 };
 
@@ -31,6 +38,8 @@ public:
     // Tests and the app's flags replace values directly.
     static void Set(const SettingsValues& values);
     static SettingsValues Defaults();
+    // settings.toml in the config folder in force now.
+    static std::filesystem::path File();
 };
 
 }  // namespace engine

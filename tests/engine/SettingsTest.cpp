@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Harness.h"
+#include "engine/crypto/Crypto.h"
+#include "engine/store/Settings.h"
+
+using namespace engine;
+
+namespace {
+
+const char* const VARS[] = {"VANTOR_SERVICE_URL",
+                            "VANTOR_CA_FILE",
+                            "VANTOR_FTP_SERVER",
+                            "VANTOR_ADDRESS_ECHO_URL",
+                            "VANTOR_GEOCODING_URL",
+                            "VANTOR_STORE_PAGE_URL",
+                            "VANTOR_DEFAULT_PASSWORD_DIGEST"};
+
+// The settings variables cleared for the test and put back after it.
+class SettingsTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        for (auto* v : VARS) {
+            if (const char* e = std::getenv(v)) _saved.emplace_back(v, e);
+            ::unsetenv(v);
+        }
+    }
+    void TearDown() override {
+        for (auto* v : VARS) ::unsetenv(v);
+        for (auto& [k, v] : _saved) ::setenv(k.c_str(), v.c_str(), 1);
+        Settings::Set(Settings::Defaults());
+        EngineTest::TearDown();
+    }
+    void WriteSettings(const std::string& text) { std::ofstream(Settings::File()) << text; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> _saved;
+};
+
+TEST_F(SettingsTest, WithoutAFileTheDefaultsApplyQuietly) {
+    Settings::Load();
+    auto& s = Settings::Current();
+    EXPECT_EQ(Settings::File(), DataDir() / "settings.toml");
+    EXPECT_EQ(s.ServiceBaseUrl, "");  // the embedded service
+    EXPECT_EQ(s.CaFile, "");
+    EXPECT_FALSE(s.AddressEchoUrl.empty());
+    EXPECT_FALSE(s.GeocodingUrl.empty());
+    EXPECT_FALSE(s.StorePageUrl.empty());
+    // The digest of the empty password, in the form a password digest takes.
+    EXPECT_EQ(
+        s.DefaultPasswordDigest,
+        "z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kxvUdBeoGlODJ6+SfaPg==");
+    EXPECT_TRUE(logs.Entries().empty()) << logs.Dump();
+}
+
+TEST_F(SettingsTest, TheFileThenTheEnvironmentOverrideTheDefaults) {
+    const std::string digest = crypto::Base64Encode(crypto::Sha512("guest"));
+    WriteSettings(
+        "# a deployment\n"
+        "ServiceBaseUrl = \"https://play.example.org/\"\n"
+        "CaFile = \"/etc/vantor/ca.pem\"\n"
+        "FtpServer = \"ftp://files.example.org\"\n"
+        "AddressEchoUrl = \"http://echo.example.org\"\n"
+        "GeocodingUrl = \"https://geo.example.org\"\n"
+        "StorePageUrl = \"https://store.example.org/vantor\"\n"
+        "DefaultPasswordDigest = \"" +
+        digest + "\"\n");
+    Settings::Load();
+    {
+        auto& s = Settings::Current();
+        EXPECT_EQ(s.ServiceBaseUrl, "https://play.example.org");  // no trailing slash
+        EXPECT_EQ(s.CaFile, "/etc/vantor/ca.pem");
+        EXPECT_EQ(s.FtpServer, "ftp://files.example.org");
+        EXPECT_EQ(s.AddressEchoUrl, "http://echo.example.org");
+        EXPECT_EQ(s.GeocodingUrl, "https://geo.example.org");
+        EXPECT_EQ(s.StorePageUrl, "https://store.example.org/vantor");
+        EXPECT_EQ(s.DefaultPasswordDigest, digest);
+    }
+
+    ::setenv("VANTOR_SERVICE_URL", "https://127.0.0.1:4443", 1);
+    ::setenv("VANTOR_CA_FILE", "/tmp/test-ca.pem", 1);
+    ::setenv("VANTOR_STORE_PAGE_URL", "https://other.example.org", 1);
+    ::setenv("VANTOR_DEFAULT_PASSWORD_DIGEST", crypto::Base64Encode(crypto::Sha512("x")).c_str(),
+             1);
+    Settings::Load();
+    {
+        auto& s = Settings::Current();
+        EXPECT_EQ(s.ServiceBaseUrl, "https://127.0.0.1:4443");
+        EXPECT_EQ(s.CaFile, "/tmp/test-ca.pem");
+        EXPECT_EQ(s.StorePageUrl, "https://other.example.org");
+        EXPECT_EQ(s.DefaultPasswordDigest, crypto::Base64Encode(crypto::Sha512("x")));
+        EXPECT_EQ(s.FtpServer, "ftp://files.example.org");  // untouched by the environment
+    }
+    // An empty variable is a value too: back to the embedded service.
+    ::setenv("VANTOR_SERVICE_URL", "", 1);
+    Settings::Load();
+    EXPECT_EQ(Settings::Current().ServiceBaseUrl, "");
+    EXPECT_TRUE(logs.Lines(LogLevel::Warning).empty()) << logs.Dump();
+    EXPECT_TRUE(logs.Lines(LogLevel::Error).empty()) << logs.Dump();
+}
+
+TEST_F(SettingsTest, ASyntaxErrorIsReportedWithFileAndLineAndTheDefaultsApply) {
+    WriteSettings("ServiceBaseUrl = \"https://play.example.org\"\n\nCaFile = /no/quotes\n");
+    ::setenv("VANTOR_STORE_PAGE_URL", "https://env.example.org", 1);
+    Settings::Load();
+    auto& s = Settings::Current();
+    EXPECT_EQ(s.ServiceBaseUrl, "");
+    EXPECT_EQ(s.CaFile, "");
+    EXPECT_EQ(s.StorePageUrl, "https://env.example.org");  // the environment still counts
+    auto errors = logs.Lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << logs.Dump();
+    EXPECT_NE(errors[0].find(Settings::File().string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("line 3"), std::string::npos) << errors[0];
+}
+
+TEST_F(SettingsTest, BadValuesAreReportedAndLeaveTheDefault) {
+    WriteSettings(
+        "ServiceBaseUrl = 42\n"
+        "DefaultPasswordDigest = \"not a digest\"\n"
+        "StorPageUrl = \"https://typo.example.org\"\n");
+    ::setenv("VANTOR_DEFAULT_PASSWORD_DIGEST",
+             crypto::Base64Encode(crypto::Sha256("32 bytes only")).c_str(), 1);
+    Settings::Load();
+    auto& s = Settings::Current();
+    EXPECT_EQ(s.ServiceBaseUrl, "");
+    EXPECT_EQ(s.DefaultPasswordDigest, Settings::Defaults().DefaultPasswordDigest);
+    EXPECT_EQ(s.StorePageUrl, Settings::Defaults().StorePageUrl);
+    auto warnings = logs.Lines(LogLevel::Warning);
+    EXPECT_EQ(warnings.size(), 4u) << logs.Dump();
+    for (auto* part :
+         {"line 1: ServiceBaseUrl must be text", "line 2: DefaultPasswordDigest is not",
+          "line 3: unknown setting 'StorPageUrl'",
+          "VANTOR_DEFAULT_PASSWORD_DIGEST: DefaultPasswordDigest"})
+        EXPECT_TRUE(logs.HasSubstring(part)) << part << "\n" << logs.Dump();
+}
+
+}  // namespace
