@@ -1,13 +1,19 @@
 #include "engine/widgets/Localization.h"
 
+#include <algorithm>
 #include <map>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 
 namespace engine {
 namespace {
-// Placeholder store until the CSV tables land with the widgets.
+
 struct State {
+    bool initialized = false;
     std::string language = "English";
-    std::map<std::string, std::map<std::string, std::string>> texts;
+    std::vector<std::string> languages;  // in the order the tables name them
+    std::map<std::string, std::map<std::string, std::string>> texts;  // language -> key -> text
     std::map<Localization::ListenerId, std::function<void()>> listeners;
     Localization::ListenerId next = 1;
 };
@@ -15,36 +21,189 @@ State& S() {
     static State s;
     return s;
 }
+
+// The tables are loaded on first use, so a look-up before any explicit load still finds them.
+void Ensure() {
+    auto& s = S();
+    if (s.initialized) return;
+    s.initialized = true;
+    Localization::LoadFolder(Paths::ContentDir() / "localization");
+}
+
+void Notify() {
+    auto copy = S().listeners;
+    for (auto& [id, fn] : copy)
+        if (S().listeners.count(id)) fn();  // a listener may remove another
+}
+
+void AddLanguage(const std::string& language) {
+    auto& l = S().languages;
+    if (std::find(l.begin(), l.end(), language) == l.end()) l.push_back(language);
+}
+
 }  // namespace
 
+std::optional<std::vector<std::vector<std::string>>> Localization::ParseCsv(std::string_view text,
+                                                                            std::string* error) {
+    std::vector<std::vector<std::string>> rows;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, fieldStarted = false, afterQuote = false;
+    int line = 1, quoteLine = 0;
+    auto endField = [&] {
+        row.push_back(std::move(field));
+        field.clear();
+        fieldStarted = afterQuote = false;
+    };
+    auto endRow = [&] {
+        endField();
+        // A blank line is no row.
+        if (!(row.size() == 1 && row[0].empty())) rows.push_back(std::move(row));
+        row.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                    afterQuote = true;
+                }
+            } else {
+                if (c == '\n') ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == ',') {
+            endField();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            endRow();
+            ++line;
+        } else if (c == '"' && !fieldStarted) {
+            quoted = fieldStarted = true;
+            quoteLine = line;
+        } else if (afterQuote) {
+            if (error) *error = fmt::format("line {}: text after a closing quote", line);
+            return std::nullopt;
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (quoted) {
+        if (error) *error = fmt::format("line {}: a quoted field is never closed", quoteLine);
+        return std::nullopt;
+    }
+    if (fieldStarted || !row.empty()) endRow();
+    return rows;
+}
+
+bool Localization::LoadTable(std::string_view csv, const std::string& sourceName) {
+    S().initialized = true;
+    std::string error;
+    auto rows = ParseCsv(csv, &error);
+    if (!rows) {
+        Log::Error(fmt::format("Localization table '{}' couldn't be read: {}", sourceName, error));
+        return false;
+    }
+    if (rows->empty()) return true;
+    const auto& header = (*rows)[0];
+    if (header.empty() || header[0] != "key") {
+        Log::Error(fmt::format("Localization table '{}' couldn't be read: the first column must be 'key'", sourceName));
+        return false;
+    }
+    for (std::size_t c = 1; c < header.size(); ++c) AddLanguage(header[c]);
+    for (std::size_t r = 1; r < rows->size(); ++r) {
+        const auto& row = (*rows)[r];
+        if (row.empty() || row[0].empty()) continue;
+        for (std::size_t c = 1; c < header.size() && c < row.size(); ++c)
+            if (!row[c].empty()) S().texts[header[c]][row[0]] = row[c];  // an empty cell is no text
+    }
+    Notify();
+    return true;
+}
+
 std::string Localization::Get(const std::string& key) {
-    auto& t = S().texts[S().language];
-    auto it = t.find(key);
-    return it == t.end() ? key : it->second;
+    Ensure();
+    auto lang = S().texts.find(S().language);
+    if (lang == S().texts.end()) return key;
+    auto it = lang->second.find(key);
+    return it == lang->second.end() ? key : it->second;
 }
-bool Localization::Has(const std::string& key) { return S().texts[S().language].count(key) > 0; }
+
+bool Localization::Has(const std::string& key) {
+    Ensure();
+    auto lang = S().texts.find(S().language);
+    return lang != S().texts.end() && lang->second.count(key) > 0;
+}
+
 const std::string& Localization::Language() { return S().language; }
+
 void Localization::SetLanguage(const std::string& language) {
+    Ensure();
     S().language = language;
-    auto copy = S().listeners;
-    for (auto& [id, fn] : copy) fn();
+    Notify();
 }
+
 std::vector<std::string> Localization::Languages() {
-    std::vector<std::string> out;
-    for (auto& [l, _] : S().texts) out.push_back(l);
-    return out;
+    Ensure();
+    return S().languages;
 }
-void Localization::LoadFolder(const std::filesystem::path&) {}
-void Localization::LoadDefault() {}
+
+void Localization::LoadFolder(const std::filesystem::path& folder) {
+    S().initialized = true;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        Log::Warning(fmt::format("No localization folder at '{}'.", folder.string()));
+        return;
+    }
+    // Sorted, so that a key defined twice resolves the same way on every machine.
+    std::vector<std::filesystem::path> files;
+    for (auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file() && e.path().extension() == ".csv") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) {
+        auto text = Paths::ReadFile(f);
+        if (!text) {
+            Log::Error(fmt::format("Localization table '{}' couldn't be read.", f.string()));
+            continue;
+        }
+        LoadTable(*text, f.string());
+    }
+}
+
+void Localization::LoadDefault() { LoadFolder(Paths::ContentDir() / "localization"); }
+
 void Localization::SetText(const std::string& language, const std::string& key, const std::string& text) {
+    S().initialized = true;
+    AddLanguage(language);
     S().texts[language][key] = text;
 }
-void Localization::Clear() { S().texts.clear(); }
+
+void Localization::Clear() {
+    S().initialized = true;
+    S().texts.clear();
+    S().languages.clear();
+}
+
+void Localization::Reset() {
+    Clear();
+    S().initialized = false;
+    S().language = "English";
+}
+
 Localization::ListenerId Localization::AddListener(std::function<void()> fn) {
     auto id = S().next++;
     S().listeners[id] = std::move(fn);
     return id;
 }
+
 void Localization::RemoveListener(ListenerId id) { S().listeners.erase(id); }
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -17,12 +19,21 @@ public:
     // Switches the language and tells the listeners (labels follow their keys).
     static void SetLanguage(const std::string& language);
     static std::vector<std::string> Languages();
-    // Loads every table in the folder (content/localization by default); adds to what is there.
+    // Loads every *.csv in the folder (content/localization by default), in name order; adds to
+    // what is there, so several files merge and a key given twice keeps the text loaded last.
     static void LoadFolder(const std::filesystem::path& folder);
     static void LoadDefault();
     // Sets one text directly (tests, texts built in code).
     static void SetText(const std::string& language, const std::string& key, const std::string& text);
     static void Clear();
+    // Empties the table and forgets it was loaded: the next look-up loads content/ again.
+    static void Reset();
+    // Adds one CSV table (header `key,<Language1>,...`); a table that can't be parsed is
+    // logged as an error naming `sourceName` and the line, and nothing of it is taken.
+    static bool LoadTable(std::string_view csv, const std::string& sourceName);
+    // RFC 4180 rows (quoted fields, doubled quotes, CRLF or LF, line breaks inside quotes).
+    static std::optional<std::vector<std::vector<std::string>>> ParseCsv(std::string_view text,
+                                                                       std::string* error = nullptr);
 
     using ListenerId = std::uint64_t;
     static ListenerId AddListener(std::function<void()> onLanguageChanged);

@@ -1,0 +1,30 @@
+#pragma once
+// ScrollView: scrolls the content below its object (it sits on a panel's object). The offset is
+// how far the content has moved from its start position; ResetPosition goes back to the start.
+#include "engine/widgets/Element.h"
+#include "engine/widgets/InputDispatcher.h"
+
+namespace engine {
+
+class ScrollView : public Component {
+public:
+    // Which ways the content may move.
+    bool Horizontal = false;
+    bool Vertical = true;
+
+    Vector2 Offset() const { return _offset; }
+    // Moves the content by `delta` (restricted to the allowed directions).
+    void Scroll(Vector2 delta);
+    void ResetPosition();
+
+private:
+    Vector2 _offset{};
+};
+
+// DragScrollArea: dragging on its object scrolls the scroll view above it.
+class DragScrollArea : public Component, public PointerReceiver {
+public:
+    void OnDrag(Vector2 delta) override;
+};
+
+}  // namespace engine
