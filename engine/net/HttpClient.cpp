@@ -1,0 +1,250 @@
+#include "engine/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/core/Engine.h"
+#include "engine/store/Settings.h"
+
+namespace engine::net {
+namespace detail {
+
+struct Transfer {
+    std::uint64_t id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string requestBody;  // libcurl reads it in place while sending
+    std::string answer;
+    char errorText[CURL_ERROR_SIZE] = {};
+    Completion<HttpResult> completion;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+    }
+};
+
+struct HookGuard;
+
+struct ClientCore : std::enable_shared_from_this<ClientCore> {
+    CURLM* multi = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    std::uint64_t nextId = 0;
+    std::uint64_t connections = 0;
+    HttpLimits limits;
+    // Alive while our poll hook sits in the current engine; the engine drops it when it goes.
+    std::weak_ptr<HookGuard> hook;
+
+    void Remove(std::uint64_t id) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        curl_multi_remove_handle(multi, it->second->easy);
+        transfers.erase(it);
+    }
+    void RemoveAll() {
+        while (!transfers.empty()) Remove(transfers.begin()->first);
+    }
+    void EnsureHook();
+    void Poll();
+};
+
+// Lives inside the engine's hook; when the engine is destroyed, the routines that waited on our
+// transfers are gone with it, so the transfers are dropped without completing.
+struct HookGuard {
+    std::weak_ptr<ClientCore> core;
+    Engine* engine = nullptr;
+    Engine::HookId id = 0;
+    ~HookGuard() {
+        if (auto c = core.lock()) c->RemoveAll();
+    }
+};
+
+void ClientCore::EnsureHook() {
+    if (!hook.expired()) return;
+    auto guard = std::make_shared<HookGuard>();
+    guard->core = weak_from_this();
+    guard->engine = &Engine::Current();
+    std::weak_ptr<ClientCore> weak = weak_from_this();
+    guard->id = guard->engine->AddHook(FramePhase::AfterFrame, [guard, weak] {
+        if (auto c = weak.lock()) c->Poll();
+    });
+    hook = guard;
+}
+
+void ClientCore::Poll() {
+    if (transfers.empty()) return;
+    int running = 0;
+    curl_multi_perform(multi, &running);
+
+    // Collect first, complete after: a completion only schedules its routine, but the map must
+    // not change while libcurl's message queue is being read.
+    std::vector<std::pair<Completion<HttpResult>, HttpResult>> finished;
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        if (!t) continue;
+        HttpResult r;
+        if (m->data.result != CURLE_OK) {
+            r.NetworkFailed = true;
+            r.Error = t->errorText[0] ? t->errorText : curl_easy_strerror(m->data.result);
+        } else {
+            long status = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+            r.Status = status;
+            r.Body = std::move(t->answer);
+        }
+        long opened = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
+        connections += std::uint64_t(opened);
+        finished.emplace_back(t->completion, std::move(r));
+        Remove(t->id);
+    }
+    for (auto& [completion, result] : finished) completion.Complete(std::move(result));
+}
+
+}  // namespace detail
+
+namespace {
+size_t OnAnswerBytes(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<detail::Transfer*>(user);
+    t->answer.append(data, size * count);
+    return size * count;
+}
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
+    });
+}
+}  // namespace
+
+// ---- HttpCall ----
+
+HttpCall::HttpCall(HttpCall&& other) noexcept
+    : _core(std::move(other._core)), _id(std::exchange(other._id, 0)), _completion(other._completion) {}
+
+HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
+    if (this != &other) {
+        Cancel();
+        _core = std::move(other._core);
+        _id = std::exchange(other._id, 0);
+        _completion = other._completion;
+    }
+    return *this;
+}
+
+HttpCall::~HttpCall() { Cancel(); }
+
+void HttpCall::Cancel() {
+    if (_id == 0) return;
+    if (auto core = _core.lock()) core->Remove(_id);
+    _id = 0;
+}
+
+// ---- HttpClient ----
+
+HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {
+    GlobalInit();
+    _core->multi = curl_multi_init();
+    if (!_core->multi) throw std::runtime_error("libcurl multi handle could not be made");
+}
+
+HttpClient::~HttpClient() {
+    if (auto guard = _core->hook.lock()) {
+        guard->core.reset();
+        guard->engine->RemoveHook(guard->id);
+    }
+    _core->RemoveAll();
+    curl_multi_cleanup(_core->multi);
+}
+
+HttpClient& HttpClient::Shared() {
+    static HttpClient client;
+    return client;
+}
+
+HttpCall HttpClient::Send(HttpRequest request) {
+    _core->EnsureHook();
+    auto t = std::make_unique<detail::Transfer>();
+    t->id = ++_core->nextId;
+    t->easy = curl_easy_init();
+    if (!t->easy) throw std::runtime_error("libcurl easy handle could not be made");
+    CURL* e = t->easy;
+    const HttpLimits& lim = _core->limits;
+
+    curl_easy_setopt(e, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnAnswerBytes);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, lim.ConnectTimeoutMs);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lim.LowSpeedBytesPerSecond);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lim.LowSpeedSeconds);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string& ca = Settings::Current().CaFile;
+    if (!ca.empty()) {
+        // The configured bundle is the whole trust: the system folder is not consulted beside it.
+        curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+
+    for (auto& [name, value] : request.Headers) {
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t->headers = curl_slist_append(t->headers, line.c_str());
+    }
+    // No "Expect: 100-continue" round trip for larger bodies.
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+    if (request.Method == HttpMethod::Post) {
+        t->requestBody = std::move(request.Body);
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+
+    HttpCall call;
+    call._core = _core;
+    call._id = t->id;
+    call._completion = t->completion;
+    if (curl_multi_add_handle(_core->multi, e) != CURLM_OK) throw std::runtime_error("libcurl refused a transfer");
+    _core->transfers.emplace(t->id, std::move(t));
+    // Put the request on the wire now; its answer is read by the next poll.
+    int running = 0;
+    curl_multi_perform(_core->multi, &running);
+    return call;
+}
+
+void HttpClient::Poll() { _core->Poll(); }
+
+void HttpClient::Wait(int ms) {
+    if (_core->transfers.empty()) return;
+    curl_multi_poll(_core->multi, nullptr, 0, ms, nullptr);
+}
+
+void HttpClient::CloseIdleConnections() {
+    if (!_core->transfers.empty()) return;
+    // The pool lives in the multi handle; a fresh one starts with none.
+    CURLM* fresh = curl_multi_init();
+    if (!fresh) return;
+    curl_multi_cleanup(_core->multi);
+    _core->multi = fresh;
+}
+
+std::size_t HttpClient::InFlight() const { return _core->transfers.size(); }
+std::uint64_t HttpClient::ConnectionsOpened() const { return _core->connections; }
+void HttpClient::SetLimits(const HttpLimits& limits) { _core->limits = limits; }
+HttpLimits HttpClient::Limits() const { return _core->limits; }
+
+}  // namespace engine::net
