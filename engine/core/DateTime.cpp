@@ -1,0 +1,279 @@
+#include "engine/core/DateTime.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+constexpr std::int64_t kTicksPerMinute = DateTime::TicksPerSecond * 60;
+
+// Days since 0001-01-01 of a proleptic Gregorian date (civil-calendar arithmetic on eras).
+std::int64_t DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * unsigned(m + (m > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + std::int64_t(doe) - 719468 + 719162;  // from 1970-01-01, then year 1
+}
+
+struct Civil {
+    int year, month, day;
+};
+
+Civil CivilFromDays(std::int64_t days) {
+    std::int64_t z = days - 719162 + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    return {int(std::int64_t(yoe) + era * 400 + (m <= 2)), m, d};
+}
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+int DaysInMonth(int y, int m) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+// Offset of the machine's zone from universal time at a universal instant, in seconds.
+long ZoneOffsetAt(std::int64_t unixSeconds) {
+    time_t t = time_t(unixSeconds);
+    struct tm tm {};
+    if (!localtime_r(&t, &tm)) return 0;
+    return tm.tm_gmtoff;
+}
+
+// Offset of the machine's zone for a local wall-clock time, in seconds.
+long ZoneOffsetForWallClock(std::int64_t localTicks) {
+    const std::int64_t wallSeconds = (localTicks - DateTime::UnixEpochTicks) / DateTime::TicksPerSecond;
+    // First guess from the offset at the same numbers read as universal, then correct once, which
+    // settles every zone except inside a transition gap.
+    long offset = ZoneOffsetAt(wallSeconds);
+    offset = ZoneOffsetAt(wallSeconds - offset);
+    return offset;
+}
+
+void Put2(char*& p, int v) {
+    *p++ = char('0' + v / 10);
+    *p++ = char('0' + v % 10);
+}
+
+// Reads exactly `n` digits.
+bool Digits(std::string_view s, std::size_t& pos, int n, int& out) {
+    if (pos + std::size_t(n) > s.size()) return false;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        char c = s[pos + std::size_t(i)];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    pos += std::size_t(n);
+    out = v;
+    return true;
+}
+}  // namespace
+
+DateTime::DateTime(std::int64_t ticks, DateTimeKind kind)
+    : _Ticks(std::clamp<std::int64_t>(ticks, 0, MaxTicks)), _Kind(kind) {}
+
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second,
+                   std::int64_t subSecondTicks, DateTimeKind kind)
+    : _Kind(kind) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59 || subSecondTicks < 0 || subSecondTicks >= TicksPerSecond)
+        throw std::invalid_argument("date or time out of range");
+    _Ticks = DaysFromCivil(year, month, day) * TicksPerDay +
+             (std::int64_t(hour) * 3600 + minute * 60 + second) * TicksPerSecond + subSecondTicks;
+}
+
+DateTime DateTime::LocalFromUnixTicks(std::int64_t unixTicks) {
+    std::int64_t seconds = unixTicks / TicksPerSecond - (unixTicks % TicksPerSecond < 0);
+    long offset = ZoneOffsetAt(seconds);
+    DateTime d(unixTicks + UnixEpochTicks + std::int64_t(offset) * TicksPerSecond,
+               DateTimeKind::Local);
+    d._OffsetSeconds = std::int32_t(offset);
+    return d;
+}
+
+DateTime DateTime::Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return LocalFromUnixTicks(std::int64_t(ts.tv_sec) * TicksPerSecond + ts.tv_nsec / 100);
+}
+
+DateTime DateTime::UtcNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return DateTime(UnixEpochTicks + std::int64_t(ts.tv_sec) * TicksPerSecond + ts.tv_nsec / 100,
+                    DateTimeKind::Utc);
+}
+
+DateTime DateTime::FromUnixSeconds(std::int64_t seconds, DateTimeKind kind) {
+    if (kind == DateTimeKind::Local) return LocalFromUnixTicks(seconds * TicksPerSecond);
+    return DateTime(UnixEpochTicks + seconds * TicksPerSecond, kind);
+}
+
+int DateTime::Year() const { return CivilFromDays(_Ticks / TicksPerDay).year; }
+int DateTime::Month() const { return CivilFromDays(_Ticks / TicksPerDay).month; }
+int DateTime::Day() const { return CivilFromDays(_Ticks / TicksPerDay).day; }
+
+int DateTime::OffsetMinutes() const {
+    if (_Kind != DateTimeKind::Local) return 0;
+    long seconds = _OffsetSeconds != INT32_MIN ? _OffsetSeconds : ZoneOffsetForWallClock(_Ticks);
+    return int(seconds / 60);
+}
+
+DateTime DateTime::ToUniversalTime() const {
+    if (_Kind == DateTimeKind::Utc) return *this;
+    long offset = _Kind == DateTimeKind::Local && _OffsetSeconds != INT32_MIN
+                      ? _OffsetSeconds
+                      : ZoneOffsetForWallClock(_Ticks);
+    return DateTime(_Ticks - std::int64_t(offset) * TicksPerSecond, DateTimeKind::Utc);
+}
+
+DateTime DateTime::ToLocalTime() const {
+    if (_Kind == DateTimeKind::Local) return *this;
+    return LocalFromUnixTicks(_Ticks - UnixEpochTicks);
+}
+
+std::int64_t DateTime::ToUnixSeconds() const {
+    std::int64_t t = ToUniversalTime()._Ticks - UnixEpochTicks;
+    return t / TicksPerSecond - (t % TicksPerSecond < 0);
+}
+
+DateTime DateTime::AddSeconds(double seconds) const {
+    double ticks = std::round(seconds * double(TicksPerSecond));
+    ticks = std::clamp(ticks, -double(MaxTicks), double(MaxTicks));
+    DateTime d(_Ticks + std::int64_t(ticks), _Kind);
+    return d;  // a local time's offset is looked up again for the new instant
+}
+
+std::size_t DateTime::WriteIso(char* out) const {
+    char* p = out;
+    Civil c = CivilFromDays(_Ticks / TicksPerDay);
+    Put2(p, c.year / 100);
+    Put2(p, c.year % 100);
+    *p++ = '-';
+    Put2(p, c.month);
+    *p++ = '-';
+    Put2(p, c.day);
+    *p++ = 'T';
+    Put2(p, Hour());
+    *p++ = ':';
+    Put2(p, Minute());
+    *p++ = ':';
+    Put2(p, Second());
+    std::int64_t fraction = SubSecondTicks();
+    if (fraction) {
+        *p++ = '.';
+        char digits[7];
+        for (int i = 6; i >= 0; --i) {
+            digits[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int n = 7;
+        while (digits[n - 1] == '0') --n;
+        for (int i = 0; i < n; ++i) *p++ = digits[i];
+    }
+    if (_Kind == DateTimeKind::Utc) {
+        *p++ = 'Z';
+    } else if (_Kind == DateTimeKind::Local) {
+        int offset = OffsetMinutes();
+        *p++ = offset < 0 ? '-' : '+';
+        offset = offset < 0 ? -offset : offset;
+        Put2(p, offset / 60 % 100);
+        *p++ = ':';
+        Put2(p, offset % 60);
+    }
+    return std::size_t(p - out);
+}
+
+std::string DateTime::ToIsoString() const {
+    char buf[40];
+    return std::string(buf, WriteIso(buf));
+}
+
+std::string DateTime::ToGeneralString() const {
+    Civil c = CivilFromDays(_Ticks / TicksPerDay);
+    int h = Hour() % 12;
+    if (h == 0) h = 12;
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d %s", c.month, c.day, c.year, h,
+                          Minute(), Second(), Hour() < 12 ? "AM" : "PM");
+    return std::string(buf, std::size_t(n));
+}
+
+std::optional<DateTime> DateTime::TryParseIso(std::string_view s) {
+    std::size_t pos = 0;
+    int year, month, day, hour, minute, second = 0;
+    if (!Digits(s, pos, 4, year) || pos >= s.size() || s[pos++] != '-' ||
+        !Digits(s, pos, 2, month) || pos >= s.size() || s[pos++] != '-' ||
+        !Digits(s, pos, 2, day))
+        return std::nullopt;
+    if (pos >= s.size() || (s[pos] != 'T' && s[pos] != ' ')) return std::nullopt;
+    ++pos;
+    if (!Digits(s, pos, 2, hour) || pos >= s.size() || s[pos++] != ':' ||
+        !Digits(s, pos, 2, minute))
+        return std::nullopt;
+    std::int64_t fraction = 0;
+    if (pos < s.size() && s[pos] == ':') {
+        ++pos;
+        if (!Digits(s, pos, 2, second)) return std::nullopt;
+        if (pos < s.size() && s[pos] == '.') {
+            ++pos;
+            std::int64_t scale = TicksPerSecond / 10;
+            std::size_t start = pos;
+            while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+                fraction += (s[pos] - '0') * scale;  // digits past the seventh are dropped
+                scale /= 10;
+                ++pos;
+            }
+            if (pos == start) return std::nullopt;
+        }
+    }
+    DateTimeKind kind = DateTimeKind::Unspecified;
+    std::optional<int> offsetMinutes;
+    if (pos < s.size() && s[pos] == 'Z') {
+        ++pos;
+        kind = DateTimeKind::Utc;
+    } else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+        int sign = s[pos++] == '-' ? -1 : 1;
+        int oh, om = 0;
+        if (!Digits(s, pos, 2, oh)) return std::nullopt;
+        if (pos < s.size() && s[pos] == ':') ++pos;
+        if (pos < s.size() && !Digits(s, pos, 2, om)) return std::nullopt;
+        if (oh > 14 || om > 59) return std::nullopt;
+        offsetMinutes = sign * (oh * 60 + om);
+        kind = DateTimeKind::Local;
+    }
+    if (pos != s.size()) return std::nullopt;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    std::int64_t ticks = DaysFromCivil(year, month, day) * TicksPerDay +
+                         (std::int64_t(hour) * 3600 + minute * 60 + second) * TicksPerSecond +
+                         fraction;
+    if (!offsetMinutes) return DateTime(ticks, kind);
+    // An offset names an instant; it is shown on the machine's wall clock.
+    std::int64_t utc = ticks - std::int64_t(*offsetMinutes) * kTicksPerMinute;
+    if (utc < 0 || utc > MaxTicks) return std::nullopt;
+    DateTime local = LocalFromUnixTicks(utc - UnixEpochTicks);
+    std::int64_t unclamped = utc + std::int64_t(local._OffsetSeconds) * TicksPerSecond;
+    if (unclamped < 0 || unclamped > MaxTicks) return std::nullopt;
+    return local;
+}
+
+DateTime DateTime::ParseIso(std::string_view text) {
+    if (auto d = TryParseIso(text)) return *d;
+    throw std::invalid_argument("'" + std::string(text.substr(0, 64)) + "' is not a date-time");
+}
+
+}  // namespace engine

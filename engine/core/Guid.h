@@ -1,0 +1,42 @@
+#pragma once
+// A 128-bit identifier: random (version 4) or all-zero, written as 36 lower-case characters.
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Guid {
+public:
+    // The all-zero identifier.
+    constexpr Guid() = default;
+    explicit constexpr Guid(const std::array<std::uint8_t, 16>& bytes) : _Bytes(bytes) {}
+
+    // A random identifier (RFC 4122 version 4) from the system's secure generator.
+    static Guid NewGuid();
+    static constexpr Guid Empty() { return Guid(); }
+
+    // Accepts 32 hexadecimal digits, optionally grouped 8-4-4-4-12 with "-" and optionally in
+    // braces or parentheses; either case. Parse throws std::invalid_argument for anything else.
+    static std::optional<Guid> TryParse(std::string_view text);
+    static Guid Parse(std::string_view text);
+
+    // 8-4-4-4-12 lower-case hexadecimal digits.
+    std::string ToString() const;
+    // Writes the 36 characters to `out` (no terminator).
+    void WriteTo(char* out) const;
+
+    bool IsEmpty() const { return *this == Guid(); }
+    const std::array<std::uint8_t, 16>& Bytes() const { return _Bytes; }
+
+    friend constexpr bool operator==(const Guid&, const Guid&) = default;
+    friend constexpr auto operator<=>(const Guid&, const Guid&) = default;
+
+private:
+    std::array<std::uint8_t, 16> _Bytes{};
+};
+
+}  // namespace engine

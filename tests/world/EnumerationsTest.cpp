@@ -1,0 +1,7 @@
+#include "world/Enumerations.h"
+
+#include <gtest/gtest.h>
+
+using namespace Enumerations;
+
+TEST(EnumerationsTest, Compiles) { EXPECT_EQ(NameOf(SpaceObjectType::Zenit), "Zenit"); }

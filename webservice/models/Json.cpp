@@ -1,0 +1,404 @@
+#include "webservice/models/Json.h"
+
+#include <simdjson.h>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "webservice/models/JsonWriter.h"
+
+namespace Webservice::Models {
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+namespace {
+std::atomic<bool> g_DefaultsInstalled{false};
+const JsonSettings kPlain{};
+const JsonSettings kAnnotated{true, true};
+
+// Type names written in "$type" (the module is added by the writer).
+constexpr std::string_view kPlayerModelType = "Vantor.PlayerModel";
+constexpr std::string_view kSessionTokenModelType = "Webservice.Models.SessionTokenModel";
+constexpr std::string_view kHighScoreModelType = "Webservice.Models.HighScoreModel";
+constexpr std::string_view kMiniGameModelType = "Webservice.Models.MiniGameModel";
+constexpr std::string_view kZorbitPointModelType = "Webservice.Models.ZorbitPointModel";
+
+const std::string& EventListType() {
+    static const std::string name = JsonWriter::ListTypeName("Enumerations+Event");
+    return name;
+}
+const std::string& SpaceObjectTypeListType() {
+    static const std::string name = JsonWriter::ListTypeName("Enumerations+SpaceObjectType");
+    return name;
+}
+
+template <class E>
+void WriteEnumList(JsonWriter& w, const std::vector<E>& values, const std::string& typeName) {
+    w.BeginList(typeName);
+    for (E v : values) w.Enum(v);
+    w.EndList();
+}
+
+void WriteNullableString(JsonWriter& w, const std::optional<std::string>& s) {
+    if (s)
+        w.String(*s);
+    else
+        w.Null();
+}
+}  // namespace
+
+JsonSettings GetJsonSettings() { return kAnnotated; }
+
+const JsonSettings& DefaultJsonSettings() {
+    return g_DefaultsInstalled.load(std::memory_order_acquire) ? kAnnotated : kPlain;
+}
+
+void InstallDefaultJsonSettings() { g_DefaultsInstalled.store(true, std::memory_order_release); }
+void ResetDefaultJsonSettings() { g_DefaultsInstalled.store(false, std::memory_order_release); }
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+std::string ToJson(const Vantor::PlayerModel& m, const JsonSettings& settings) {
+    std::string out;
+    out.reserve(640 + m.PlayerName.size() + m.Password.size() + m.SessionToken.size() +
+                m.RegisteredTo.size() + 20 * (m.PreviousEvents.size() + m.UnlockedObjects.size()));
+    JsonWriter w(out, settings);
+    w.BeginObject(kPlayerModelType);
+    w.Key("PlayerId"), w.Guid(m.PlayerId);
+    w.Key("PlayerName"), w.String(m.PlayerName);
+    w.Key("Version"), w.String(m.Version);
+    w.Key("LastActionTime"), w.DateTime(m.LastActionTime);
+    w.Key("CurrentEvent"), w.Enum(m.CurrentEvent);
+    w.Key("DialogLocation"), w.Int(m.DialogLocation);
+    w.Key("GameStartTime");
+    if (m.GameStartTime)
+        w.DateTime(*m.GameStartTime);
+    else
+        w.Null();
+    w.Key("Credits"), w.Int(m.Credits);
+    w.Key("RnD"), w.Int(m.RnD);
+    w.Key("Reputation"), w.Int(m.Reputation);
+    w.Key("Experience"), w.Int(m.Experience);
+    w.Key("SessionToken"), w.String(m.SessionToken);
+    w.Key("Password"), w.String(m.Password);
+    w.Key("TempPassword"), w.String(m.TempPassword);
+    w.Key("RegisteredTo"), w.String(m.RegisteredTo);
+    w.Key("PreviousEvents"), WriteEnumList(w, m.PreviousEvents, EventListType());
+    w.Key("UnlockedObjects"), WriteEnumList(w, m.UnlockedObjects, SpaceObjectTypeListType());
+    w.EndObject();
+    return out;
+}
+
+std::string ToJson(const SessionTokenModel& m, const JsonSettings& settings) {
+    std::string out;
+    JsonWriter w(out, settings);
+    w.BeginObject(kSessionTokenModelType);
+    w.Key("PlayerName"), w.String(m.PlayerName);
+    w.Key("SessionToken"), w.String(m.SessionToken);
+    w.EndObject();
+    return out;
+}
+
+std::string ToJson(const HighScoreModel& m, const JsonSettings& settings) {
+    std::string out;
+    JsonWriter w(out, settings);
+    w.BeginObject(kHighScoreModelType);
+    w.Key("Statistic"), w.String(m.Statistic);
+    w.Key("Score"), w.String(m.Score);
+    w.Key("TimeStamp"), w.String(m.TimeStamp);
+    w.Key("PlayerName"), w.String(m.PlayerName);
+    w.Key("SessionToken"), w.String(m.SessionToken);
+    w.EndObject();
+    return out;
+}
+
+std::string ToJson(const MiniGameModel& m, const JsonSettings& settings) {
+    std::string out;
+    JsonWriter w(out, settings);
+    w.BeginObject(kMiniGameModelType);
+    w.Key("MiniGameId"), w.Guid(m.MiniGameId);
+    w.Key("MiniGameName"), w.String(m.MiniGameName);
+    w.Key("LastLogin"), w.DateTime(m.LastLogin);
+    w.Key("Score"), w.Int(m.Score);
+    w.Key("Lives"), w.Int(m.Lives);
+    w.Key("Level"), w.Int(m.Level);
+    w.Key("PlayerName"), w.String(m.PlayerName);
+    w.Key("SessionToken"), w.String(m.SessionToken);
+    w.EndObject();
+    return out;
+}
+
+std::string ToJson(const ZorbitPointModel& m, const JsonSettings& settings) {
+    std::string out;
+    JsonWriter w(out, settings);
+    w.BeginObject(kZorbitPointModelType);
+    w.Key("GameId"), WriteNullableString(w, m.GameId);
+    w.Key("PlayerName"), WriteNullableString(w, m.PlayerName);
+    w.Key("TimeStamp"), w.DateTime(m.TimeStamp);
+    w.EndObject();
+    return out;
+}
+
+std::string ToJson(const Vantor::PlayerModel& m) { return ToJson(m, kAnnotated); }
+std::string ToJson(const SessionTokenModel& m) { return ToJson(m, kAnnotated); }
+std::string ToJson(const HighScoreModel& m) { return ToJson(m, kAnnotated); }
+std::string ToJson(const MiniGameModel& m) { return ToJson(m, kAnnotated); }
+std::string ToJson(const ZorbitPointModel& m) { return ToJson(m, kAnnotated); }
+std::string ToJson(std::nullptr_t) { return "null"; }
+
+std::string ToJsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    AppendJsonString(out, text);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+[[noreturn]] void Fail(std::string_view member, std::string_view what) {
+    std::string msg;
+    if (!member.empty()) msg.append("member \"").append(member).append("\": ");
+    msg.append(what);
+    throw JsonReadError(msg);
+}
+
+std::string NumberText(element v) {
+    char buf[40];
+    std::to_chars_result r{};
+    switch (v.type()) {
+        case element_type::INT64: r = std::to_chars(buf, buf + 32, int64_t(v)); break;
+        case element_type::UINT64: r = std::to_chars(buf, buf + 32, uint64_t(v)); break;
+        default: r = std::to_chars(buf, buf + 32, double(v)); break;
+    }
+    return std::string(buf, std::size_t(r.ptr - buf));
+}
+
+// Strings accept text, null (read as empty) and plain numbers or booleans (read as their text).
+std::optional<std::string> ReadNullableString(element v, std::string_view member) {
+    switch (v.type()) {
+        case element_type::STRING: return std::string(std::string_view(v));
+        case element_type::NULL_VALUE: return std::nullopt;
+        case element_type::INT64:
+        case element_type::UINT64:
+        case element_type::DOUBLE: return NumberText(v);
+        case element_type::BOOL: return std::string(bool(v) ? "True" : "False");
+        default: Fail(member, "expected a string");
+    }
+}
+
+std::string ReadString(element v, std::string_view member) {
+    return ReadNullableString(v, member).value_or(std::string());
+}
+
+std::int64_t ReadInt64(element v, std::string_view member) {
+    switch (v.type()) {
+        case element_type::INT64: return int64_t(v);
+        case element_type::UINT64: Fail(member, "integer out of range");
+        case element_type::DOUBLE: {
+            double d = double(v);
+            if (std::trunc(d) != d || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
+                Fail(member, "expected an integer");
+            return std::int64_t(d);
+        }
+        case element_type::STRING: {
+            std::string_view s(v);
+            std::int64_t n = 0;
+            auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+            if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+                Fail(member, "expected an integer");
+            return n;
+        }
+        default: Fail(member, "expected an integer");
+    }
+}
+
+std::int32_t ReadInt32(element v, std::string_view member) {
+    std::int64_t n = ReadInt64(v, member);
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+        Fail(member, "integer out of range");
+    return std::int32_t(n);
+}
+
+template <class E>
+E ReadEnum(element v, std::string_view member) {
+    if (v.type() == element_type::STRING) {
+        if (auto e = Enumerations::TryParse<E>(std::string_view(v))) return *e;
+        Fail(member, "not a member of " + std::string(Enumerations::EnumInfo<E>::TypeName));
+    }
+    if (v.type() == element_type::INT64 || v.type() == element_type::UINT64)
+        return static_cast<E>(ReadInt32(v, member));
+    Fail(member, "expected an enumeration name or number");
+}
+
+engine::Guid ReadGuid(element v, std::string_view member) {
+    if (v.type() == element_type::STRING)
+        if (auto g = engine::Guid::TryParse(std::string_view(v))) return *g;
+    Fail(member, "expected a GUID");
+}
+
+engine::DateTime ReadDateTime(element v, std::string_view member) {
+    if (v.type() == element_type::STRING)
+        if (auto d = engine::DateTime::TryParseIso(std::string_view(v))) return *d;
+    Fail(member, "expected a date-time");
+}
+
+std::optional<engine::DateTime> ReadNullableDateTime(element v, std::string_view member) {
+    if (v.type() == element_type::NULL_VALUE) return std::nullopt;
+    return ReadDateTime(v, member);
+}
+
+// A list is a plain array or an object holding it under "$values"; null reads as empty.
+template <class E>
+std::vector<E> ReadEnumList(element v, std::string_view member) {
+    std::vector<E> out;
+    if (v.type() == element_type::NULL_VALUE) return out;
+    element array = v;
+    if (v.type() == element_type::OBJECT) {
+        bool found = false;
+        for (auto field : simdjson::dom::object(v))
+            if (field.key == "$values") array = field.value, found = true;
+        if (!found) Fail(member, "list object without \"$values\"");
+    }
+    if (array.type() != element_type::ARRAY) Fail(member, "expected a list");
+    for (element item : simdjson::dom::array(array)) out.push_back(ReadEnum<E>(item, member));
+    return out;
+}
+
+template <class T>
+struct Field {
+    std::string_view Name;
+    void (*Set)(T&, element);
+};
+
+template <class T, std::size_t N>
+void ReadMembers(element root, T& model, const Field<T> (&fields)[N]) {
+    if (root.type() != element_type::OBJECT) Fail({}, "expected a JSON object");
+    for (auto member : simdjson::dom::object(root)) {
+        for (const Field<T>& f : fields) {
+            if (f.Name == member.key) {
+                f.Set(model, member.value);
+                break;
+            }
+        }
+    }
+}
+
+// One parser per thread, reused; a very large text gets a parser of its own so that its buffers
+// do not stay allocated.
+template <class Fn>
+auto WithParsed(std::string_view text, Fn&& fn) {
+    constexpr std::size_t kKeepLimit = 1 << 20;
+    thread_local simdjson::dom::parser shared;
+    std::unique_ptr<simdjson::dom::parser> own;
+    simdjson::dom::parser* parser = &shared;
+    if (text.size() > kKeepLimit) parser = (own = std::make_unique<simdjson::dom::parser>()).get();
+    element root;
+    auto error = parser->parse(text.data(), text.size(), true).get(root);
+    if (error) throw JsonReadError(std::string("not JSON: ") + simdjson::error_message(error));
+    return fn(root);
+}
+
+#define VANTOR_FIELD(T, name, reader) \
+    Field<T> { #name, [](T& m, element v) { m.name = reader(v, #name); } }
+
+const Field<Vantor::PlayerModel> kPlayerFields[] = {
+    VANTOR_FIELD(Vantor::PlayerModel, PlayerId, ReadGuid),
+    VANTOR_FIELD(Vantor::PlayerModel, PlayerName, ReadString),
+    VANTOR_FIELD(Vantor::PlayerModel, Version, ReadString),
+    VANTOR_FIELD(Vantor::PlayerModel, LastActionTime, ReadDateTime),
+    VANTOR_FIELD(Vantor::PlayerModel, CurrentEvent, ReadEnum<Enumerations::Event>),
+    VANTOR_FIELD(Vantor::PlayerModel, DialogLocation, ReadInt32),
+    VANTOR_FIELD(Vantor::PlayerModel, GameStartTime, ReadNullableDateTime),
+    VANTOR_FIELD(Vantor::PlayerModel, Credits, ReadInt64),
+    VANTOR_FIELD(Vantor::PlayerModel, RnD, ReadInt64),
+    VANTOR_FIELD(Vantor::PlayerModel, Reputation, ReadInt64),
+    VANTOR_FIELD(Vantor::PlayerModel, Experience, ReadInt64),
+    VANTOR_FIELD(Vantor::PlayerModel, SessionToken, ReadString),
+    VANTOR_FIELD(Vantor::PlayerModel, Password, ReadString),
+    VANTOR_FIELD(Vantor::PlayerModel, TempPassword, ReadString),
+    VANTOR_FIELD(Vantor::PlayerModel, RegisteredTo, ReadString),
+    VANTOR_FIELD(Vantor::PlayerModel, PreviousEvents, ReadEnumList<Enumerations::Event>),
+    VANTOR_FIELD(Vantor::PlayerModel, UnlockedObjects, ReadEnumList<Enumerations::SpaceObjectType>),
+};
+
+const Field<SessionTokenModel> kSessionTokenFields[] = {
+    VANTOR_FIELD(SessionTokenModel, PlayerName, ReadString),
+    VANTOR_FIELD(SessionTokenModel, SessionToken, ReadString),
+};
+
+const Field<HighScoreModel> kHighScoreFields[] = {
+    VANTOR_FIELD(HighScoreModel, Statistic, ReadString),
+    VANTOR_FIELD(HighScoreModel, Score, ReadString),
+    VANTOR_FIELD(HighScoreModel, TimeStamp, ReadString),
+    VANTOR_FIELD(HighScoreModel, PlayerName, ReadString),
+    VANTOR_FIELD(HighScoreModel, SessionToken, ReadString),
+};
+
+const Field<MiniGameModel> kMiniGameFields[] = {
+    VANTOR_FIELD(MiniGameModel, MiniGameId, ReadGuid),
+    VANTOR_FIELD(MiniGameModel, MiniGameName, ReadString),
+    VANTOR_FIELD(MiniGameModel, LastLogin, ReadDateTime),
+    VANTOR_FIELD(MiniGameModel, Score, ReadInt64),
+    VANTOR_FIELD(MiniGameModel, Lives, ReadInt64),
+    VANTOR_FIELD(MiniGameModel, Level, ReadInt64),
+    VANTOR_FIELD(MiniGameModel, PlayerName, ReadString),
+    VANTOR_FIELD(MiniGameModel, SessionToken, ReadString),
+};
+
+const Field<ZorbitPointModel> kZorbitPointFields[] = {
+    VANTOR_FIELD(ZorbitPointModel, GameId, ReadNullableString),
+    VANTOR_FIELD(ZorbitPointModel, PlayerName, ReadNullableString),
+    VANTOR_FIELD(ZorbitPointModel, TimeStamp, ReadDateTime),
+};
+
+#undef VANTOR_FIELD
+
+template <class T, std::size_t N>
+T ReadRecord(std::string_view text, const Field<T> (&fields)[N]) {
+    return WithParsed(text, [&](element root) {
+        T model;
+        ReadMembers(root, model, fields);
+        return model;
+    });
+}
+}  // namespace
+
+template <>
+Vantor::PlayerModel FromJson<Vantor::PlayerModel>(std::string_view text) {
+    return ReadRecord(text, kPlayerFields);
+}
+template <>
+SessionTokenModel FromJson<SessionTokenModel>(std::string_view text) {
+    return ReadRecord(text, kSessionTokenFields);
+}
+template <>
+HighScoreModel FromJson<HighScoreModel>(std::string_view text) {
+    return ReadRecord(text, kHighScoreFields);
+}
+template <>
+MiniGameModel FromJson<MiniGameModel>(std::string_view text) {
+    return ReadRecord(text, kMiniGameFields);
+}
+template <>
+ZorbitPointModel FromJson<ZorbitPointModel>(std::string_view text) {
+    return ReadRecord(text, kZorbitPointFields);
+}
+template <>
+std::string FromJson<std::string>(std::string_view text) {
+    return WithParsed(text, [](element root) {
+        if (root.type() != element_type::STRING) Fail({}, "expected a JSON string");
+        return std::string(std::string_view(root));
+    });
+}
+
+}  // namespace Webservice::Models

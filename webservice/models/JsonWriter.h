@@ -1,0 +1,76 @@
+#pragma once
+// A compact JSON writer in the records' form, for the records and for other objects that travel in
+// the same form (small request bodies, world records). Appends to a string.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/DateTime.h"
+#include "engine/core/Guid.h"
+#include "webservice/models/Json.h"
+#include "world/Enumerations.h"
+
+namespace Webservice::Models {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out, JsonSettings settings = {})
+        : _Out(out), _Settings(settings) {}
+
+    const JsonSettings& Settings() const { return _Settings; }
+
+    // "{", then with type annotations on and a type name given, the "$type" member first.
+    // `typeName` is the namespace-qualified name; the module is added here.
+    void BeginObject(std::string_view typeName = {});
+    void EndObject();
+    // With type annotations: {"$type":"<typeName>, <module>","$values":[ ; otherwise "[".
+    void BeginList(std::string_view typeName = {});
+    void EndList();
+    // A plain array, never annotated.
+    void BeginArray();
+    void EndArray();
+
+    void Key(std::string_view name);
+    void String(std::string_view text);
+    void Null();
+    void Bool(bool value);
+    void Int(std::int64_t value);
+    // Shortest round-trip form, ".0" added to integral values; NaN and infinities as the strings
+    // "NaN", "Infinity" and "-Infinity".
+    void Double(double value);
+    void Guid(const engine::Guid& value);
+    void DateTime(const engine::DateTime& value);
+    // Member name (or number without one) with names on; number otherwise.
+    template <Enumerations::GameEnum E>
+    void Enum(E value) {
+        std::string_view name = Enumerations::NameOf(value);
+        if (_Settings.EnumsAsNames && !name.empty())
+            String(name);
+        else
+            Int(static_cast<std::int32_t>(value));
+    }
+    // Already-formed JSON text as one value.
+    void Raw(std::string_view json);
+
+    // The "$type" text of a type: "<qualifiedName>, <module>".
+    static std::string TypeAnnotation(std::string_view qualifiedName);
+    // The collection type name written for a list of the given element type.
+    static std::string ListTypeName(std::string_view elementQualifiedName);
+
+private:
+    void Separate() {
+        if (_NeedComma) _Out.push_back(',');
+        _NeedComma = false;
+    }
+    void WriteTypeAnnotation(std::string_view qualifiedName);
+
+    std::string& _Out;
+    JsonSettings _Settings;
+    bool _NeedComma = false;
+};
+
+// Appends `text` as a JSON string: quotes, backslashes and control characters escaped, every other
+// byte as it is.
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace Webservice::Models
