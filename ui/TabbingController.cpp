@@ -1,0 +1,58 @@
+#include "ui/TabbingController.h"
+
+#include <algorithm>
+
+#include "engine/widgets/InputDispatcher.h"
+
+using namespace engine;
+
+namespace {
+bool Bound(const TabbingController::Pairs& pairs, Key key) {
+    return std::any_of(pairs.begin(), pairs.end(), [key](const auto& p) { return p.first == key; });
+}
+}  // namespace
+
+bool TabbingController::ValidateNavigationPairs(const Pairs& pairs) {
+    return !Bound(pairs, Key::LeftShift) && !Bound(pairs, Key::RightShift);
+}
+
+void TabbingController::OnStart() {
+    if (!NavigationPairs)
+        NavigationPairs = Pairs{{Key::Tab, KeyAction::NextObject},
+                                {Key::UpArrow, KeyAction::PreviousObject},
+                                {Key::DownArrow, KeyAction::NextObject}};
+    _UIInput = GetComponent<TextInput>();
+}
+
+void TabbingController::OnFrame() {
+    const Pairs& pairs = *NavigationPairs;
+    bool selectedNow = InputDispatcher::Selected() == OwnerPtr();
+    if (!(_SelectedLastFrame && selectedNow)) {
+        _SelectedLastFrame = selectedNow;
+        return;
+    }
+    KeyAction action = KeyAction::None;
+    // A focused text input takes Tab as a typed character; turn it back into navigation.
+    if (_UIInput && _UIInput->Value().find('\t') != std::string::npos) {
+        std::string v = _UIInput->Value();
+        v.erase(std::remove(v.begin(), v.end(), '\t'), v.end());
+        _UIInput->SetValue(v);
+        for (auto& [k, a] : pairs)
+            if (k == Key::Tab) action = a;
+    }
+    for (auto& [k, a] : pairs)
+        if (Input::GetKeyUp(k)) action = a;
+    auto flip = [](KeyAction a) {
+        return a == KeyAction::NextObject       ? KeyAction::PreviousObject
+               : a == KeyAction::PreviousObject ? KeyAction::NextObject
+                                                : a;
+    };
+    if (!Bound(pairs, Key::LeftShift) && Input::GetKey(Key::LeftShift)) action = flip(action);
+    if (!Bound(pairs, Key::RightShift) && Input::GetKey(Key::RightShift)) action = flip(action);
+    if (action == KeyAction::None) return;
+    SceneObject* target = action == KeyAction::NextObject ? NextObject.Get() : PreviousObject.Get();
+    // Nowhere to go: the focus stays rather than being lost.
+    if (!target) return;
+    InputDispatcher::SetHovered(target);
+    InputDispatcher::SetSelected(target);
+}
