@@ -1,0 +1,103 @@
+#include "webservice/RequestText.h"
+
+#include <array>
+
+namespace Webservice {
+namespace {
+// Length of the valid UTF-8 sequence at `i`, or 0 when none starts there.
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    unsigned min;
+    if (b >= 0xC2 && b <= 0xDF) n = 2, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) n = 3, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) n = 4, min = 0x10000;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    unsigned cp = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// End of the JSON string token whose opening quote is at `i` (index past the closing quote).
+std::size_t StringEnd(std::string_view s, std::size_t i) {
+    for (std::size_t k = i + 1; k < s.size(); ++k) {
+        if (s[k] == '\\') ++k;
+        else if (s[k] == '"') return k + 1;
+    }
+    return s.size();
+}
+
+bool IsSecretName(std::string_view quotedName) {
+    static constexpr std::array<std::string_view, 3> names{"\"Password\"", "\"TempPassword\"", "\"SessionToken\""};
+    for (auto n : names)
+        if (quotedName == n) return true;
+    return false;
+}
+
+std::size_t SkipSpace(std::string_view s, std::size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    return i;
+}
+}  // namespace
+
+std::string ToAsciiBody(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out.push_back(char(b));
+            ++i;
+            continue;
+        }
+        std::size_t n = SequenceLength(utf8, i);
+        out.push_back('?');
+        i += n ? n : 1;
+    }
+    return out;
+}
+
+std::string AnswerText(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) > 127) c = '?';
+    return out;
+}
+
+std::string RedactSecrets(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '"') {
+            out.push_back(s[i++]);
+            continue;
+        }
+        std::size_t end = StringEnd(s, i);
+        std::string_view token = s.substr(i, end - i);
+        out.append(token);
+        i = end;
+        // A member name is a string followed by ':'; its value is replaced when it is a string.
+        std::size_t colon = SkipSpace(s, i);
+        if (!IsSecretName(token) || colon >= s.size() || s[colon] != ':') continue;
+        std::size_t value = SkipSpace(s, colon + 1);
+        if (value >= s.size() || s[value] != '"') continue;
+        out.append(s.substr(i, value - i));
+        out.append("\"***\"");
+        i = StringEnd(s, value);
+    }
+    return out;
+}
+
+std::string RedactAnswer(std::string_view functionName, long status, std::string_view text) {
+    if (functionName == "ValidatePlayer" && (status == 200 || status == 201)) return "***";
+    return RedactSecrets(text);
+}
+
+}  // namespace Webservice

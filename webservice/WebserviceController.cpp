@@ -1,0 +1,238 @@
+#include "webservice/WebserviceController.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/Multiplayer.h"
+#include "engine/store/Settings.h"
+#include "scene/SceneController.h"
+#include "storage/IOController.h"
+#include "webservice/RequestText.h"
+#include "webservice/models/Json.h"
+
+using engine::Log;
+using engine::net::HttpClient;
+using engine::net::HttpMethod;
+using engine::net::HttpRequest;
+using engine::net::HttpResult;
+
+std::int32_t WebserviceController::_FailedAttempts = 0;
+engine::Ref<WebserviceController> WebserviceController::_Instance;
+
+namespace {
+// The platform name sent in the "Platform" header.
+constexpr const char* PlatformName() {
+#if defined(__ANDROID__)
+    return "Android";
+#elif defined(__APPLE__)
+    return "OSX";
+#elif defined(_WIN32)
+    return "Windows";
+#else
+    return "Linux";
+#endif
+}
+
+bool IsGuest(const Vantor::PlayerModel* player) {
+    if (!player) return false;
+    std::string name = player->PlayerName;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return name == "guest";
+}
+
+void RemoveOne(std::vector<std::string>& list, const std::string& name) {
+    auto it = std::find(list.begin(), list.end(), name);
+    if (it != list.end()) list.erase(it);
+}
+
+// Why a 409 came back, for the log.
+constexpr const char* CONFLICT_TEXT = "The record already exists (name taken or player already confirmed)";
+}  // namespace
+
+std::string WebserviceController::WEBSERVICELOCATION() {
+    return engine::Settings::Current().ServiceBaseUrl + "/WebService/api/Master";
+}
+
+WebserviceController::WebserviceController()
+    : GuestFunctions{"InsertIpPlatformVersionCheck", "GetPlayerScores", "GetZorbitScores", "GetTenZorbitScores",
+                     "InsertDidiredi",               "InsertGuestLogin", "ValidatePlayer"} {}
+
+void WebserviceController::OnCreate() {
+    // From now on every JSON write or read without settings of its own uses the records' form;
+    // the answer reader (Webservice::Models::FromJson) reads with the same rules.
+    Webservice::Models::InstallDefaultJsonSettings();
+    EnableDebugging = false;
+}
+
+WebserviceController* WebserviceController::Instance() {
+    if (!_Instance) {
+        for (auto* c : engine::SceneObject::FindComponents<WebserviceController>())
+            if (c->IsActiveAndEnabled()) {
+                _Instance = c;
+                break;
+            }
+    }
+    return _Instance.Get();
+}
+
+void WebserviceController::OpenRequest(const std::string& functionName, const std::string& form,
+                                       RequestHandler requestHandler) {
+    StartRoutine(IOpenRequest(functionName, form, std::move(requestHandler)));
+}
+
+void WebserviceController::OpenRequest(const std::string& function, const std::string& model) {
+    OpenRequest(function, model, RequestHandler{});
+}
+
+engine::Routine WebserviceController::IOpenRequest(std::string functionName, std::string form,
+                                                   RequestHandler requestHandler) {
+    const std::string url = WEBSERVICELOCATION() + "/" + functionName;
+    HttpRequest request;
+    request.Url = url;
+    if (form.empty()) {
+        request.Method = HttpMethod::Get;
+        request.Headers = {{"Content-Type", "application/json"}, {"Version", VERSION}, {"Platform", PlatformName()}};
+    } else {
+        request.Method = HttpMethod::Post;
+        request.Headers = {{"Content-Type", "application/json"}};
+        request.Body = Webservice::ToAsciiBody(form);
+    }
+    const char* method = form.empty() ? "GET" : "POST";
+
+    bool guestMayCall = std::find(GuestFunctions.begin(), GuestFunctions.end(), functionName) != GuestFunctions.end();
+    if (!guestMayCall && IsGuest(IOController::PlayerModel.get())) {
+        Log::Error("Guest cannot make post requests. Function name: " + functionName);
+        if (requestHandler.OK) requestHandler.OK(0, "guest");
+        co_await engine::NextFrame();
+        co_return;
+    }
+
+    if (EnableDebugging)
+        Log::Info(fmt::format("Request({0}, {1}) : {2}", url, method, Webservice::RedactSecrets(form)));
+
+    _QueriesRunning.push_back(functionName);
+    engine::net::HttpCall call = HttpClient::Shared().Send(std::move(request));
+    HttpResult result = co_await call;
+
+    if (result.NetworkFailed) {
+        if (requestHandler.NetworkError)
+            requestHandler.NetworkError(result.Error);
+        else
+            DefaultNetworkError(result.Error);
+        if (EnableDebugging) Log::Error(result.Error);
+        co_return;
+    }
+    Dispatch(functionName, url, requestHandler, result.Status, Webservice::AnswerText(result.Body));
+}
+
+void WebserviceController::Dispatch(const std::string& functionName, const std::string& url,
+                                    const RequestHandler& handler, long status, const std::string& text) {
+    const bool debug = EnableDebugging;
+    // What the log shows of the answer; the callback gets the text itself.
+    auto shown = [&] { return Webservice::RedactAnswer(functionName, status, text); };
+    auto line = [&](const char* name, const std::string& detail) {
+        return fmt::format("{0}({1}) {2} : {3}", name, status, url, detail);
+    };
+    auto call = [&](const RequestHandler::StatusCallback& cb) {
+        if (cb) cb(status, text);
+    };
+
+    switch (status) {
+        case 200:
+            if (debug) {
+                if (text.find("Failed") != std::string::npos)
+                    Log::Error(line("Failed", shown()));
+                else
+                    Log::Info(line("OK", shown()));
+            }
+            call(handler.OK);
+            RemoveOne(_QueriesRunning, functionName);
+            _FailedAttempts = 0;
+            break;
+        case 201:
+            if (debug) {
+                Log::Error("Typically incorrect version of application");
+                Log::Error(line("Created", shown()));
+            }
+            call(handler.Created);
+            break;
+        case 400:
+            if (debug) Log::Error(line("BadRequest", shown()));
+            call(handler.BadRequest);
+            break;
+        case 403:
+            if (debug) {
+                Log::Error("Typically mismatch with the server SessionToken");
+                Log::Error(line("Forbidden", shown()));
+            }
+            if (handler.Forbidden)
+                handler.Forbidden(status, text);
+            else
+                ForceOffline();
+            break;
+        case 404:
+            if (debug)
+                Log::Error("Typically incorrect username or password or webservice function " + line("NotFound", shown()));
+            call(handler.NotFound);
+            break;
+        case 406:
+            if (debug) Log::Error(line("NotAcceptable", "Null model or SQL injection"));
+            call(handler.NotAcceptable);
+            break;
+        case 409:
+            if (debug) Log::Warning(line("Conflict", CONFLICT_TEXT));
+            call(handler.Conflict);
+            break;
+        case 500:
+            if (debug) Log::Error("Typically error in data access layer, exception thrown");
+            Log::Error(line("InternalServerError", shown()));
+            call(handler.InternalServerError);
+            break;
+        default:
+            Log::Error("Unhandled response code on function: " + functionName);
+            break;
+    }
+}
+
+void WebserviceController::DefaultNetworkError(const std::string& error) {
+    std::int32_t remembered = _FailedAttempts;
+    ++_FailedAttempts;
+    if (remembered > _MaxFailedAttepts) {
+        ForceOffline();
+        _FailedAttempts = 0;
+    }
+}
+
+void WebserviceController::ForceOffline() {
+    engine::net::Multiplayer::Disconnect();
+    SceneController::ForcedOffline = true;
+    SceneController::PlayerIsLoading = false;
+    SceneController::PlayerIsValidated = false;
+    if (SceneController::InLoginScreen()) return;
+    SceneController* scene = GetComponent<SceneController>();
+    if (!scene) scene = engine::SceneObject::FindComponent<SceneController>();
+    if (scene)
+        scene->SwitchSceneName("LoginScreen");
+    else
+        engine::Scenes::Load("LoginScreen");
+}
+
+engine::Routine WebserviceController::SetConnectingBackToFalse() {
+    co_await engine::Seconds(1.0);
+    RemoveOne(_QueriesRunning, "InsertIpPlatformVersionCheck");
+}
+
+void WebserviceController::TurnElementsBackOn() {
+    for (auto& menu : _MenusToTurnOn)
+        if (menu) menu->SetActive(true);
+    for (auto& script : _ScriptsInScene)
+        if (script) script->SetEnabled(true);
+}
+
+void WebserviceController::AddMenuToTurnOn(engine::SceneObject* menu) { _MenusToTurnOn.emplace_back(menu); }
+void WebserviceController::AddScriptToTurnOn(engine::Component* script) { _ScriptsInScene.emplace_back(script); }

@@ -1,0 +1,103 @@
+#pragma once
+// The scene's gateway to the game's web service. Every web-service operation builds a body text
+// and a RequestHandler and hands both to OpenRequest; the request routine sends it (GET for an
+// empty body, POST otherwise), keeps the names in flight in _QueriesRunning, and calls the one
+// callback that matches the answer's status. It also owns the recovery from a lost connection
+// or an expired session: counting network failures and forcing the game offline.
+//
+// One lives in each scene that talks to the service, on the scene controller's object; it is
+// not kept across scene loads. A request whose component is destroyed first is abandoned and
+// none of its callbacks runs.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+class SceneObject;
+}
+
+// Callbacks keyed by outcome; all absent when made. At most one runs per request.
+struct RequestHandler {
+    using StatusCallback = std::function<void(std::int64_t code, const std::string& text)>;
+
+    std::function<void(const std::string& error)> NetworkError;  // no HTTP answer
+    StatusCallback OK;                                            // 200 (and the guest rule)
+    StatusCallback Created;                                       // 201
+    StatusCallback BadRequest;                                    // 400
+    StatusCallback Forbidden;                                     // 403
+    StatusCallback NotFound;                                      // 404
+    StatusCallback NotAcceptable;                                 // 406
+    StatusCallback Conflict;                                      // 409
+    StatusCallback InternalServerError;                           // 500
+};
+
+class WebserviceController : public engine::Component {
+public:
+    static constexpr const char* VERSION = "0.9.42";
+    static constexpr const char* BASE_KEY = "DatabaseController/";
+    // The service root: the configured base address followed by "/WebService/api/Master".
+    static std::string WEBSERVICELOCATION();
+
+    // A callback that does nothing, for either kind of slot; as Forbidden it keeps a 403 from
+    // forcing the game offline.
+    struct EmptyActionType {
+        void operator()(std::int64_t, const std::string&) const {}
+        void operator()(const std::string&) const {}
+    };
+    static constexpr EmptyActionType EmptyAction{};
+
+    WebserviceController();
+
+    // The cached component, or the first active one in the loaded scenes; may be none.
+    static WebserviceController* Instance();
+
+    // Starts the request routine on this component. Its first step (URL, headers, the guest
+    // rule, the name added to _QueriesRunning, the send) has happened when this returns.
+    void OpenRequest(const std::string& functionName, const std::string& form, RequestHandler requestHandler);
+    void OpenRequest(const std::string& function, const std::string& model);
+    // The request routine itself.
+    engine::Routine IOpenRequest(std::string functionName, std::string form, RequestHandler requestHandler);
+
+    // The list itself: names of the functions sent and not yet answered with 200.
+    std::vector<std::string>& GetQueriesRunning() { return _QueriesRunning; }
+
+    // Ends the session: leaves multiplayer, sets the forced-offline flag, clears the login flags
+    // and returns to the login scene unless it is already the active one.
+    void ForceOffline();
+    // What a network failure does when the request has no NetworkError callback.
+    void DefaultNetworkError(const std::string& error);
+    // Waits 1 second, then lets the version check try again.
+    engine::Routine SetConnectingBackToFalse();
+    // Activates the menus and then enables the components registered to come back.
+    void TurnElementsBackOn();
+    void AddMenuToTurnOn(engine::SceneObject* menu);
+    void AddScriptToTurnOn(engine::Component* script);
+
+    // Functions the shared guest account may call.
+    std::vector<std::string> GuestFunctions;
+    // Logs requests and answers (secrets shown as ***); cleared when the component is created.
+    bool EnableDebugging = false;
+
+    // Network failures counted since the last answer with status 200; the one after
+    // _MaxFailedAttepts + 1 of them forces the game offline.
+    static std::int32_t _FailedAttempts;
+    static constexpr std::int32_t _MaxFailedAttepts = 3;
+
+protected:
+    void OnCreate() override;
+
+private:
+    void Dispatch(const std::string& functionName, const std::string& url, const RequestHandler& handler,
+                  long status, const std::string& text);
+
+    std::vector<std::string> _QueriesRunning;
+    std::vector<engine::Ref<engine::SceneObject>> _MenusToTurnOn;
+    std::vector<engine::Ref<engine::Component>> _ScriptsInScene;
+
+    static engine::Ref<WebserviceController> _Instance;
+};
