@@ -14,6 +14,7 @@
 #include "engine/widgets/Sprite.h"
 #include "engine/widgets/Tween.h"
 #include "engine/widgets/Widget.h"
+#include "scene/SceneController.h"
 #include "ui/Arguments.h"
 #include "ui/PlayTweenGroups.h"
 
@@ -52,13 +53,6 @@ const MenuSlot COMMON_SLOTS[] = {
     {"NewPlayerMenu", &MenuControl::NewPlayerMenu, nullptr},
     {"YesNoMenu", &MenuControl::YesNoMenu, nullptr},
 };
-
-// The scene flags, from the active scene's name as the scene controller sets them.
-bool InLoginScreen() { return Engine::Current().ActiveSceneName() == "LoginScreen"; }
-bool InPlayerCreation() {
-    const auto& n = Engine::Current().ActiveSceneName();
-    return n == "PasswordSelect" || n == "CampaignSelect";
-}
 
 std::vector<Panel*> PanelsOf(SuperMenu* menu) { return menu->Owner().GetComponentsInChildren<Panel>(); }
 
@@ -111,9 +105,10 @@ void MenuControl::FillSlots() {
         *slot.menu = child->GetComponent<SuperMenu>();
         if (slot.controller) slot.controller(*child);
     };
-    if (InLoginScreen())
+    // The scene controller, created before the manager, has set the flags for this scene.
+    if (SceneController::InLoginScreen())
         for (auto& s : LOGIN_SLOTS) fill(s, true);
-    if (InPlayerCreation())
+    if (SceneController::InPlayerCreation())
         for (auto& s : CREATION_SLOTS) fill(s, false);
     for (auto& s : COMMON_SLOTS) fill(s, false);
 }

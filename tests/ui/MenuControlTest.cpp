@@ -4,6 +4,7 @@
 #include "engine/widgets/Panel.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Tween.h"
+#include "scene/SceneController.h"
 #include "ui/MenuControl.h"
 
 using namespace engine;
@@ -133,6 +134,7 @@ TEST_F(MenuTest, StartRegistersActiveMenusAndTakesTheLastOpenOneAsTop) {
 TEST_F(MenuTest, SlotsAreFilledByNameFromTemplatesAndReadAsNoneAfterTheSceneGoes) {
     LoadScene(
         [&] {
+            SceneObject::Create("Main Camera")->AddComponent<SceneController>();
             auto* m = SceneObject::Create("Menus");
             control = m->AddComponent<MenuControl>();
             for (std::string name : {"LoginMenu(Clone)", "AlertMenu", "YesNoMenu", "PasswordSelectMenu"})
@@ -156,6 +158,19 @@ TEST_F(MenuTest, SlotsAreFilledByNameFromTemplatesAndReadAsNoneAfterTheSceneGoes
     EXPECT_FALSE(MenuControl::LoginMenu);
     EXPECT_FALSE(MenuControl::AlertMenu);
     EXPECT_EQ(MenuControl::Instance(), nullptr);
+
+    // A player-creation scene looks up the password-select menu and not the login trio.
+    logs.Clear();
+    LoadScene(
+        [&] {
+            SceneObject::Create("Main Camera")->AddComponent<SceneController>();
+            auto* m = SceneObject::Create("Menus");
+            SceneObject::Create("PasswordSelectMenu", m)->AddComponent<SuperMenu>();
+            m->AddComponent<MenuControl>();
+        },
+        "PasswordSelect");
+    EXPECT_TRUE(MenuControl::PasswordSelectMenu);
+    EXPECT_FALSE(logs.HasSubstring("Missing menu"));
 }
 
 TEST_F(MenuTest, IconSelectionRaisesOneIconAtATimeAndLowersItAfterTheReverseTween) {
