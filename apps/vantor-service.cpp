@@ -1,11 +1,75 @@
-// The reference web service (built out in its own issue).
+// The reference web service: HTTPS on loopback by default, data in one folder.
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <thread>
+
+#include "service/WebService.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Vantor reference web service"};
+    service::ServiceConfig config;
+    std::string dataDir = "vantor-service-data";
+    std::string bind, cert, key, smtpUrl, feedback;
+    int port = -1;
+    app.add_option("--data-dir", dataDir, "Database, certificates, uploads and service.toml")->capture_default_str();
+    app.add_option("--bind", bind, "Address to listen on (default 127.0.0.1)");
+    app.add_option("--port", port, "Port to listen on; 0 picks a free one (default 0)");
+    app.add_option("--cert", cert, "Server certificate chain (PEM); without it one is made on first start");
+    app.add_option("--key", key, "Private key of --cert (PEM)");
+    app.add_option("--smtp-url", smtpUrl, "SMTP relay for the outbox, e.g. smtps://smtp.example.org:465");
+    app.add_option("--feedback-address", feedback, "Where \"SendMail\" messages go");
+    bool stdinEof = false;
+    app.add_flag("--stop-on-stdin-eof", stdinEof,
+                 "Stop when standard input closes (a parent holding the other end of a pipe has gone)");
     CLI11_PARSE(app, argc, argv);
-    std::puts("vantor-service: not built yet");
-    return 1;
+
+    // Signals are taken by sigwait below, so every thread started from here on blocks them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        config.DataDir = std::filesystem::absolute(dataDir);
+        service::ApplyServiceToml(config, config.DataDir / "service.toml");
+        if (!bind.empty()) config.Bind = bind;
+        if (port >= 0) config.Port = port;
+        if (!cert.empty()) config.CertFile = cert;
+        if (!key.empty()) config.KeyFile = key;
+        if (!smtpUrl.empty()) config.SmtpUrl = smtpUrl;
+        if (!feedback.empty()) config.FeedbackAddress = feedback;
+
+        service::WebService web(config);
+        int chosen = web.Start();
+        std::printf("listening on https://%s:%d\n", web.Config().Bind.c_str(), chosen);
+        std::fflush(stdout);
+        std::fprintf(stderr, "vantor-service: data in %s\n", config.DataDir.c_str());
+        if (!web.CaFile().empty()) std::fprintf(stderr, "vantor-service: clients trust %s\n", web.CaFile().c_str());
+
+        if (stdinEof) {
+            std::thread([] {
+                char buf[256];
+                while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
+                }
+                kill(getpid(), SIGTERM);
+            }).detach();
+        }
+        // Runs until SIGINT, SIGTERM or SIGHUP.
+        int sig = 0;
+        sigwait(&signals, &sig);
+        std::fprintf(stderr, "vantor-service: stopping (signal %d)\n", sig);
+        web.Stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantor-service: %s\n", e.what());
+        return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,434 @@
+#include "service/Api.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "engine/crypto/Certificates.h"
+#include "engine/crypto/Crypto.h"
+#include "service/Json.h"
+#include "service/Mailer.h"
+#include "service/Records.h"
+
+namespace service {
+namespace {
+
+constexpr int LIST_LENGTH = 10;
+constexpr std::size_t MAX_NAME = 64;
+constexpr std::size_t MAX_STATISTIC = 64;
+constexpr std::size_t MAX_SUBJECT = 200;
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string TokenHash(std::string_view token) { return engine::crypto::HexEncode(engine::crypto::Sha256(token)); }
+
+// name;score;name;score as one JSON string.
+std::string ScoreList(const std::vector<ScoreEntry>& entries) {
+    std::string text;
+    for (const auto& e : entries) {
+        if (!text.empty()) text.push_back(';');
+        text += e.Name;
+        text.push_back(';');
+        text += e.Score;
+    }
+    return JsonQuote(text);
+}
+
+// Names end up in ";"-separated lists and in logs of other systems: keep them plain.
+bool AcceptableName(std::string_view name) {
+    if (name.empty() || name.size() > MAX_NAME) return false;
+    if (Lower(name) == "guest") return false;
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == ';' || u < 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
+bool AcceptableStatistic(std::string_view s) {
+    if (s.empty() || s.size() > MAX_STATISTIC) return false;
+    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::optional<double> ParseScore(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// A temporary password a person can type: no look-alike letters.
+std::string NewTemporaryPassword() {
+    static const char ALPHABET[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    constexpr std::size_t N = sizeof(ALPHABET) - 1;
+    std::string out;
+    while (out.size() < 12) {
+        for (unsigned char b : engine::crypto::RandomBytes(16)) {
+            // Rejection sampling keeps every letter equally likely.
+            if (b >= 256 / N * N) continue;
+            out.push_back(ALPHABET[b % N]);
+            if (out.size() == 12) break;
+        }
+    }
+    return out;
+}
+
+// File name extensions kept for uploads: letters and digits only, short.
+std::string SafeExtension(std::string_view clientName) {
+    auto dot = clientName.rfind('.');
+    if (dot == std::string_view::npos) return ".bin";
+    std::string ext = Lower(clientName.substr(dot + 1));
+    if (ext.empty() || ext.size() > 8 ||
+        !std::all_of(ext.begin(), ext.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return ".bin";
+    return "." + ext;
+}
+
+}  // namespace
+
+bool IsEmailAddress(std::string_view text) {
+    if (text.size() < 3 || text.size() > 254) return false;
+    auto at = text.find('@');
+    if (at == std::string_view::npos || at == 0 || at > 64 || text.find('@', at + 1) != std::string_view::npos)
+        return false;
+    static const char* LOCAL_EXTRA = ".!#$%&'*+/=?^_`{|}~-";
+    for (char c : text.substr(0, at)) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr(LOCAL_EXTRA, c))) return false;
+    }
+    std::string_view domain = text.substr(at + 1);
+    if (domain.empty() || domain.find('.') == std::string_view::npos || domain.front() == '.' ||
+        domain.back() == '.' || domain.find("..") != std::string_view::npos)
+        return false;
+    for (char c : domain) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) return false;
+    }
+    return true;
+}
+
+Api::Api(const ServiceConfig& config, Storage& storage, const Passwords& passwords, Mailer* mailer,
+         std::filesystem::path uploadsDir)
+    : _config(config),
+      _storage(storage),
+      _passwords(passwords),
+      _mailer(mailer),
+      _uploads(std::move(uploadsDir)),
+      _mailLimiter(config.SendMailLimit, config.SendMailWindowSeconds),
+      _pointLimiter(config.ZorbitPointLimit, config.ZorbitPointWindowSeconds) {}
+
+Api::Handler Api::Find(std::string_view name) {
+    static const std::pair<std::string_view, Handler> TABLE[] = {
+        {"InsertIpPlatformVersionCheck", &Api::VersionCheck},
+        {"ValidatePlayer", &Api::ValidatePlayer},
+        {"InsertGuestLogin", &Api::GuestLogin},
+        {"GetPlayer", &Api::GetPlayer},
+        {"GetMiniGame", &Api::GetMiniGame},
+        {"ResetDidirediPassword", &Api::ResetPassword},
+        {"InsertDidiredi", &Api::InsertPlayer},
+        {"UpdatePlayerPassword", &Api::UpdatePassword},
+        {"UpdatePreviousEvent", &Api::UpdatePreviousEvent},
+        {"UpdatePlayer", &Api::UpdatePlayer},
+        {"InsertZorbitPoint", &Api::InsertZorbitPoint},
+        {"InsertHighscore", &Api::InsertHighscore},
+        {"GetPlayerScores", &Api::GetPlayerScores},
+        {"GetTenZorbitScores", &Api::GetZorbitScores},
+        {"GetZorbitScores", &Api::GetZorbitScores},
+        {"GetHighestScores", &Api::GetHighestScores},
+        {"GetLowestScores", &Api::GetLowestScores},
+        {"SendMail", &Api::SendMail},
+        {"UploadFile", &Api::UploadFile},
+    };
+    for (const auto& [n, h] : TABLE)
+        if (n == name) return h;
+    return nullptr;
+}
+
+bool Api::IsFunction(std::string_view name) { return Find(name) != nullptr; }
+
+std::size_t Api::BodyLimit(std::string_view function) {
+    return function == "UploadFile" ? MAX_UPLOAD_BODY : MAX_BODY;
+}
+
+ApiReply Api::Call(const ApiRequest& request) {
+    Handler h = Find(request.Function);
+    if (!h) return {404, ""};
+    if (request.Body.size() > BodyLimit(request.Function)) return {413, ""};
+    try {
+        return (this->*h)(request);
+    } catch (const ApiError& e) {
+        return {e.status, ""};
+    } catch (const std::exception&) {
+        // Details stay inside; the client learns only that it failed.
+        return {500, ""};
+    }
+}
+
+std::int64_t Api::Now() const {
+    if (_config.Clock) return _config.Clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+PlayerRow Api::RequireSession(const std::string& name, const std::string& token) {
+    if (name.empty() || token.empty()) throw ApiError{403, ""};
+    auto player = _storage.FindPlayerByName(name);
+    if (!player) throw ApiError{403, ""};
+    auto hash = _storage.SessionHash(player->Id);
+    if (!hash || !engine::crypto::ConstantTimeEquals(*hash, TokenHash(token))) throw ApiError{403, ""};
+    return *player;
+}
+
+std::string Api::StartSession(const std::string& playerId) {
+    // 256 random bits; hex keeps it free of quotes and backslashes, which the client strips.
+    std::string token = engine::crypto::HexEncode(engine::crypto::RandomBytes(32));
+    _storage.ReplaceSession(playerId, TokenHash(token), Now());
+    return token;
+}
+
+ApiReply Api::VersionCheck(const ApiRequest& r) {
+    bool accepted = std::find(_config.AcceptedVersions.begin(), _config.AcceptedVersions.end(), r.VersionHeader) !=
+                    _config.AcceptedVersions.end();
+    _storage.RecordVersionCheck(r.RemoteAddress, r.PlatformHeader.substr(0, 64), r.VersionHeader.substr(0, 64),
+                                accepted, Now());
+    return {accepted ? 200 : 400, ""};
+}
+
+ApiReply Api::ValidatePlayer(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string name = body.String("PlayerName");
+    std::string password = body.String("Password");
+    std::int64_t now = Now();
+    // Locked: answer as for a wrong password, without spending a hash on it.
+    if (_storage.CountFailedLogins(name, now - _config.FailedLoginWindowSeconds) >= _config.FailedLoginLimit)
+        return {404, ""};
+    auto player = _storage.FindPlayerByName(name);
+    if (!player) {
+        _passwords.DummyVerify(password);
+        _storage.AddFailedLogin(name, now);
+        return {404, ""};
+    }
+    if (_passwords.Verify(player->PasswordHash, password)) {
+        _storage.ClearFailedLogins(name);
+        return {200, JsonQuote(StartSession(player->Id))};
+    }
+    if (!player->TempPasswordHash.empty() && player->TempPasswordExpires > now &&
+        _passwords.Verify(player->TempPasswordHash, password)) {
+        // A temporary password works once.
+        _storage.ClearTempPassword(player->Id);
+        _storage.ClearFailedLogins(name);
+        return {201, JsonQuote(StartSession(player->Id))};
+    }
+    _storage.AddFailedLogin(name, now);
+    return {404, ""};
+}
+
+ApiReply Api::GuestLogin(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string machine = body.OptionalString("PlayerName").value_or("").substr(0, MAX_NAME);
+    std::string version = body.OptionalString("Version").value_or("").substr(0, 64);
+    _storage.RecordGuestLogin(machine, version, r.RemoteAddress, Now());
+    return {200, ""};
+}
+
+ApiReply Api::GetPlayer(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string token = body.String("SessionToken");
+    PlayerRow player = RequireSession(body.String("PlayerName"), token);
+    return {200, WritePlayer(player, token)};
+}
+
+ApiReply Api::GetMiniGame(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string token = body.String("SessionToken");
+    PlayerRow player = RequireSession(body.String("PlayerName"), token);
+    std::string game = body.OptionalString("MiniGameName").value_or("");
+    if (game.size() > MAX_STATISTIC) throw ApiError{400, ""};
+    auto [row, created] = _storage.EnsureMiniGame(player.Id, game, JsonNow(Now()));
+    return {created ? 200 : 409, WriteMiniGame(row, player.Name, token)};
+}
+
+ApiReply Api::ResetPassword(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string address = body.String("RegisteredTo");
+    if (!IsEmailAddress(address)) return {400, ""};
+    auto player = _storage.FindPlayerByEmail(address);
+    if (!player) return {404, ""};
+    std::string temp = NewTemporaryPassword();
+    std::int64_t now = Now();
+    _storage.SetTempPassword(player->Id, _passwords.Hash(temp), now + _config.TempPasswordLifetimeSeconds);
+    MailRow mail;
+    mail.To = player->RegisteredTo;
+    mail.Subject = "Your Vantor password";
+    mail.Body = "Hello " + player->Name + ",\n\nsomeone asked to reset the password of your Vantor account.\n" +
+                "Log in once with this temporary password and then choose a new one:\n\n    " + temp +
+                "\n\nIt works once, within 24 hours. Your old password keeps working until you change it.\n"
+                "If you did not ask for this, you can ignore this message.\n";
+    mail.Sensitive = true;
+    _storage.QueueMail(mail, now);
+    if (_mailer) _mailer->Notify();
+    return {200, ""};
+}
+
+ApiReply Api::InsertPlayer(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string name = body.String("PlayerName");
+    std::string password = body.String("Password");
+    std::string email = body.String("RegisteredTo");
+    if (!AcceptableName(name)) return {409, ""};
+    if (password.empty() || !IsEmailAddress(email)) return {406, ""};
+    PlayerRow row = ReadPlayerBody(r.Body);
+    row.Id = NewGuid();
+    row.Name = name;
+    row.RegisteredTo = email;
+    row.PasswordHash = _passwords.Hash(password);
+    switch (_storage.CreatePlayer(row, Now())) {
+        case CreatePlayerResult::NameTaken: return {409, ""};
+        case CreatePlayerResult::EmailTaken: return {406, ""};
+        case CreatePlayerResult::Created: break;
+    }
+    // A new player is logged in at once: its later calls carry this token.
+    std::string token = StartSession(row.Id);
+    return {200, WritePlayer(row, token)};
+}
+
+ApiReply Api::UpdatePassword(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    PlayerRow player = RequireSession(body.String("PlayerName"), body.String("SessionToken"));
+    std::string password = body.String("Password");
+    if (password.empty()) return {406, ""};
+    _storage.SetPasswordHash(player.Id, _passwords.Hash(password));
+    return {200, ""};
+}
+
+ApiReply Api::UpdatePreviousEvent(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    PlayerRow player = RequireSession(body.String("PlayerName"), body.String("SessionToken"));
+    if (!body.Has("PreviousEvents")) return {406, ""};
+    PlayerRow sent = ReadPlayerBody(r.Body);
+    _storage.UpdatePreviousEvents(player.Id, sent.PreviousEvents);
+    return {200, ""};
+}
+
+ApiReply Api::UpdatePlayer(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    PlayerRow player = RequireSession(body.String("PlayerName"), body.String("SessionToken"));
+    PlayerRow sent = ReadPlayerBody(r.Body);
+    // Progress only: the identity, the e-mail address and the password stay as stored.
+    sent.Id = player.Id;
+    if (!body.Has("LaunchDifficulty")) sent.LaunchDifficulty = player.LaunchDifficulty;
+    _storage.UpdateProgress(sent);
+    return {200, ""};
+}
+
+ApiReply Api::InsertZorbitPoint(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string game = body.String("GameId");
+    std::string name = body.String("PlayerName");
+    if (!AcceptableStatistic(game)) return {406, ""};
+    // The record carries no token: accept points only for a player who is logged in now.
+    auto player = _storage.FindPlayerByName(name);
+    if (!player || !_storage.HasSession(player->Id)) return {403, ""};
+    std::int64_t now = Now();
+    if (!_pointLimiter.Allow(player->Id, now)) return {429, ""};
+    std::string stamp = body.Raw("TimeStamp").value_or("\"0001-01-01T00:00:00\"");
+    if (stamp.size() > 64) return {400, ""};
+    _storage.InsertZorbitPoint(player->Id, game, stamp, now);
+    return {200, ""};
+}
+
+ApiReply Api::InsertHighscore(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    PlayerRow player = RequireSession(body.String("PlayerName"), body.String("SessionToken"));
+    std::string statistic = body.String("Statistic");
+    std::string scoreText = body.String("Score");
+    if (!AcceptableStatistic(statistic)) return {406, ""};
+    auto score = ParseScore(scoreText);
+    if (!score) return {400, ""};
+    std::string stamp = body.OptionalString("TimeStamp").value_or("").substr(0, 64);
+    _storage.InsertHighScore(player.Id, statistic, *score, scoreText, stamp, Now());
+    return {200, ""};
+}
+
+ApiReply Api::GetPlayerScores(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string column = body.String("Column");
+    std::string value = body.String("Value");
+    static const std::pair<std::string_view, PlayerColumn> COLUMNS[] = {
+        {"Credits", PlayerColumn::Credits},
+        {"Reputation", PlayerColumn::Reputation},
+        {"RnD", PlayerColumn::RnD},
+        {"Experience", PlayerColumn::Experience},
+        {"LaunchDifficulty", PlayerColumn::LaunchDifficulty},
+    };
+    auto it = std::find_if(std::begin(COLUMNS), std::end(COLUMNS), [&](const auto& c) { return c.first == column; });
+    if (it == std::end(COLUMNS)) return {406, ""};
+    if (value != "Highest" && value != "Lowest") return {406, ""};
+    return {200, ScoreList(_storage.RankPlayers(it->second, value == "Highest", LIST_LENGTH))};
+}
+
+ApiReply Api::GetZorbitScores(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string statistic = body.String("Statistic");
+    if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
+    return {200, ScoreList(_storage.RankZorbitPoints(statistic, LIST_LENGTH))};
+}
+
+ApiReply Api::GetHighestScores(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string statistic = body.String("Statistic");
+    if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
+    return {200, ScoreList(_storage.RankHighScores(statistic, true, LIST_LENGTH))};
+}
+
+ApiReply Api::GetLowestScores(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string statistic = body.String("Statistic");
+    if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
+    return {200, ScoreList(_storage.RankHighScores(statistic, false, LIST_LENGTH))};
+}
+
+ApiReply Api::SendMail(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string email = body.String("email");
+    std::string subject = body.String("subject");
+    std::string text = body.String("body");
+    if (!IsEmailAddress(email)) return {400, ""};
+    if (!_mailLimiter.Allow(r.RemoteAddress, Now())) return {429, ""};
+    // Never relayed to the given address (that would be an open relay): it goes to the game's
+    // own feedback address, and the sender is only the reply-to.
+    MailRow mail;
+    mail.To = _config.FeedbackAddress;
+    mail.ReplyTo = email;
+    mail.Subject = "[Vantor feedback] " + subject.substr(0, MAX_SUBJECT);
+    mail.Body = text;
+    _storage.QueueMail(mail, Now());
+    if (_mailer) _mailer->Notify();
+    return {200, ""};
+}
+
+ApiReply Api::UploadFile(const ApiRequest& r) {
+    auto body = JsonObject::Parse(r.Body);
+    std::string name = body.String("PlayerId");
+    std::string token = body.String("SessionToken");
+    std::string file = body.String("File");
+    std::string clientName = body.OptionalString("Filename").value_or("");
+    PlayerRow player = RequireSession(name, token);
+    auto bytes = engine::crypto::Base64Decode(file);
+    if (!bytes) return {400, ""};
+    if (bytes->size() > MAX_UPLOAD_FILE) return {413, ""};
+    // The client's file name is data only: the stored name is ours.
+    std::string stored = engine::crypto::HexEncode(engine::crypto::RandomBytes(16)) + SafeExtension(clientName);
+    std::filesystem::create_directories(_uploads);
+    engine::crypto::WriteFileAtomically(_uploads / stored, *bytes, true);
+    _storage.RecordUpload({player.Id, stored, clientName.substr(0, 255), std::int64_t(bytes->size())}, Now());
+    return {200, JsonQuote(stored)};
+}
+
+}  // namespace service

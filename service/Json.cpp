@@ -1,0 +1,87 @@
+#include "service/Json.h"
+
+#include <simdjson.h>
+
+namespace service {
+
+struct JsonObject::Impl {
+    simdjson::dom::parser parser;
+    simdjson::dom::object object;
+};
+
+JsonObject::JsonObject(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
+JsonObject::JsonObject(JsonObject&&) noexcept = default;
+JsonObject::~JsonObject() = default;
+
+JsonObject JsonObject::Parse(std::string_view body) {
+    auto impl = std::make_unique<Impl>();
+    simdjson::dom::element doc;
+    if (impl->parser.parse(body.data(), body.size()).get(doc) != simdjson::SUCCESS)
+        throw ApiError{400, "not JSON"};
+    if (doc.get_object().get(impl->object) != simdjson::SUCCESS) throw ApiError{400, "not an object"};
+    return JsonObject(std::move(impl));
+}
+
+bool JsonObject::Has(std::string_view name) const {
+    simdjson::dom::element e;
+    return _impl->object.at_key(name).get(e) == simdjson::SUCCESS;
+}
+
+std::optional<std::string> JsonObject::OptionalString(std::string_view name) const {
+    simdjson::dom::element e;
+    if (_impl->object.at_key(name).get(e) != simdjson::SUCCESS) return std::nullopt;
+    if (e.is_null()) return std::nullopt;
+    std::string_view s;
+    if (e.get_string().get(s) != simdjson::SUCCESS) throw ApiError{400, "wrong type"};
+    return std::string(s);
+}
+
+std::string JsonObject::String(std::string_view name) const {
+    auto s = OptionalString(name);
+    if (!s) throw ApiError{406, "missing member"};
+    return *s;
+}
+
+std::optional<std::int64_t> JsonObject::OptionalInt(std::string_view name) const {
+    simdjson::dom::element e;
+    if (_impl->object.at_key(name).get(e) != simdjson::SUCCESS) return std::nullopt;
+    if (e.is_null()) return std::nullopt;
+    std::int64_t v;
+    if (e.get_int64().get(v) != simdjson::SUCCESS) throw ApiError{400, "wrong type"};
+    return v;
+}
+
+std::optional<std::string> JsonObject::Raw(std::string_view name) const {
+    simdjson::dom::element e;
+    if (_impl->object.at_key(name).get(e) != simdjson::SUCCESS) return std::nullopt;
+    return simdjson::minify(e);
+}
+
+std::string JsonQuote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    static const char* hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 15]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace service

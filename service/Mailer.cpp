@@ -1,0 +1,151 @@
+#include "service/Mailer.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "engine/crypto/Crypto.h"
+
+namespace service {
+namespace {
+
+constexpr int MAX_ATTEMPTS = 5;
+
+// Header values are one line: any CR or LF would start a header of the sender's choosing.
+std::string OneLine(std::string_view s) {
+    std::string out;
+    for (char c : s) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    return out;
+}
+
+std::string CrlfBody(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += "\r\n";
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else if (s[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+struct Upload {
+    std::string text;
+    std::size_t pos = 0;
+};
+
+size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
+    auto* u = static_cast<Upload*>(user);
+    std::size_t n = std::min(size * count, u->text.size() - u->pos);
+    std::memcpy(buffer, u->text.data() + u->pos, n);
+    u->pos += n;
+    return n;
+}
+
+std::int64_t Now(const ServiceConfig& c) {
+    if (c.Clock) return c.Clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Mailer::Mailer(const ServiceConfig& config, Storage& storage) : _config(config), _storage(storage) {
+    if (Enabled()) _thread = std::thread([this] { Loop(); });
+}
+
+Mailer::~Mailer() {
+    {
+        std::lock_guard lock(_m);
+        _stop = true;
+    }
+    _cv.notify_all();
+    if (_thread.joinable()) _thread.join();
+}
+
+void Mailer::Notify() {
+    {
+        std::lock_guard lock(_m);
+        _wake = true;
+    }
+    _cv.notify_all();
+}
+
+std::string Mailer::Compose(const MailRow& mail, const std::string& from, const std::string& messageId,
+                            std::int64_t now) {
+    char date[64];
+    std::time_t t = std::time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    std::string m;
+    m += "Date: " + std::string(date) + "\r\n";
+    m += "From: " + OneLine(from) + "\r\n";
+    m += "To: " + OneLine(mail.To) + "\r\n";
+    if (!mail.ReplyTo.empty()) m += "Reply-To: " + OneLine(mail.ReplyTo) + "\r\n";
+    m += "Message-ID: <" + messageId + ">\r\n";
+    m += "Subject: " + OneLine(mail.Subject) + "\r\n";
+    m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    m += CrlfBody(mail.Body);
+    if (m.size() < 2 || m.substr(m.size() - 2) != "\r\n") m += "\r\n";
+    return m;
+}
+
+bool Mailer::SendOne(const MailRow& mail, std::string& error) {
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error = "curl init failed";
+        return false;
+    }
+    std::string domain = _config.MailFrom.substr(_config.MailFrom.find('@') == std::string::npos ? 0 : _config.MailFrom.find('@') + 1);
+    Upload up{Compose(mail, _config.MailFrom, engine::crypto::HexEncode(engine::crypto::RandomBytes(12)) + "@" + domain,
+                      Now(_config))};
+    curl_slist* rcpt = curl_slist_append(nullptr, ("<" + mail.To + ">").c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, _config.SmtpUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + _config.MailFrom + ">").c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    if (!_config.SmtpUser.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, _config.SmtpUser.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, _config.SmtpPassword.c_str());
+    }
+    // Never send credentials or a temporary password over a plain connection, except to a relay
+    // on this machine (a local mail daemon).
+    bool loopback = _config.SmtpUrl.rfind("smtp://127.0.0.1", 0) == 0 || _config.SmtpUrl.rfind("smtp://localhost", 0) == 0;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadCallback);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &up);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    CURLcode rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) error = curl_easy_strerror(rc);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    return rc == CURLE_OK;
+}
+
+void Mailer::Loop() {
+    std::unique_lock lock(_m);
+    while (!_stop) {
+        lock.unlock();
+        try {
+            for (auto& mail : _storage.PendingMail(MAX_ATTEMPTS, 20)) {
+                std::string error;
+                if (SendOne(mail, error)) _storage.MarkMailSent(mail.Id, Now(_config));
+                else _storage.MarkMailFailed(mail.Id, error);
+            }
+        } catch (const std::exception&) {
+            // Storage trouble: try again on the next round.
+        }
+        lock.lock();
+        _cv.wait_for(lock, std::chrono::seconds(30), [&] { return _stop || _wake; });
+        _wake = false;
+    }
+}
+
+}  // namespace service

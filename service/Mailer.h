@@ -1,0 +1,39 @@
+#pragma once
+// Sends the outbox through an SMTP relay (libcurl) on a thread of its own. Without a relay set,
+// mail stays queued in the outbox for an operator.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "service/ServiceConfig.h"
+#include "service/Storage.h"
+
+namespace service {
+
+class Mailer {
+public:
+    Mailer(const ServiceConfig& config, Storage& storage);
+    ~Mailer();
+    bool Enabled() const { return !_config.SmtpUrl.empty(); }
+    // Wakes the sender after something was queued.
+    void Notify();
+
+    // The message text as sent: headers and body with CRLF line ends, header fields one line each.
+    static std::string Compose(const MailRow& mail, const std::string& from, const std::string& messageId,
+                               std::int64_t now);
+
+private:
+    void Loop();
+    bool SendOne(const MailRow& mail, std::string& error);
+
+    const ServiceConfig& _config;
+    Storage& _storage;
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _stop = false;
+    bool _wake = false;
+    std::thread _thread;
+};
+
+}  // namespace service

@@ -1,0 +1,53 @@
+#pragma once
+// The service's settings: defaults, then DIR/service.toml, then command-line flags.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/Passwords.h"
+
+namespace service {
+
+struct ServiceConfig {
+    std::filesystem::path DataDir;  // database, certificates, uploads
+    std::string Bind = "127.0.0.1";
+    int Port = 0;  // 0: a free port
+    // Both set: serve these PEM files; both empty: a private CA and certificate made on first start.
+    std::string CertFile;
+    std::string KeyFile;
+
+    std::vector<std::string> AcceptedVersions{"0.9.42"};
+
+    // "SendMail" goes only here, with the sender's address as reply-to.
+    std::string FeedbackAddress = "feedback@localhost";
+    std::string MailFrom = "vantor-service@localhost";
+    // SMTP relay (for example smtps://smtp.example.org:465); empty: mail stays in the outbox.
+    std::string SmtpUrl;
+    std::string SmtpUser;
+    std::string SmtpPassword;
+
+    int Threads = 64;  // a keep-alive connection holds one while it lives
+    Argon2Params Argon2;
+
+    int SendMailLimit = 5;  // per client address
+    std::int64_t SendMailWindowSeconds = 600;
+    int ZorbitPointLimit = 120;  // per player
+    std::int64_t ZorbitPointWindowSeconds = 60;
+    int FailedLoginLimit = 10;  // per name
+    std::int64_t FailedLoginWindowSeconds = 15 * 60;
+    std::int64_t TempPasswordLifetimeSeconds = 24 * 3600;
+
+    // Tests move time; the default is the system clock in Unix seconds.
+    std::function<std::int64_t()> Clock;
+    // One line per request; the default writes to standard error.
+    std::function<void(std::string_view)> RequestLog;
+};
+
+// Applies DIR/service.toml (when present) over `config`. Throws std::runtime_error for a file
+// that can't be parsed.
+void ApplyServiceToml(ServiceConfig& config, const std::filesystem::path& file);
+
+}  // namespace service

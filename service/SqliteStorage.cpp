@@ -1,0 +1,753 @@
+#include "service/SqliteStorage.h"
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace service {
+namespace {
+
+// Each entry brings the schema from version i to i + 1; never edit one that has shipped.
+const char* const MIGRATIONS[] = {
+    R"sql(
+CREATE TABLE players (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL COLLATE NOCASE UNIQUE,
+    email TEXT NOT NULL COLLATE NOCASE,
+    version TEXT NOT NULL DEFAULT '',
+    last_action_time TEXT NOT NULL,
+    current_event TEXT NOT NULL,
+    dialog_location INTEGER NOT NULL DEFAULT 0,
+    game_start_time TEXT NOT NULL DEFAULT 'null',
+    credits INTEGER NOT NULL DEFAULT 0,
+    rnd INTEGER NOT NULL DEFAULT 0,
+    reputation INTEGER NOT NULL DEFAULT 0,
+    experience INTEGER NOT NULL DEFAULT 0,
+    launch_difficulty INTEGER NOT NULL DEFAULT 0,
+    previous_events TEXT NOT NULL DEFAULT '[]',
+    unlocked_objects TEXT NOT NULL DEFAULT '[]',
+    password_hash TEXT NOT NULL,
+    temp_password_hash TEXT NOT NULL DEFAULT '',
+    temp_password_expires INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX players_email ON players(email) WHERE email <> '';
+CREATE INDEX players_credits ON players(credits);
+CREATE INDEX players_reputation ON players(reputation);
+CREATE INDEX players_rnd ON players(rnd);
+CREATE INDEX players_experience ON players(experience);
+CREATE INDEX players_launch_difficulty ON players(launch_difficulty);
+
+CREATE TABLE sessions (
+    player_id TEXT PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
+    token_hash TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+
+CREATE TABLE failed_logins (
+    name TEXT NOT NULL COLLATE NOCASE,
+    at INTEGER NOT NULL
+);
+CREATE INDEX failed_logins_name ON failed_logins(name, at);
+
+CREATE TABLE mini_games (
+    id TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    last_login TEXT NOT NULL,
+    score INTEGER NOT NULL DEFAULT 0,
+    lives INTEGER NOT NULL DEFAULT 5,
+    level INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (player_id, name)
+);
+
+CREATE TABLE high_scores (
+    id INTEGER PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    statistic TEXT NOT NULL,
+    score REAL NOT NULL,
+    score_text TEXT NOT NULL,
+    time_stamp TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX high_scores_player ON high_scores(player_id, statistic);
+
+-- Each player's best and lowest entry per statistic, kept on insert so lists read ten index rows.
+CREATE TABLE best_scores (
+    statistic TEXT NOT NULL,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    highest REAL NOT NULL,
+    highest_text TEXT NOT NULL,
+    lowest REAL NOT NULL,
+    lowest_text TEXT NOT NULL,
+    PRIMARY KEY (statistic, player_id)
+) WITHOUT ROWID;
+CREATE INDEX best_scores_highest ON best_scores(statistic, highest DESC);
+CREATE INDEX best_scores_lowest ON best_scores(statistic, lowest);
+
+CREATE TABLE zorbit_points (
+    id INTEGER PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    game_id TEXT NOT NULL,
+    time_stamp TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE zorbit_totals (
+    game_id TEXT NOT NULL,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    points INTEGER NOT NULL,
+    PRIMARY KEY (game_id, player_id)
+) WITHOUT ROWID;
+CREATE INDEX zorbit_totals_points ON zorbit_totals(game_id, points DESC);
+
+CREATE TABLE guest_logins (
+    id INTEGER PRIMARY KEY,
+    machine_name TEXT NOT NULL,
+    version TEXT NOT NULL,
+    address TEXT NOT NULL,
+    at INTEGER NOT NULL
+);
+CREATE TABLE version_checks (
+    id INTEGER PRIMARY KEY,
+    address TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    version TEXT NOT NULL,
+    accepted INTEGER NOT NULL,
+    at INTEGER NOT NULL
+);
+CREATE TABLE outbox (
+    id INTEGER PRIMARY KEY,
+    to_address TEXT NOT NULL,
+    reply_to TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    sensitive INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    sent_at INTEGER,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    last_error TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX outbox_pending ON outbox(sent_at, id);
+CREATE TABLE uploads (
+    id INTEGER PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    stored_name TEXT NOT NULL UNIQUE,
+    client_filename TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+);
+)sql",
+};
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One connection and its prepared statements.
+struct Connection {
+    sqlite3* db = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements;
+
+    ~Connection() {
+        for (auto& [_, s] : statements) sqlite3_finalize(s);
+        if (db) sqlite3_close_v2(db);
+    }
+    [[noreturn]] void Fail(const char* what) const {
+        throw Error(std::string("storage: ") + what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+    }
+    void Exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "?";
+            sqlite3_free(err);
+            throw Error("storage: " + msg);
+        }
+    }
+};
+
+// A statement borrowed from a connection's cache; bound values are cleared when it goes.
+class Stmt {
+public:
+    Stmt(Connection& c, const char* sql) : _c(c) {
+        auto it = c.statements.find(sql);
+        if (it == c.statements.end()) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) c.Fail("prepare");
+            it = c.statements.emplace(sql, s).first;
+        }
+        _s = it->second;
+    }
+    ~Stmt() {
+        sqlite3_reset(_s);
+        sqlite3_clear_bindings(_s);
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& Bind(int i, std::string_view v) {
+        Check(sqlite3_bind_text(_s, i, v.data(), int(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Stmt& Bind(int i, const std::string& v) { return Bind(i, std::string_view(v)); }
+    Stmt& Bind(int i, const char* v) { return Bind(i, std::string_view(v)); }
+    Stmt& Bind(int i, std::int64_t v) {
+        Check(sqlite3_bind_int64(_s, i, v));
+        return *this;
+    }
+    Stmt& Bind(int i, int v) { return Bind(i, std::int64_t(v)); }
+    Stmt& Bind(int i, bool v) { return Bind(i, std::int64_t(v ? 1 : 0)); }
+    Stmt& Bind(int i, double v) {
+        Check(sqlite3_bind_double(_s, i, v));
+        return *this;
+    }
+    // True while a row is available.
+    bool Step() {
+        int rc = sqlite3_step(_s);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        _last = rc;
+        _c.Fail("step");
+    }
+    // Runs to completion; returns the extended result code (constraint failures are not thrown).
+    int Run() {
+        int rc;
+        while ((rc = sqlite3_step(_s)) == SQLITE_ROW) {
+        }
+        if (rc == SQLITE_DONE) return SQLITE_OK;
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) return sqlite3_extended_errcode(_c.db);
+        _c.Fail("step");
+    }
+    std::string Text(int col) const {
+        const unsigned char* t = sqlite3_column_text(_s, col);
+        return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(_s, col))) : std::string();
+    }
+    std::int64_t Int(int col) const { return sqlite3_column_int64(_s, col); }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) _c.Fail("bind");
+    }
+    Connection& _c;
+    sqlite3_stmt* _s = nullptr;
+    int _last = 0;
+};
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : _c(c) { _c.Exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!_done) sqlite3_exec(_c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void Commit() {
+        _c.Exec("COMMIT");
+        _done = true;
+    }
+
+private:
+    Connection& _c;
+    bool _done = false;
+};
+
+const char* PLAYER_COLUMNS =
+    "id, name, email, version, last_action_time, current_event, dialog_location, game_start_time, credits, rnd, "
+    "reputation, experience, launch_difficulty, previous_events, unlocked_objects, password_hash, "
+    "temp_password_hash, temp_password_expires";
+
+PlayerRow ReadPlayer(const Stmt& s) {
+    PlayerRow p;
+    p.Id = s.Text(0);
+    p.Name = s.Text(1);
+    p.RegisteredTo = s.Text(2);
+    p.Version = s.Text(3);
+    p.LastActionTime = s.Text(4);
+    p.CurrentEvent = s.Text(5);
+    p.DialogLocation = s.Int(6);
+    p.GameStartTime = s.Text(7);
+    p.Credits = s.Int(8);
+    p.RnD = s.Int(9);
+    p.Reputation = s.Int(10);
+    p.Experience = s.Int(11);
+    p.LaunchDifficulty = s.Int(12);
+    p.PreviousEvents = s.Text(13);
+    p.UnlockedObjects = s.Text(14);
+    p.PasswordHash = s.Text(15);
+    p.TempPasswordHash = s.Text(16);
+    p.TempPasswordExpires = s.Int(17);
+    return p;
+}
+
+std::string FindPlayerSql(const char* where) { return std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE " + where; }
+
+}  // namespace
+
+struct SqliteStorage::Impl {
+    std::filesystem::path file;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Connection>> idle;
+    // Prepared-statement keys must be stable pointers: build the two player look-ups once.
+    const std::string byName = FindPlayerSql("name = ?1");
+    const std::string byEmail = FindPlayerSql("email = ?1 AND email <> ''");
+
+    std::unique_ptr<Connection> Open() {
+        auto c = std::make_unique<Connection>();
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(file.c_str(), &c->db, flags, nullptr) != SQLITE_OK) c->Fail("open");
+        sqlite3_busy_timeout(c->db, 10000);
+        c->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+        return c;
+    }
+
+    // A connection for the length of one call.
+    class Lease {
+    public:
+        explicit Lease(Impl& impl) : _impl(impl) {
+            {
+                std::lock_guard lock(impl.mutex);
+                if (!impl.idle.empty()) {
+                    _c = std::move(impl.idle.back());
+                    impl.idle.pop_back();
+                }
+            }
+            if (!_c) _c = impl.Open();
+        }
+        ~Lease() {
+            std::lock_guard lock(_impl.mutex);
+            _impl.idle.push_back(std::move(_c));
+        }
+        Connection& operator*() { return *_c; }
+        Connection* operator->() { return _c.get(); }
+
+    private:
+        Impl& _impl;
+        std::unique_ptr<Connection> _c;
+    };
+};
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file) : _impl(std::make_unique<Impl>()) {
+    _impl->file = file;
+    Impl::Lease c(*_impl);
+    c->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    int version = SchemaVersion();
+    for (int v = version; v < LatestSchemaVersion(); ++v) {
+        Transaction t(*c);
+        c->Exec(MIGRATIONS[v]);
+        c->Exec("DELETE FROM schema_version");
+        Stmt(*c, "INSERT INTO schema_version (version) VALUES (?1)").Bind(1, v + 1).Run();
+        t.Commit();
+    }
+}
+
+SqliteStorage::~SqliteStorage() = default;
+
+int SqliteStorage::LatestSchemaVersion() { return int(std::size(MIGRATIONS)); }
+
+int SqliteStorage::SchemaVersion() {
+    Impl::Lease c(*_impl);
+    Stmt s(*c, "SELECT version FROM schema_version");
+    return s.Step() ? int(s.Int(0)) : 0;
+}
+
+void SqliteStorage::SeedScores(const std::vector<SeedPlayer>& players, const std::string& statistic, int rowsPerPlayer,
+                               const std::string& passwordHash, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const auto& p = players[i];
+        Stmt(*c,
+             "INSERT INTO players (id, name, email, last_action_time, current_event, password_hash, created_at) "
+             "VALUES (?1, ?2, '', '\"0001-01-01T00:00:00\"', '\"Launch\"', ?3, ?4)")
+            .Bind(1, p.Id)
+            .Bind(2, p.Name)
+            .Bind(3, passwordHash)
+            .Bind(4, now)
+            .Run();
+        double best = -1, lowest = 0;
+        for (int r = 0; r < rowsPerPlayer; ++r) {
+            // Spread deterministic scores so rankings have many distinct values.
+            double score = double((i * 7919 + std::size_t(r) * 104729) % 1000003);
+            Stmt(*c,
+                 "INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, created_at) "
+                 "VALUES (?1, ?2, ?3, ?4, '', ?5)")
+                .Bind(1, p.Id)
+                .Bind(2, statistic)
+                .Bind(3, score)
+                .Bind(4, std::to_string(std::int64_t(score)))
+                .Bind(5, now)
+                .Run();
+            if (r == 0 || score > best) best = score;
+            if (r == 0 || score < lowest) lowest = score;
+        }
+        if (rowsPerPlayer > 0)
+            Stmt(*c,
+                 "INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, lowest_text) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                .Bind(1, statistic)
+                .Bind(2, p.Id)
+                .Bind(3, best)
+                .Bind(4, std::to_string(std::int64_t(best)))
+                .Bind(5, lowest)
+                .Bind(6, std::to_string(std::int64_t(lowest)))
+                .Run();
+    }
+    t.Commit();
+}
+
+CreatePlayerResult SqliteStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    {
+        Stmt s(*c, "SELECT 1 FROM players WHERE name = ?1");
+        if (s.Bind(1, p.Name).Step()) return CreatePlayerResult::NameTaken;
+    }
+    if (!p.RegisteredTo.empty()) {
+        Stmt s(*c, "SELECT 1 FROM players WHERE email = ?1");
+        if (s.Bind(1, p.RegisteredTo).Step()) return CreatePlayerResult::EmailTaken;
+    }
+    int rc = Stmt(*c,
+                  "INSERT INTO players (id, name, email, version, last_action_time, current_event, dialog_location, "
+                  "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
+                  "unlocked_objects, password_hash, created_at) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)")
+                 .Bind(1, p.Id)
+                 .Bind(2, p.Name)
+                 .Bind(3, p.RegisteredTo)
+                 .Bind(4, p.Version)
+                 .Bind(5, p.LastActionTime)
+                 .Bind(6, p.CurrentEvent)
+                 .Bind(7, p.DialogLocation)
+                 .Bind(8, p.GameStartTime)
+                 .Bind(9, p.Credits)
+                 .Bind(10, p.RnD)
+                 .Bind(11, p.Reputation)
+                 .Bind(12, p.Experience)
+                 .Bind(13, p.LaunchDifficulty)
+                 .Bind(14, p.PreviousEvents)
+                 .Bind(15, p.UnlockedObjects)
+                 .Bind(16, p.PasswordHash)
+                 .Bind(17, now)
+                 .Run();
+    // The checks above ran in the same write transaction, so a constraint here is only the id.
+    if (rc != SQLITE_OK) throw Error("storage: player insert refused");
+    t.Commit();
+    return CreatePlayerResult::Created;
+}
+
+std::optional<PlayerRow> SqliteStorage::FindPlayerByName(std::string_view name) {
+    Impl::Lease c(*_impl);
+    Stmt s(*c, _impl->byName.c_str());
+    if (!s.Bind(1, name).Step()) return std::nullopt;
+    return ReadPlayer(s);
+}
+
+std::optional<PlayerRow> SqliteStorage::FindPlayerByEmail(std::string_view email) {
+    Impl::Lease c(*_impl);
+    Stmt s(*c, _impl->byEmail.c_str());
+    if (!s.Bind(1, email).Step()) return std::nullopt;
+    return ReadPlayer(s);
+}
+
+void SqliteStorage::UpdateProgress(const PlayerRow& p) {
+    Impl::Lease c(*_impl);
+    Stmt(*c,
+         "UPDATE players SET version = ?2, last_action_time = ?3, current_event = ?4, dialog_location = ?5, "
+         "game_start_time = ?6, credits = ?7, rnd = ?8, reputation = ?9, experience = ?10, launch_difficulty = ?11, "
+         "previous_events = ?12, unlocked_objects = ?13 WHERE id = ?1")
+        .Bind(1, p.Id)
+        .Bind(2, p.Version)
+        .Bind(3, p.LastActionTime)
+        .Bind(4, p.CurrentEvent)
+        .Bind(5, p.DialogLocation)
+        .Bind(6, p.GameStartTime)
+        .Bind(7, p.Credits)
+        .Bind(8, p.RnD)
+        .Bind(9, p.Reputation)
+        .Bind(10, p.Experience)
+        .Bind(11, p.LaunchDifficulty)
+        .Bind(12, p.PreviousEvents)
+        .Bind(13, p.UnlockedObjects)
+        .Run();
+}
+
+void SqliteStorage::UpdatePreviousEvents(const std::string& playerId, const std::string& events) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "UPDATE players SET previous_events = ?2 WHERE id = ?1").Bind(1, playerId).Bind(2, events).Run();
+}
+
+void SqliteStorage::SetPasswordHash(const std::string& playerId, const std::string& hash) {
+    Impl::Lease c(*_impl);
+    Stmt(*c,
+         "UPDATE players SET password_hash = ?2, temp_password_hash = '', temp_password_expires = 0 WHERE id = ?1")
+        .Bind(1, playerId)
+        .Bind(2, hash)
+        .Run();
+}
+
+void SqliteStorage::SetTempPassword(const std::string& playerId, const std::string& hash, std::int64_t expires) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "UPDATE players SET temp_password_hash = ?2, temp_password_expires = ?3 WHERE id = ?1")
+        .Bind(1, playerId)
+        .Bind(2, hash)
+        .Bind(3, expires)
+        .Run();
+}
+
+void SqliteStorage::ClearTempPassword(const std::string& playerId) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "UPDATE players SET temp_password_hash = '', temp_password_expires = 0 WHERE id = ?1")
+        .Bind(1, playerId)
+        .Run();
+}
+
+void SqliteStorage::ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Stmt(*c,
+         "INSERT INTO sessions (player_id, token_hash, created_at) VALUES (?1, ?2, ?3) "
+         "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, created_at = excluded.created_at")
+        .Bind(1, playerId)
+        .Bind(2, tokenHash)
+        .Bind(3, now)
+        .Run();
+}
+
+std::optional<std::string> SqliteStorage::SessionHash(const std::string& playerId) {
+    Impl::Lease c(*_impl);
+    Stmt s(*c, "SELECT token_hash FROM sessions WHERE player_id = ?1");
+    if (!s.Bind(1, playerId).Step()) return std::nullopt;
+    return s.Text(0);
+}
+
+bool SqliteStorage::HasSession(const std::string& playerId) { return SessionHash(playerId).has_value(); }
+
+int SqliteStorage::CountFailedLogins(std::string_view name, std::int64_t since) {
+    Impl::Lease c(*_impl);
+    Stmt s(*c, "SELECT count(*) FROM failed_logins WHERE name = ?1 AND at > ?2");
+    s.Bind(1, name).Bind(2, since).Step();
+    return int(s.Int(0));
+}
+
+void SqliteStorage::AddFailedLogin(std::string_view name, std::int64_t at) {
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    // Old entries are of no further use; drop them as we go so the table stays small.
+    Stmt(*c, "DELETE FROM failed_logins WHERE at < ?1").Bind(1, at - 24 * 3600).Run();
+    Stmt(*c, "INSERT INTO failed_logins (name, at) VALUES (?1, ?2)").Bind(1, name).Bind(2, at).Run();
+    t.Commit();
+}
+
+void SqliteStorage::ClearFailedLogins(std::string_view name) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "DELETE FROM failed_logins WHERE name = ?1").Bind(1, name).Run();
+}
+
+std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& playerId, const std::string& name,
+                                                           const std::string& lastLogin) {
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    auto read = [&]() -> std::optional<MiniGameRow> {
+        Stmt s(*c,
+               "SELECT id, player_id, name, last_login, score, lives, level FROM mini_games "
+               "WHERE player_id = ?1 AND name = ?2");
+        if (!s.Bind(1, playerId).Bind(2, name).Step()) return std::nullopt;
+        return MiniGameRow{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4), s.Int(5), s.Int(6)};
+    };
+    if (auto existing = read()) {
+        Stmt(*c, "UPDATE mini_games SET last_login = ?2 WHERE id = ?1").Bind(1, existing->Id).Bind(2, lastLogin).Run();
+        t.Commit();
+        existing->LastLogin = lastLogin;
+        return {*existing, false};
+    }
+    Stmt idStmt(*c, "SELECT lower(hex(randomblob(16)))");
+    idStmt.Step();
+    std::string hex = idStmt.Text(0);
+    std::string id = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-a" + hex.substr(17, 3) +
+                     "-" + hex.substr(20, 12);
+    Stmt(*c, "INSERT INTO mini_games (id, player_id, name, last_login) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(1, id)
+        .Bind(2, playerId)
+        .Bind(3, name)
+        .Bind(4, lastLogin)
+        .Run();
+    t.Commit();
+    return {MiniGameRow{id, playerId, name, lastLogin}, true};
+}
+
+void SqliteStorage::InsertHighScore(const std::string& playerId, const std::string& statistic, double score,
+                                    const std::string& scoreText, const std::string& timeStamp, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    Stmt(*c,
+         "INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, created_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .Bind(1, playerId)
+        .Bind(2, statistic)
+        .Bind(3, score)
+        .Bind(4, scoreText)
+        .Bind(5, timeStamp)
+        .Bind(6, now)
+        .Run();
+    Stmt(*c,
+         "INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, lowest_text) "
+         "VALUES (?1, ?2, ?3, ?4, ?3, ?4) ON CONFLICT (statistic, player_id) DO UPDATE SET "
+         "highest_text = CASE WHEN excluded.highest > highest THEN excluded.highest_text ELSE highest_text END, "
+         "highest = max(highest, excluded.highest), "
+         "lowest_text = CASE WHEN excluded.lowest < lowest THEN excluded.lowest_text ELSE lowest_text END, "
+         "lowest = min(lowest, excluded.lowest)")
+        .Bind(1, statistic)
+        .Bind(2, playerId)
+        .Bind(3, score)
+        .Bind(4, scoreText)
+        .Run();
+    t.Commit();
+}
+
+std::vector<ScoreEntry> SqliteStorage::RankHighScores(const std::string& statistic, bool highest, int limit) {
+    Impl::Lease c(*_impl);
+    // Ties keep the order of the index (player id): stable between calls.
+    Stmt s(*c, highest ? "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+                         "WHERE b.statistic = ?1 ORDER BY b.highest DESC LIMIT ?2"
+                       : "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+                         "WHERE b.statistic = ?1 ORDER BY b.lowest ASC LIMIT ?2");
+    s.Bind(1, statistic).Bind(2, limit);
+    std::vector<ScoreEntry> out;
+    while (s.Step()) out.push_back({s.Text(0), s.Text(1)});
+    return out;
+}
+
+std::vector<ScoreEntry> SqliteStorage::RankPlayers(PlayerColumn column, bool highest, int limit) {
+    // Fixed statements per column: the column name never comes from the request.
+    static const char* const HIGH[] = {
+        "SELECT name, credits FROM players ORDER BY credits DESC LIMIT ?1",
+        "SELECT name, reputation FROM players ORDER BY reputation DESC LIMIT ?1",
+        "SELECT name, rnd FROM players ORDER BY rnd DESC LIMIT ?1",
+        "SELECT name, experience FROM players ORDER BY experience DESC LIMIT ?1",
+        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty DESC LIMIT ?1",
+    };
+    static const char* const LOW[] = {
+        "SELECT name, credits FROM players ORDER BY credits ASC LIMIT ?1",
+        "SELECT name, reputation FROM players ORDER BY reputation ASC LIMIT ?1",
+        "SELECT name, rnd FROM players ORDER BY rnd ASC LIMIT ?1",
+        "SELECT name, experience FROM players ORDER BY experience ASC LIMIT ?1",
+        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty ASC LIMIT ?1",
+    };
+    int i = int(column);
+    if (i < 0 || i >= 5) throw Error("storage: unknown column");
+    Impl::Lease c(*_impl);
+    Stmt s(*c, highest ? HIGH[i] : LOW[i]);
+    s.Bind(1, limit);
+    std::vector<ScoreEntry> out;
+    while (s.Step()) out.push_back({s.Text(0), std::to_string(s.Int(1))});
+    return out;
+}
+
+void SqliteStorage::InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
+                                      const std::string& timeStamp, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    Stmt(*c, "INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(1, playerId)
+        .Bind(2, gameId)
+        .Bind(3, timeStamp)
+        .Bind(4, now)
+        .Run();
+    Stmt(*c,
+         "INSERT INTO zorbit_totals (game_id, player_id, points) VALUES (?1, ?2, 1) "
+         "ON CONFLICT (game_id, player_id) DO UPDATE SET points = points + 1")
+        .Bind(1, gameId)
+        .Bind(2, playerId)
+        .Run();
+    t.Commit();
+}
+
+std::vector<ScoreEntry> SqliteStorage::RankZorbitPoints(const std::string& gameId, int limit) {
+    Impl::Lease c(*_impl);
+    Stmt s(*c,
+           "SELECT p.name, z.points FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
+           "WHERE z.game_id = ?1 ORDER BY z.points DESC LIMIT ?2");
+    s.Bind(1, gameId).Bind(2, limit);
+    std::vector<ScoreEntry> out;
+    while (s.Step()) out.push_back({s.Text(0), std::to_string(s.Int(1))});
+    return out;
+}
+
+void SqliteStorage::RecordGuestLogin(const std::string& machineName, const std::string& version,
+                                     const std::string& address, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "INSERT INTO guest_logins (machine_name, version, address, at) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(1, machineName)
+        .Bind(2, version)
+        .Bind(3, address)
+        .Bind(4, now)
+        .Run();
+}
+
+void SqliteStorage::RecordVersionCheck(const std::string& address, const std::string& platform,
+                                       const std::string& version, bool accepted, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "INSERT INTO version_checks (address, platform, version, accepted, at) VALUES (?1, ?2, ?3, ?4, ?5)")
+        .Bind(1, address)
+        .Bind(2, platform)
+        .Bind(3, version)
+        .Bind(4, accepted)
+        .Bind(5, now)
+        .Run();
+}
+
+std::int64_t SqliteStorage::QueueMail(const MailRow& m, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Stmt(*c,
+         "INSERT INTO outbox (to_address, reply_to, subject, body, sensitive, created_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .Bind(1, m.To)
+        .Bind(2, m.ReplyTo)
+        .Bind(3, m.Subject)
+        .Bind(4, m.Body)
+        .Bind(5, m.Sensitive)
+        .Bind(6, now)
+        .Run();
+    return sqlite3_last_insert_rowid(c->db);
+}
+
+std::vector<MailRow> SqliteStorage::PendingMail(int maxAttempts, int limit) {
+    Impl::Lease c(*_impl);
+    Stmt s(*c,
+           "SELECT id, to_address, reply_to, subject, body, sensitive, attempts FROM outbox "
+           "WHERE sent_at IS NULL AND attempts < ?1 ORDER BY id LIMIT ?2");
+    s.Bind(1, maxAttempts).Bind(2, limit);
+    std::vector<MailRow> out;
+    while (s.Step()) out.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0, int(s.Int(6))});
+    return out;
+}
+
+void SqliteStorage::MarkMailSent(std::int64_t id, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Stmt(*c,
+         "UPDATE outbox SET sent_at = ?2, attempts = attempts + 1, last_error = '', "
+         "body = CASE WHEN sensitive THEN '' ELSE body END WHERE id = ?1")
+        .Bind(1, id)
+        .Bind(2, now)
+        .Run();
+}
+
+void SqliteStorage::MarkMailFailed(std::int64_t id, const std::string& error) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "UPDATE outbox SET attempts = attempts + 1, last_error = ?2 WHERE id = ?1").Bind(1, id).Bind(2, error).Run();
+}
+
+void SqliteStorage::RecordUpload(const UploadRow& u, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Stmt(*c,
+         "INSERT INTO uploads (player_id, stored_name, client_filename, size, created_at) VALUES (?1, ?2, ?3, ?4, ?5)")
+        .Bind(1, u.PlayerId)
+        .Bind(2, u.StoredName)
+        .Bind(3, u.ClientFilename)
+        .Bind(4, u.Size)
+        .Bind(5, now)
+        .Run();
+}
+
+}  // namespace service

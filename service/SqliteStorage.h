@@ -1,0 +1,77 @@
+#pragma once
+// Storage in one SQLite file in WAL mode: readers run beside the one writer, and a killed process
+// loses no committed write. Each thread borrows a connection from a small pool.
+#include <filesystem>
+#include <memory>
+
+#include "service/Storage.h"
+
+namespace service {
+
+class SqliteStorage : public Storage {
+public:
+    // Opens (creating when missing) and brings the schema up to the current version.
+    // Throws std::runtime_error when the file can't be opened or migrated.
+    explicit SqliteStorage(const std::filesystem::path& file);
+    ~SqliteStorage() override;
+
+    // Schema version after migration (the number of migrations applied in all).
+    int SchemaVersion();
+    static int LatestSchemaVersion();
+
+    // Bulk seeding for benchmarks: many players and score rows in one transaction.
+    struct SeedPlayer {
+        std::string Id;
+        std::string Name;
+    };
+    void SeedScores(const std::vector<SeedPlayer>& players, const std::string& statistic, int rowsPerPlayer,
+                    const std::string& passwordHash, std::int64_t now);
+
+    CreatePlayerResult CreatePlayer(const PlayerRow& player, std::int64_t now) override;
+    std::optional<PlayerRow> FindPlayerByName(std::string_view name) override;
+    std::optional<PlayerRow> FindPlayerByEmail(std::string_view email) override;
+    void UpdateProgress(const PlayerRow& player) override;
+    void UpdatePreviousEvents(const std::string& playerId, const std::string& events) override;
+    void SetPasswordHash(const std::string& playerId, const std::string& hash) override;
+    void SetTempPassword(const std::string& playerId, const std::string& hash, std::int64_t expires) override;
+    void ClearTempPassword(const std::string& playerId) override;
+
+    void ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) override;
+    std::optional<std::string> SessionHash(const std::string& playerId) override;
+    bool HasSession(const std::string& playerId) override;
+
+    int CountFailedLogins(std::string_view name, std::int64_t since) override;
+    void AddFailedLogin(std::string_view name, std::int64_t at) override;
+    void ClearFailedLogins(std::string_view name) override;
+
+    std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId, const std::string& name,
+                                                const std::string& lastLogin) override;
+
+    void InsertHighScore(const std::string& playerId, const std::string& statistic, double score,
+                         const std::string& scoreText, const std::string& timeStamp, std::int64_t now) override;
+    std::vector<ScoreEntry> RankHighScores(const std::string& statistic, bool highest, int limit) override;
+    std::vector<ScoreEntry> RankPlayers(PlayerColumn column, bool highest, int limit) override;
+
+    void InsertZorbitPoint(const std::string& playerId, const std::string& gameId, const std::string& timeStamp,
+                           std::int64_t now) override;
+    std::vector<ScoreEntry> RankZorbitPoints(const std::string& gameId, int limit) override;
+
+    void RecordGuestLogin(const std::string& machineName, const std::string& version, const std::string& address,
+                          std::int64_t now) override;
+    void RecordVersionCheck(const std::string& address, const std::string& platform, const std::string& version,
+                            bool accepted, std::int64_t now) override;
+
+    std::int64_t QueueMail(const MailRow& mail, std::int64_t now) override;
+    std::vector<MailRow> PendingMail(int maxAttempts, int limit) override;
+    void MarkMailSent(std::int64_t id, std::int64_t now) override;
+    void MarkMailFailed(std::int64_t id, const std::string& error) override;
+
+    void RecordUpload(const UploadRow& upload, std::int64_t now) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace service

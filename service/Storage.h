@@ -1,0 +1,128 @@
+#pragma once
+// What the web service keeps, behind a small interface so that another SQL database can take
+// over from SQLite. Every call is safe from any thread; times are Unix seconds.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace service {
+
+// A player as stored. Date-times, events and object lists keep the JSON text the client sent,
+// so the service never has to understand the game's enumerations.
+struct PlayerRow {
+    std::string Id;  // 36-character lower-case GUID
+    std::string Name;
+    std::string Version;
+    std::string LastActionTime;                // JSON value text, e.g. "0001-01-01T00:00:00"
+    std::string CurrentEvent;                  // JSON value text, e.g. "Launch" with quotes
+    std::int64_t DialogLocation = 0;
+    std::string GameStartTime = "null";        // JSON value text
+    std::int64_t Credits = 0;
+    std::int64_t RnD = 0;
+    std::int64_t Reputation = 0;
+    std::int64_t Experience = 0;
+    std::int64_t LaunchDifficulty = 0;
+    std::string RegisteredTo;
+    std::string PreviousEvents = "[]";         // JSON array text
+    std::string UnlockedObjects = "[]";        // JSON array text
+    std::string PasswordHash;                  // argon2id encoded
+    std::string TempPasswordHash;              // empty: none
+    std::int64_t TempPasswordExpires = 0;
+};
+
+// The columns a player ranking may use: callers map client text onto this, never into SQL.
+enum class PlayerColumn { Credits, Reputation, RnD, Experience, LaunchDifficulty };
+
+struct MiniGameRow {
+    std::string Id;
+    std::string PlayerId;
+    std::string Name;
+    std::string LastLogin;  // JSON value text
+    std::int64_t Score = 0;
+    std::int64_t Lives = 5;
+    std::int64_t Level = 0;
+};
+
+struct ScoreEntry {
+    std::string Name;
+    std::string Score;  // text as shown
+};
+
+struct MailRow {
+    std::int64_t Id = 0;
+    std::string To;
+    std::string ReplyTo;
+    std::string Subject;
+    std::string Body;
+    bool Sensitive = false;  // body is erased once sent (it carries a temporary password)
+    int Attempts = 0;
+};
+
+struct UploadRow {
+    std::string PlayerId;
+    std::string StoredName;
+    std::string ClientFilename;
+    std::int64_t Size = 0;
+};
+
+enum class CreatePlayerResult { Created, NameTaken, EmailTaken };
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // Players. Names and e-mail addresses compare without regard to letter case.
+    virtual CreatePlayerResult CreatePlayer(const PlayerRow& player, std::int64_t now) = 0;
+    virtual std::optional<PlayerRow> FindPlayerByName(std::string_view name) = 0;
+    virtual std::optional<PlayerRow> FindPlayerByEmail(std::string_view email) = 0;
+    // Stores the progress fields (not the id, name, e-mail or hashes).
+    virtual void UpdateProgress(const PlayerRow& player) = 0;
+    virtual void UpdatePreviousEvents(const std::string& playerId, const std::string& events) = 0;
+    // Sets the password hash and voids any temporary password.
+    virtual void SetPasswordHash(const std::string& playerId, const std::string& hash) = 0;
+    virtual void SetTempPassword(const std::string& playerId, const std::string& hash, std::int64_t expires) = 0;
+    virtual void ClearTempPassword(const std::string& playerId) = 0;
+
+    // Sessions: one per player; a new one replaces the old.
+    virtual void ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) = 0;
+    virtual std::optional<std::string> SessionHash(const std::string& playerId) = 0;
+    virtual bool HasSession(const std::string& playerId) = 0;
+
+    // Failed logins by name, for the lock-out.
+    virtual int CountFailedLogins(std::string_view name, std::int64_t since) = 0;
+    virtual void AddFailedLogin(std::string_view name, std::int64_t at) = 0;
+    virtual void ClearFailedLogins(std::string_view name) = 0;
+
+    // Returns the record and whether it was made now.
+    virtual std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId, const std::string& name,
+                                                        const std::string& lastLogin) = 0;
+
+    // High scores: every entry is kept; lists rank each player's best (or lowest) entry.
+    virtual void InsertHighScore(const std::string& playerId, const std::string& statistic, double score,
+                                 const std::string& scoreText, const std::string& timeStamp, std::int64_t now) = 0;
+    virtual std::vector<ScoreEntry> RankHighScores(const std::string& statistic, bool highest, int limit) = 0;
+    virtual std::vector<ScoreEntry> RankPlayers(PlayerColumn column, bool highest, int limit) = 0;
+
+    // Ball-game points: one row per point, totals per player and game.
+    virtual void InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
+                                   const std::string& timeStamp, std::int64_t now) = 0;
+    virtual std::vector<ScoreEntry> RankZorbitPoints(const std::string& gameId, int limit) = 0;
+
+    // Journals.
+    virtual void RecordGuestLogin(const std::string& machineName, const std::string& version,
+                                  const std::string& address, std::int64_t now) = 0;
+    virtual void RecordVersionCheck(const std::string& address, const std::string& platform,
+                                    const std::string& version, bool accepted, std::int64_t now) = 0;
+
+    // Outbox.
+    virtual std::int64_t QueueMail(const MailRow& mail, std::int64_t now) = 0;
+    virtual std::vector<MailRow> PendingMail(int maxAttempts, int limit) = 0;
+    virtual void MarkMailSent(std::int64_t id, std::int64_t now) = 0;
+    virtual void MarkMailFailed(std::int64_t id, const std::string& error) = 0;
+
+    virtual void RecordUpload(const UploadRow& upload, std::int64_t now) = 0;
+};
+
+}  // namespace service

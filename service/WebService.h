@@ -1,0 +1,43 @@
+#pragma once
+// The reference web service: HTTPS only, every web function under /WebService/api/Master/,
+// SQLite storage, one log line per request (function, status, time; never a body).
+#include <filesystem>
+#include <memory>
+
+#include "service/ServiceConfig.h"
+#include "service/Storage.h"
+
+namespace service {
+
+class WebService {
+public:
+    // Opens the storage and prepares the certificate (made and written on first start when no
+    // files are given). Throws std::runtime_error when it can't.
+    explicit WebService(ServiceConfig config);
+    ~WebService();
+    WebService(const WebService&) = delete;
+    WebService& operator=(const WebService&) = delete;
+
+    // Binds and serves on background threads; returns the port (the one chosen for port 0).
+    // Throws std::runtime_error when the address can't be bound.
+    int Start();
+    // Stops accepting and waits for the serving thread.
+    void Stop();
+    // Blocks until Stop (from another thread or a signal handler's helper).
+    void Wait();
+
+    int Port() const;
+    const std::string& Bind() const;
+    // DIR/ca.pem when the service made its own certificate; empty with given files.
+    std::filesystem::path CaFile() const;
+    std::filesystem::path DatabaseFile() const;
+    Storage& Store();
+    const ServiceConfig& Config() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace service
