@@ -11,6 +11,7 @@
 #include "service/Json.h"
 #include "service/Mailer.h"
 #include "service/Records.h"
+#include "webservice/models/Json.h"
 
 namespace service {
 namespace {
@@ -337,9 +338,13 @@ ApiReply Api::InsertZorbitPoint(const ApiRequest& r) {
     if (!player || !_storage.HasSession(player->Id)) return {403, ""};
     std::int64_t now = Now();
     if (!_pointLimiter.Allow(player->Id, now)) return {429, ""};
-    std::string stamp = body.Raw("TimeStamp").value_or("\"0001-01-01T00:00:00\"");
-    if (stamp.size() > 64) return {400, ""};
-    _storage.InsertZorbitPoint(player->Id, game, stamp, now);
+    Webservice::Models::ZorbitPointModel point;
+    try {
+        point = Webservice::Models::FromJson<Webservice::Models::ZorbitPointModel>(r.Body);
+    } catch (const Webservice::Models::JsonReadError&) {
+        return {400, ""};
+    }
+    _storage.InsertZorbitPoint(player->Id, game, point.TimeStamp.ToIsoString(), now);
     return {200, ""};
 }
 

@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "webservice/models/Json.h"
+
 namespace service {
 
 struct JsonObject::Impl {
@@ -57,31 +59,6 @@ std::optional<std::string> JsonObject::Raw(std::string_view name) const {
     return simdjson::minify(e);
 }
 
-std::string JsonQuote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    static const char* hex = "0123456789abcdef";
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 15]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
-    return out;
-}
+std::string JsonQuote(std::string_view text) { return Webservice::Models::ToJsonString(text); }
 
 }  // namespace service

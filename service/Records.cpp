@@ -1,82 +1,106 @@
 #include "service/Records.h"
 
-#include <ctime>
-
-#include "engine/crypto/Crypto.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/Guid.h"
+#include "webservice/models/Json.h"
+#include "webservice/models/JsonWriter.h"
 
 namespace service {
+namespace {
+
+using Webservice::Models::JsonWriter;
+
+// One value in the records' written form.
+template <class F>
+std::string Fragment(F&& write) {
+    std::string out;
+    JsonWriter w(out, Webservice::Models::GetJsonSettings());
+    write(w);
+    return out;
+}
+
+template <class E>
+std::string EnumArray(const std::vector<E>& values) {
+    // A plain array: the reader takes it as well as the annotated form, and it keeps rows small.
+    return Fragment([&](JsonWriter& w) {
+        w.BeginArray();
+        for (E v : values) w.Enum(v);
+        w.EndArray();
+    });
+}
+
+}  // namespace
 
 PlayerRow ReadPlayerBody(std::string_view text) {
-    auto body = JsonObject::Parse(text);
+    Vantor::PlayerModel m;
+    try {
+        m = Webservice::Models::FromJson<Vantor::PlayerModel>(text);
+    } catch (const Webservice::Models::JsonReadError&) {
+        throw ApiError{400, "not a player record"};
+    }
     PlayerRow p;
-    p.Name = body.OptionalString("PlayerName").value_or("");
-    p.Version = body.OptionalString("Version").value_or("").substr(0, 64);
-    p.RegisteredTo = body.OptionalString("RegisteredTo").value_or("");
-    p.LastActionTime = body.Raw("LastActionTime").value_or("\"0001-01-01T00:00:00\"");
-    p.CurrentEvent = body.Raw("CurrentEvent").value_or("\"Launch\"");
-    p.DialogLocation = body.OptionalInt("DialogLocation").value_or(0);
-    p.GameStartTime = body.Raw("GameStartTime").value_or("null");
-    p.Credits = body.OptionalInt("Credits").value_or(0);
-    p.RnD = body.OptionalInt("RnD").value_or(0);
-    p.Reputation = body.OptionalInt("Reputation").value_or(0);
-    p.Experience = body.OptionalInt("Experience").value_or(0);
-    p.LaunchDifficulty = body.OptionalInt("LaunchDifficulty").value_or(0);
-    p.PreviousEvents = body.Raw("PreviousEvents").value_or("[]");
-    p.UnlockedObjects = body.Raw("UnlockedObjects").value_or("[]");
+    p.Name = m.PlayerName;
+    p.Version = m.Version.substr(0, 64);
+    p.RegisteredTo = m.RegisteredTo;
+    p.LastActionTime = Fragment([&](JsonWriter& w) { w.DateTime(m.LastActionTime); });
+    p.CurrentEvent = Fragment([&](JsonWriter& w) { w.Enum(m.CurrentEvent); });
+    p.DialogLocation = m.DialogLocation;
+    p.GameStartTime = Fragment([&](JsonWriter& w) {
+        if (m.GameStartTime) w.DateTime(*m.GameStartTime);
+        else w.Null();
+    });
+    p.Credits = m.Credits;
+    p.RnD = m.RnD;
+    p.Reputation = m.Reputation;
+    p.Experience = m.Experience;
+    p.PreviousEvents = EnumArray(m.PreviousEvents);
+    p.UnlockedObjects = EnumArray(m.UnlockedObjects);
+    // Not a member of the record: a client may send it beside the record's members.
+    p.LaunchDifficulty = JsonObject::Parse(text).OptionalInt("LaunchDifficulty").value_or(0);
     return p;
 }
 
-std::string WritePlayer(const PlayerRow& p, const std::string& token) {
-    std::string s = "{\"$type\":\"Vantor.PlayerModel, Vantor\"";
-    s += ",\"PlayerId\":" + JsonQuote(p.Id);
-    s += ",\"PlayerName\":" + JsonQuote(p.Name);
-    s += ",\"Version\":" + JsonQuote(p.Version);
-    s += ",\"LastActionTime\":" + p.LastActionTime;
-    s += ",\"CurrentEvent\":" + p.CurrentEvent;
-    s += ",\"DialogLocation\":" + std::to_string(p.DialogLocation);
-    s += ",\"GameStartTime\":" + p.GameStartTime;
-    s += ",\"Credits\":" + std::to_string(p.Credits);
-    s += ",\"RnD\":" + std::to_string(p.RnD);
-    s += ",\"Reputation\":" + std::to_string(p.Reputation);
-    s += ",\"Experience\":" + std::to_string(p.Experience);
-    s += ",\"SessionToken\":" + JsonQuote(token);
-    s += ",\"Password\":\"\",\"TempPassword\":\"\"";
-    s += ",\"RegisteredTo\":" + JsonQuote(p.RegisteredTo);
-    s += ",\"PreviousEvents\":" + p.PreviousEvents;
-    s += ",\"UnlockedObjects\":" + p.UnlockedObjects;
-    s += "}";
-    return s;
+std::string WritePlayer(const PlayerRow& row, const std::string& token) {
+    // The stored fragments are the records' own form, so the reader turns them back into values.
+    std::string stored = "{\"LastActionTime\":" + row.LastActionTime + ",\"CurrentEvent\":" + row.CurrentEvent +
+                         ",\"GameStartTime\":" + row.GameStartTime + ",\"PreviousEvents\":" + row.PreviousEvents +
+                         ",\"UnlockedObjects\":" + row.UnlockedObjects + "}";
+    Vantor::PlayerModel m = Webservice::Models::FromJson<Vantor::PlayerModel>(stored);
+    m.PlayerId = engine::Guid::Parse(row.Id);
+    m.PlayerName = row.Name;
+    m.Version = row.Version;
+    m.DialogLocation = std::int32_t(row.DialogLocation);
+    m.Credits = row.Credits;
+    m.RnD = row.RnD;
+    m.Reputation = row.Reputation;
+    m.Experience = row.Experience;
+    m.SessionToken = token;
+    // Never a password or a hash in an answer.
+    m.Password.clear();
+    m.TempPassword.clear();
+    m.RegisteredTo = row.RegisteredTo;
+    return Webservice::Models::ToJson(m);
 }
 
-std::string WriteMiniGame(const MiniGameRow& m, const std::string& name, const std::string& token) {
-    std::string s = "{\"$type\":\"Webservice.Models.MiniGameModel, Vantor\"";
-    s += ",\"MiniGameId\":" + JsonQuote(m.Id);
-    s += ",\"MiniGameName\":" + JsonQuote(m.Name);
-    s += ",\"LastLogin\":" + m.LastLogin;
-    s += ",\"Score\":" + std::to_string(m.Score);
-    s += ",\"Lives\":" + std::to_string(m.Lives);
-    s += ",\"Level\":" + std::to_string(m.Level);
-    s += ",\"PlayerName\":" + JsonQuote(name);
-    s += ",\"SessionToken\":" + JsonQuote(token);
-    s += "}";
-    return s;
+std::string WriteMiniGame(const MiniGameRow& row, const std::string& playerName, const std::string& token) {
+    Webservice::Models::MiniGameModel m;
+    m.MiniGameId = engine::Guid::Parse(row.Id);
+    m.MiniGameName = row.Name;
+    std::string_view stamp = row.LastLogin;
+    if (stamp.size() >= 2 && stamp.front() == '"') stamp = stamp.substr(1, stamp.size() - 2);
+    m.LastLogin = engine::DateTime::TryParseIso(stamp).value_or(engine::DateTime());
+    m.Score = row.Score;
+    m.Lives = row.Lives;
+    m.Level = row.Level;
+    m.PlayerName = playerName;
+    m.SessionToken = token;
+    return Webservice::Models::ToJson(m);
 }
 
 std::string JsonNow(std::int64_t unixSeconds) {
-    std::time_t t = std::time_t(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "\"%Y-%m-%dT%H:%M:%SZ\"", &tm);
-    return buf;
+    return Fragment([&](JsonWriter& w) { w.DateTime(engine::DateTime::FromUnixSeconds(unixSeconds)); });
 }
 
-std::string NewGuid() {
-    std::string b = engine::crypto::RandomBytes(16);
-    b[6] = char((b[6] & 0x0f) | 0x40);
-    b[8] = char((b[8] & 0x3f) | 0x80);
-    std::string h = engine::crypto::HexEncode(b);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20, 12);
-}
+std::string NewGuid() { return engine::Guid::NewGuid().ToString(); }
 
 }  // namespace service
