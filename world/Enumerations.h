@@ -180,8 +180,12 @@ std::string ToString(E value) {
 // Exact, case-sensitive member name, or a decimal member number; none otherwise.
 template <GameEnum E>
 constexpr std::optional<E> TryParse(std::string_view text) {
-    for (std::size_t i = 0; i < EnumInfo<E>::Count; ++i)
-        if (EnumInfo<E>::NameList[i] == text) return static_cast<E>(i);
+    // Length and first letter rule out most members before a full compare.
+    for (std::size_t i = 0; i < EnumInfo<E>::Count; ++i) {
+        const std::string_view name = EnumInfo<E>::NameList[i];
+        if (name.size() == text.size() && name[0] == text[0] && name == text)
+            return static_cast<E>(i);
+    }
     if (!text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == text.npos) {
         std::uint64_t n = 0;
         for (char c : text) n = n * 10 + std::uint64_t(c - '0');

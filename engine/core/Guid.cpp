@@ -1,6 +1,10 @@
 #include "engine/core/Guid.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/crypto/Crypto.h"
@@ -15,10 +19,39 @@ int HexValue(char c) {
 }
 }  // namespace
 
+namespace {
+// Bumped in a forked child, so that parent and child never hand out the same buffered bytes.
+std::atomic<unsigned> g_ForkGeneration{0};
+
+// Secure random bytes fetched a batch at a time: one call to the system's generator costs about as
+// much as a whole record, and identifiers are made for every request.
+struct RandomPool {
+    std::string bytes;
+    std::size_t used = 0;
+    unsigned generation = ~0u;
+
+    void Take(std::uint8_t* out, std::size_t n) {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            pthread_atfork(nullptr, nullptr, [] { g_ForkGeneration.fetch_add(1); });
+        });
+        const unsigned now = g_ForkGeneration.load(std::memory_order_relaxed);
+        if (generation != now || used + n > bytes.size()) {
+            bytes = crypto::RandomBytes(4096);
+            used = 0;
+            generation = now;
+        }
+        std::memcpy(out, bytes.data() + used, n);
+        std::memset(bytes.data() + used, 0, n);  // handed out once
+        used += n;
+    }
+};
+}  // namespace
+
 Guid Guid::NewGuid() {
-    std::string random = crypto::RandomBytes(16);
+    thread_local RandomPool pool;
     std::array<std::uint8_t, 16> b;
-    std::memcpy(b.data(), random.data(), 16);
+    pool.Take(b.data(), b.size());
     b[6] = std::uint8_t((b[6] & 0x0F) | 0x40);  // version 4
     b[8] = std::uint8_t((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return Guid(b);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -65,9 +66,10 @@ void ResetDefaultJsonSettings() { g_DefaultsInstalled.store(false, std::memory_o
 
 std::string ToJson(const Vantor::PlayerModel& m, const JsonSettings& settings) {
     std::string out;
-    out.reserve(640 + m.PlayerName.size() + m.Password.size() + m.SessionToken.size() +
-                m.RegisteredTo.size() + 20 * (m.PreviousEvents.size() + m.UnlockedObjects.size()));
-    JsonWriter w(out, settings);
+    JsonWriter w(out, settings,
+                 720 + m.PlayerName.size() + m.Version.size() + m.SessionToken.size() +
+                     m.Password.size() + m.TempPassword.size() + m.RegisteredTo.size() +
+                     24 * (m.PreviousEvents.size() + m.UnlockedObjects.size()));
     w.BeginObject(kPlayerModelType);
     w.Key("PlayerId"), w.Guid(m.PlayerId);
     w.Key("PlayerName"), w.String(m.PlayerName);
@@ -91,6 +93,7 @@ std::string ToJson(const Vantor::PlayerModel& m, const JsonSettings& settings) {
     w.Key("PreviousEvents"), WriteEnumList(w, m.PreviousEvents, EventListType());
     w.Key("UnlockedObjects"), WriteEnumList(w, m.UnlockedObjects, SpaceObjectTypeListType());
     w.EndObject();
+    w.Finish();
     return out;
 }
 
@@ -101,6 +104,7 @@ std::string ToJson(const SessionTokenModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), w.String(m.PlayerName);
     w.Key("SessionToken"), w.String(m.SessionToken);
     w.EndObject();
+    w.Finish();
     return out;
 }
 
@@ -114,6 +118,7 @@ std::string ToJson(const HighScoreModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), w.String(m.PlayerName);
     w.Key("SessionToken"), w.String(m.SessionToken);
     w.EndObject();
+    w.Finish();
     return out;
 }
 
@@ -130,6 +135,7 @@ std::string ToJson(const MiniGameModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), w.String(m.PlayerName);
     w.Key("SessionToken"), w.String(m.SessionToken);
     w.EndObject();
+    w.Finish();
     return out;
 }
 
@@ -141,6 +147,7 @@ std::string ToJson(const ZorbitPointModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), WriteNullableString(w, m.PlayerName);
     w.Key("TimeStamp"), w.DateTime(m.TimeStamp);
     w.EndObject();
+    w.Finish();
     return out;
 }
 
@@ -153,7 +160,6 @@ std::string ToJson(std::nullptr_t) { return "null"; }
 
 std::string ToJsonString(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
     AppendJsonString(out, text);
     return out;
 }
@@ -283,27 +289,44 @@ struct Field {
 template <class T, std::size_t N>
 void ReadMembers(element root, T& model, const Field<T> (&fields)[N]) {
     if (root.type() != element_type::OBJECT) Fail({}, "expected a JSON object");
+    // Answers usually list members in declared order: try the one after the last match first.
+    std::size_t next = 0;
     for (auto member : simdjson::dom::object(root)) {
-        for (const Field<T>& f : fields) {
-            if (f.Name == member.key) {
-                f.Set(model, member.value);
+        if (next < N && fields[next].Name == member.key) {
+            fields[next++].Set(model, member.value);
+            continue;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            if (fields[i].Name == member.key) {
+                fields[i].Set(model, member.value);
+                next = i + 1;
                 break;
             }
         }
     }
 }
 
-// One parser per thread, reused; a very large text gets a parser of its own so that its buffers
-// do not stay allocated.
+// One parser and one padded input buffer per thread, reused; a very large text gets its own, so
+// that its buffers do not stay allocated.
 template <class Fn>
 auto WithParsed(std::string_view text, Fn&& fn) {
     constexpr std::size_t kKeepLimit = 1 << 20;
-    thread_local simdjson::dom::parser shared;
-    std::unique_ptr<simdjson::dom::parser> own;
-    simdjson::dom::parser* parser = &shared;
-    if (text.size() > kKeepLimit) parser = (own = std::make_unique<simdjson::dom::parser>()).get();
+    struct Scratch {
+        simdjson::dom::parser parser;
+        std::string padded;
+    };
+    thread_local Scratch shared;
+    std::unique_ptr<Scratch> own;
+    Scratch* scratch = &shared;
+    if (text.size() > kKeepLimit) scratch = (own = std::make_unique<Scratch>()).get();
+    // The parser reads up to SIMDJSON_PADDING bytes past the text.
+    std::string& padded = scratch->padded;
+    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING)
+        padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(padded.data(), text.data(), text.size());
+    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
     element root;
-    auto error = parser->parse(text.data(), text.size(), true).get(root);
+    auto error = scratch->parser.parse(padded.data(), text.size(), false).get(root);
     if (error) throw JsonReadError(std::string("not JSON: ") + simdjson::error_message(error));
     return fn(root);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A compact JSON writer in the records' form, for the records and for other objects that travel in
-// the same form (small request bodies, world records). Appends to a string.
+// the same form (small request bodies, world records). Appends to a string; the string holds the
+// finished text after Finish() or once the writer is gone (it writes into spare room meanwhile).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,8 +15,14 @@ namespace Webservice::Models {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out, JsonSettings settings = {})
-        : _Out(out), _Settings(settings) {}
+    // `sizeHint`: room to make at once for the expected text.
+    explicit JsonWriter(std::string& out, JsonSettings settings = {}, std::size_t sizeHint = 256);
+    ~JsonWriter() { Finish(); }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    // Trims the string to the text written so far.
+    void Finish();
 
     const JsonSettings& Settings() const { return _Settings; }
 
@@ -59,13 +66,25 @@ public:
 
 private:
     void Separate() {
-        if (_NeedComma) _Out.push_back(',');
+        if (_NeedComma) Put(',');
         _NeedComma = false;
     }
     void WriteTypeAnnotation(std::string_view qualifiedName);
+    void Ensure(std::size_t n) {
+        if (std::size_t(_End - _P) < n) Grow(n);
+    }
+    void Grow(std::size_t n);
+    void Put(char c) {
+        Ensure(1);
+        *_P++ = c;
+    }
+    void Put(std::string_view s);
+    void PutQuoted(std::string_view text, std::string_view suffix);
 
     std::string& _Out;
     JsonSettings _Settings;
+    char* _P = nullptr;
+    char* _End = nullptr;
     bool _NeedComma = false;
 };
 
