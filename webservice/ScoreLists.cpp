@@ -1,0 +1,133 @@
+#include "webservice/ScoreLists.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+namespace Webservice {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number text in the form from_chars reads: blanks trimmed, a "+" sign dropped, thousands
+// separators taken out of the integer part. None when the text is not a number of the culture.
+std::optional<std::string> Normalize(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    std::string out;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        if (text.front() == '-') out += '-';
+        text.remove_prefix(1);
+    }
+    for (std::string_view word : {"Infinity", "NaN"})
+        if (text == word) return out + std::string(word);
+    std::size_t i = 0, digits = 0;
+    for (; i < text.size() && (IsDigit(text[i]) || (text[i] == ',' && digits > 0)); ++i)
+        if (text[i] != ',') out += text[i], ++digits;
+    if (i < text.size() && text[i] == '.') {
+        out += '.';
+        for (++i; i < text.size() && IsDigit(text[i]); ++i) out += text[i], ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        out += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) out += text[i++];
+        std::size_t exponentDigits = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i) out += text[i], ++exponentDigits;
+        if (exponentDigits == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    return out;
+}
+
+template <class T>
+T Parse(std::string_view text) {
+    auto normal = Normalize(text);
+    if (!normal) throw std::invalid_argument(fmt::format("'{}' is not a number", text));
+    T value{};
+    auto [end, ec] = std::from_chars(normal->data(), normal->data() + normal->size(), value);
+    // Out of range saturates (to infinity or zero), as the culture's parser does.
+    if (ec == std::errc::result_out_of_range) {
+        bool negative = normal->front() == '-';
+        bool tiny = normal->find("e-") != std::string::npos;
+        T magnitude = tiny ? T(0) : T(INFINITY);
+        return negative ? -magnitude : magnitude;
+    }
+    if (ec != std::errc() || end != normal->data() + normal->size())
+        throw std::invalid_argument(fmt::format("'{}' is not a number", text));
+    return value;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitScoreList(std::string_view answer) {
+    std::vector<std::string> items(1);
+    for (char c : answer) {
+        if (c == '"') continue;
+        if (c == ';') items.emplace_back();
+        else items.back() += c;
+    }
+    return items;
+}
+
+double ParseDouble(std::string_view text) { return Parse<double>(text); }
+float ParseFloat(std::string_view text) { return Parse<float>(text); }
+
+std::string FirstCharacters(std::string_view text, std::size_t count) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < text.size() && n < count; ++n) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    return std::string(text.substr(0, i));
+}
+
+std::string TimedTestSeconds(std::string_view score) {
+    float seconds = ParseFloat(score) / 1000.0f;
+    if (!std::isfinite(seconds))
+        throw std::invalid_argument(fmt::format("'{}' gives no number of seconds", score));
+    // Seven significant digits of the float: a coefficient below 10^7 and a power of ten.
+    std::string e = fmt::format("{:.6e}", std::fabs(double(seconds)));  // d.dddddde±XX
+    std::int64_t coefficient = 0;
+    for (char c : e.substr(0, 8))
+        if (c != '.') coefficient = coefficient * 10 + (c - '0');
+    int exponent = std::stoi(e.substr(9));
+    // A decimal holds no more than about 7.9E+28.
+    if (exponent > 28 || (exponent == 28 && coefficient >= 7922816))
+        throw std::invalid_argument(fmt::format("'{}' is too large", score));
+    int places = 6 - exponent;
+    std::string digits;
+    if (places <= 0) {
+        digits = std::to_string(coefficient) + std::string(std::size_t(-places), '0');
+    } else {
+        // A decimal keeps no trailing zeros after the point.
+        while (places > 0 && coefficient % 10 == 0) coefficient /= 10, --places;
+        // Two places, ties to the even digit; the rounded value keeps its places.
+        if (places > 20) {
+            coefficient = 0, places = 2;  // far below a hundredth
+        } else if (places > 2) {
+            std::int64_t divisor = 1;
+            for (int k = 2; k < places; ++k) divisor *= 10;
+            std::int64_t kept = coefficient / divisor, rest = coefficient % divisor;
+            if (rest * 2 > divisor || (rest * 2 == divisor && kept % 2 == 1)) ++kept;
+            coefficient = kept;
+            places = 2;
+        }
+        digits = std::to_string(coefficient);
+        if (places > 0) {
+            if (digits.size() <= std::size_t(places))
+                digits.insert(0, std::size_t(places) + 1 - digits.size(), '0');
+            digits.insert(digits.size() - std::size_t(places), ".");
+        }
+    }
+    bool negative = std::signbit(seconds) && digits.find_first_not_of("0.") != std::string::npos;
+    return negative ? "-" + digits : digits;
+}
+
+}  // namespace Webservice
