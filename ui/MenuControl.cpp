@@ -16,6 +16,8 @@
 #include "engine/widgets/Widget.h"
 #include "scene/SceneController.h"
 #include "ui/Arguments.h"
+#include "screens/LoginMenuController.h"
+#include "screens/NewPlayerMenuController.h"
 #include "ui/PlayTweenGroups.h"
 
 using namespace engine;
@@ -26,6 +28,8 @@ std::vector<Ref<SuperMenu>> MenuControl::_HiddenMenus;
 Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu, MenuControl::PasswordResetMenu,
     MenuControl::PasswordSelectMenu, MenuControl::AlertMenu, MenuControl::AudioSettingsMenu,
     MenuControl::HighscoreMenu, MenuControl::NavigationMenu, MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
+Ref<LoginMenuController> MenuControl::LoginMenuController;
+Ref<NewPlayerMenuController> MenuControl::NewPlayerMenuController;
 
 namespace {
 
@@ -39,7 +43,8 @@ struct MenuSlot {
 
 const MenuSlot LOGIN_SLOTS[] = {
     {"LanguageSelectionMenu", &MenuControl::LanguageSelectionMenu, nullptr},
-    {"LoginMenu", &MenuControl::LoginMenu, nullptr},
+    {"LoginMenu", &MenuControl::LoginMenu,
+     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::LoginMenuController, o); }},
     {"PasswordResetMenu", &MenuControl::PasswordResetMenu, nullptr},
 };
 const MenuSlot CREATION_SLOTS[] = {
@@ -50,7 +55,8 @@ const MenuSlot COMMON_SLOTS[] = {
     {"AudioSettingsMenu", &MenuControl::AudioSettingsMenu, nullptr},
     {"HighscoreMenu", &MenuControl::HighscoreMenu, nullptr},
     {"NavigationMenu", &MenuControl::NavigationMenu, nullptr},
-    {"NewPlayerMenu", &MenuControl::NewPlayerMenu, nullptr},
+    {"NewPlayerMenu", &MenuControl::NewPlayerMenu,
+     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::NewPlayerMenuController, o); }},
     {"YesNoMenu", &MenuControl::YesNoMenu, nullptr},
 };
 

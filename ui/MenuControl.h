@@ -20,6 +20,8 @@
 namespace engine {
 class Grid;
 }
+class LoginMenuController;
+class NewPlayerMenuController;
 
 // A menu template builds a fresh menu object (named like the menu, "(Clone)" allowed).
 using MenuTemplate = std::function<engine::SceneObject*()>;
@@ -46,6 +48,9 @@ public:
     // Controller slots are declared here by each screen (static engine::Ref<XMenuController>
     // XMenuController) and filled from the slot table in MenuControl.cpp with this lookup: the
     // controller component found on the menu's object.
+    static engine::Ref<::LoginMenuController> LoginMenuController;
+    static engine::Ref<::NewPlayerMenuController> NewPlayerMenuController;
+
     template <class T>
     static void FillControllerSlot(engine::Ref<T>& slot, engine::SceneObject& menuObject) {
         slot = menuObject.GetComponent<T>();

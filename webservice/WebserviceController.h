@@ -10,6 +10,7 @@
 // none of its callbacks runs.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/core/Routine.h"
 
 namespace engine {
+class Label;
 class SceneObject;
 }
 
@@ -77,6 +79,35 @@ public:
     void TurnElementsBackOn();
     void AddMenuToTurnOn(engine::SceneObject* menu);
     void AddScriptToTurnOn(engine::Component* script);
+
+    // Account operations (AccountOperations.cpp). Each returns at once; its effects arrive
+    // through the callbacks. A label that is none is left alone.
+    void InsertIpAndSetOnlineStatusToTrue(engine::Ref<engine::Label> errorLabel);
+    void ValidatePlayer(const std::string& playerName, const std::string& password,
+                        engine::Ref<engine::Label> warningLabel);
+    void InsertGuestLogin(engine::Ref<engine::Label> warningLabel);
+    void GetPlayer(const std::string& playerName, engine::Ref<engine::Label> warningLabel, bool resetPassword);
+    void GetMiniGame(engine::Ref<engine::Label> warningLabel);
+    void ResetPlayerPassword(const std::string& registeredTo, engine::Ref<engine::Label> warningLabel);
+    void InsertPlayer(const std::string& email, const std::string& playerName, const std::string& password,
+                      engine::Ref<engine::Label> errorLabel);
+    void UpdatePlayerPassword(const std::string& newPassword);
+    void UpdatePreviousEvent();
+    void CheckZorbitPlayer();
+
+    // Score, mail and upload operations (ScoreOperations.cpp).
+    void InsertHighScore(const std::string& statistic, const std::string& score);
+    void InsertHighScoreOriginal(const std::string& statistic, const std::string& score);
+    void GetPlayerScores(const std::string& statistic, engine::Ref<engine::Label> namesLabel,
+                         engine::Ref<engine::Label> scoreLabel, bool lowest, bool login);
+    void GetHighScores(const std::string& statistic, engine::Ref<engine::Label> namesLabel,
+                       engine::Ref<engine::Label> scoreLabel, bool lowest);
+    // The returned function yields none until the 200 answer has arrived, then its items.
+    using ScoreListReader = std::function<std::optional<std::vector<std::string>>()>;
+    ScoreListReader GetZorbitHighScores(const std::string& statistic);
+    void SendMail(const std::string& email, const std::string& subject, const std::string& body);
+    // `image` holds the file's bytes.
+    void UploadImage(const std::string& userName, const std::string& image, const std::string& filename);
 
     // Functions the shared guest account may call.
     std::vector<std::string> GuestFunctions;

@@ -1,0 +1,3 @@
+#include "screens/LoginMenuController.h"
+
+engine::Routine LoginMenuController::LoadGame() { co_return; }

@@ -1,0 +1,3 @@
+#include "screens/NewPlayerMenuController.h"
+
+bool NewPlayerMenuController::Validating = false;
