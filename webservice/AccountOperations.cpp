@@ -16,9 +16,9 @@
 #include "screens/NewPlayerMenuController.h"
 #include "storage/IOController.h"
 #include "ui/MenuControl.h"
+#include "webservice/RequestBodies.h"
 #include "webservice/WebserviceController.h"
 #include "webservice/models/Json.h"
-#include "webservice/models/JsonWriter.h"
 
 using engine::Label;
 using engine::Log;
@@ -200,14 +200,7 @@ void WebserviceController::GetMiniGame(Ref<Label> warningLabel) {
 }
 
 void WebserviceController::ResetPlayerPassword(const std::string& registeredTo, Ref<Label> warningLabel) {
-    std::string body;
-    Models::JsonWriter w(body);
-    w.BeginObject();
-    w.Key("RegisteredTo");
-    w.String(registeredTo);
-    w.Key("Version");
-    w.String(VERSION);
-    w.EndObject();
+    std::string body = Webservice::StringMembersJson({{"RegisteredTo", registeredTo}, {"Version", VERSION}});
 
     RequestHandler h;
     // The same message whether or not the address is known, so the form tells nobody which

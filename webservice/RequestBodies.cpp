@@ -1,0 +1,20 @@
+#include "webservice/RequestBodies.h"
+
+#include "webservice/models/JsonWriter.h"
+
+namespace Webservice {
+
+std::string StringMembersJson(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+    std::string body;
+    Models::JsonWriter w(body);
+    w.BeginObject();
+    for (auto [name, value] : members) {
+        w.Key(name);
+        w.String(value);
+    }
+    w.EndObject();
+    w.Finish();
+    return body;
+}
+
+}  // namespace Webservice
