@@ -47,9 +47,13 @@ std::size_t SkipSpace(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string ToAsciiBody(std::string_view utf8) {
-    std::string out;
+    // Bodies are nearly always ASCII already.
+    std::size_t first = 0;
+    while (first < utf8.size() && static_cast<unsigned char>(utf8[first]) < 0x80) ++first;
+    if (first == utf8.size()) return std::string(utf8);
+    std::string out(utf8.substr(0, first));
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
+    for (std::size_t i = first; i < utf8.size();) {
         auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
             out.push_back(char(b));

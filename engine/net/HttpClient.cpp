@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/store/Settings.h"
@@ -27,6 +29,9 @@ struct Transfer {
     }
 };
 
+// Finished easy handles are kept for the next requests, as a loop reusing one handle would.
+constexpr std::size_t MAX_IDLE_HANDLES = 16;
+
 struct HookGuard;
 
 struct ClientCore : std::enable_shared_from_this<ClientCore> {
@@ -37,11 +42,26 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
     HttpLimits limits;
     // Alive while our poll hook sits in the current engine; the engine drops it when it goes.
     std::weak_ptr<HookGuard> hook;
+    std::vector<CURL*> idleHandles;
 
+    ~ClientCore() {
+        for (CURL* e : idleHandles) curl_easy_cleanup(e);
+    }
+    CURL* TakeHandle() {
+        if (idleHandles.empty()) return curl_easy_init();
+        CURL* e = idleHandles.back();
+        idleHandles.pop_back();
+        return e;
+    }
     void Remove(std::uint64_t id) {
         auto it = transfers.find(id);
         if (it == transfers.end()) return;
-        curl_multi_remove_handle(multi, it->second->easy);
+        Transfer& t = *it->second;
+        curl_multi_remove_handle(multi, t.easy);
+        if (idleHandles.size() < MAX_IDLE_HANDLES) {
+            curl_easy_reset(t.easy);
+            idleHandles.push_back(std::exchange(t.easy, nullptr));
+        }
         transfers.erase(it);
     }
     void RemoveAll() {
@@ -173,7 +193,7 @@ HttpCall HttpClient::Send(HttpRequest request) {
     _core->EnsureHook();
     auto t = std::make_unique<detail::Transfer>();
     t->id = ++_core->nextId;
-    t->easy = curl_easy_init();
+    t->easy = _core->TakeHandle();
     if (!t->easy) throw std::runtime_error("libcurl easy handle could not be made");
     CURL* e = t->easy;
     const HttpLimits& lim = _core->limits;

@@ -1,0 +1,203 @@
+// The request pipeline against a loopback HTTPS keep-alive server: sequential POSTs through
+// OpenRequest against a plain libcurl loop that reuses one connection, both in this run; the TLS
+// handshakes a sequential run costs; and 100 requests in flight at once.
+//
+// The frame loop is stepped as fast as the network allows (each idle frame waits on the
+// client's sockets for at most 1 ms), so the figures measure the pipeline, not frame pacing.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Harness.h"
+#include "TestServer.h"
+#include "engine/core/Core.h"
+#include "engine/net/HttpClient.h"
+#include "engine/store/DataFolders.h"
+#include "engine/store/Settings.h"
+#include "scene/SceneController.h"
+#include "webservice/WebserviceController.h"
+#include "webservice/models/Json.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct World {
+    testing_support::TempDir dir;
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<testing_support::TestServer> server;
+    engine::Ref<WebserviceController> web;
+    std::string body;
+
+    World() {
+        engine::Log::SetConsole(false);
+        engine::DataFolders::SetOverride(dir.Path());
+        eng = std::make_unique<engine::Engine>();
+        server = std::make_unique<testing_support::TestServer>();
+        server->UseAsService();
+        server->ScriptDefault({200, "\"ok\""});
+        engine::Scenes::Register("Arena", [this] {
+            auto* camera = engine::SceneObject::Create("Main Camera");
+            camera->AddComponent<SceneController>();
+            web = camera->AddComponent<WebserviceController>();
+        });
+        engine::Scenes::Load("Arena");
+        Vantor::PlayerModel player("pilot");
+        player.SessionToken = "0123456789abcdef0123456789abcdef";
+        body = Webservice::Models::ToJson(player);
+    }
+    ~World() {
+        eng.reset();
+        server.reset();
+        engine::DataFolders::SetOverride(std::nullopt);
+    }
+
+    // Steps frames until `done` holds or `seconds` of real time have passed.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 30) {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            eng->Step(1.0f / 60.0f);
+            // An idle frame waits on the client's sockets, at most 1 ms.
+            if (!done()) engine::net::HttpClient::Shared().Wait(1);
+        }
+        return true;
+    }
+
+    // One POST through OpenRequest, waited for; true when its OK callback ran.
+    bool PostOnce() {
+        bool ok = false;
+        RequestHandler h;
+        h.OK = [&ok](std::int64_t, const std::string&) { ok = true; };
+        web->OpenRequest("UpdatePlayer", body, h);
+        return RunUntil([&] { return ok; });
+    }
+};
+
+std::unique_ptr<World> g_world;
+
+World& TheWorld() {
+    if (!g_world) g_world = std::make_unique<World>();
+    return *g_world;
+}
+
+// The baseline: one easy handle, one connection, the same request.
+struct RawCurl {
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = nullptr;
+    std::string answer;
+    RawCurl(const std::string& url, const std::string& caFile, const std::string& body) {
+        headers = curl_slist_append(headers, "Content-Type: application/json");
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+            static_cast<std::string*>(u)->append(d, s * n);
+            return s * n;
+        });
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
+    }
+    ~RawCurl() {
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+    bool PostOnce() {
+        answer.clear();
+        long status = 0;
+        bool ok = curl_easy_perform(easy) == CURLE_OK;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        return ok && status == 200;
+    }
+    long Connects() {
+        long n = 0;
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &n);
+        return n;
+    }
+};
+
+std::unique_ptr<RawCurl> MakeRaw() {
+    World& w = TheWorld();
+    return std::make_unique<RawCurl>(w.server->ServiceRoot() + "/UpdatePlayer", w.server->AuthorityFile().string(),
+                                     w.body);
+}
+
+void BM_OpenRequestPost(benchmark::State& state) {
+    World& w = TheWorld();
+    for (auto _ : state)
+        if (!w.PostOnce()) state.SkipWithError("request failed");
+}
+BENCHMARK(BM_OpenRequestPost)->Unit(benchmark::kMicrosecond);
+
+void BM_RawCurlPost(benchmark::State& state) {
+    auto raw = MakeRaw();
+    for (auto _ : state)
+        if (!raw->PostOnce()) state.SkipWithError("request failed");
+}
+BENCHMARK(BM_RawCurlPost)->Unit(benchmark::kMicrosecond);
+
+constexpr int SEQUENTIAL = 1000;
+constexpr int IN_FLIGHT = 100;
+
+double Seconds(const std::function<bool()>& once, int times) {
+    auto start = Clock::now();
+    for (int i = 0; i < times; ++i)
+        if (!once()) return -1;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    World& w = TheWorld();
+    auto& client = engine::net::HttpClient::Shared();
+
+    // Throughput: alternate the two loops and keep each one's best run, which is the least
+    // disturbed by other work on the machine.
+    double ours = 1e9, raw = 1e9;
+    std::uint64_t handshakes = 0;
+    bool failed = false;
+    for (int round = 0; round < 9; ++round) {
+        client.CloseIdleConnections();
+        auto before = client.ConnectionsOpened();
+        double t = Seconds([&] { return w.PostOnce(); }, SEQUENTIAL);
+        if (t < 0) failed = true;
+        if (round == 0) handshakes = client.ConnectionsOpened() - before;
+        ours = std::min(ours, t < 0 ? 1e9 : t);
+
+        auto baseline = MakeRaw();
+        double r = Seconds([&] { return baseline->PostOnce(); }, SEQUENTIAL);
+        if (r < 0) failed = true;
+        raw = std::min(raw, r < 0 ? 1e9 : r);
+    }
+    if (failed) std::fprintf(stderr, "pipeline: some requests failed\n");
+
+    // 100 requests in flight at once, each counting its own callback.
+    int delivered = 0;
+    for (int i = 0; i < IN_FLIGHT; ++i) {
+        RequestHandler h;
+        h.OK = [&delivered](std::int64_t, const std::string&) { ++delivered; };
+        w.web->OpenRequest("UpdatePlayer", w.body, h);
+    }
+    w.RunUntil([&] { return delivered == IN_FLIGHT; }, 60);
+
+    std::printf("pipeline-throughput-ratio: %.3f ratio (target >= 0.9)\n", failed ? 0.0 : raw / ours);
+    // A sequential keep-alive run needs one connection; every extra handshake is a lost reuse.
+    std::printf("pipeline-handshakes-per-connection: %.3f handshakes (target == 1)\n", double(handshakes));
+    std::printf("pipeline-in-flight-lost: %d count (target == 0)\n", IN_FLIGHT - delivered);
+    g_world.reset();
+    return 0;
+}
