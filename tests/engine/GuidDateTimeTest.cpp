@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -18,9 +19,29 @@ namespace {
 class DateTimeZoneTest : public ::testing::Test {
 protected:
     void UseZone(const char* tz) {
+        if (!_SavedZone) {
+            const char* now = getenv("TZ");
+            _SavedZone = now ? std::optional<std::string>(now) : std::optional<std::string>("");
+            _HadZone = now != nullptr;
+        }
         setenv("TZ", tz, 1);
         tzset();
     }
+    // Puts the machine's zone back for the tests that follow in the same process.
+    void RestoreZone() {
+        if (!_SavedZone) return;
+        if (_HadZone)
+            setenv("TZ", _SavedZone->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        _SavedZone.reset();
+    }
+    void TearDown() override { RestoreZone(); }
+
+private:
+    std::optional<std::string> _SavedZone;
+    bool _HadZone = false;
 };
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <optional>
 #include <random>
 #include <regex>
 
@@ -32,11 +33,33 @@ protected:
         engine::Settings::Set(values);
         ResetDefaultJsonSettings();
     }
-    void TearDown() override { ResetDefaultJsonSettings(); }
     void UseZone(const char* tz) {
+        if (!_SavedZone) {
+            const char* now = getenv("TZ");
+            _SavedZone = now ? std::optional<std::string>(now) : std::optional<std::string>("");
+            _HadZone = now != nullptr;
+        }
         setenv("TZ", tz, 1);
         tzset();
     }
+    // Puts the machine's zone back for the tests that follow in the same process.
+    void RestoreZone() {
+        if (!_SavedZone) return;
+        if (_HadZone)
+            setenv("TZ", _SavedZone->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        _SavedZone.reset();
+    }
+    void TearDown() override {
+        RestoreZone();
+        ResetDefaultJsonSettings();
+    }
+
+private:
+    std::optional<std::string> _SavedZone;
+    bool _HadZone = false;
 };
 
 std::string WriteWith(void (*fn)(JsonWriter&)) {
@@ -182,6 +205,25 @@ TEST_F(ModelsJsonTest, WriterValueForms) {
               }),
               "{\"$type\":\"Vantor.Thing, Vantor\",\"A\":[-5,true,null],"
               "\"B\":\"2026-01-02T03:04:05Z\",\"C\":{\"$type\":\"System.Object[], Vantor\",\"$values\":[]}}");
+}
+
+// The string holds the finished text after every call, not only when the writer goes.
+TEST_F(ModelsJsonTest, WriterTextIsCompleteAfterEveryCall) {
+    std::string out;
+    JsonWriter w(out, GetJsonSettings());
+    w.BeginObject("A.B");
+    EXPECT_EQ(out, "{\"$type\":\"A.B, Vantor\"");
+    std::string text, expected = "{\"$type\":\"A.B, Vantor\",\"k\":\"";
+    for (int i = 0; i < 700; ++i) {
+        text += (i % 7 == 0) ? '\n' : (i % 11 == 0) ? '"' : char('a' + i % 26);
+        expected += (i % 7 == 0) ? "\\n" : (i % 11 == 0) ? "\\\"" : std::string(1, char('a' + i % 26));
+    }
+    w.Key("k"), w.String(text);
+    EXPECT_EQ(out, expected + "\"");
+    w.Key(std::string(300, 'x')), w.Int(1);
+    w.EndObject();
+    EXPECT_EQ(out, expected + "\",\"" + std::string(300, 'x') + "\":1}");
+    EXPECT_EQ(FromJson<PlayerModel>(out).PlayerName, PlayerModel().PlayerName);
 }
 
 TEST_F(ModelsJsonTest, ReadingKeepsDefaultsForAbsentMembers) {

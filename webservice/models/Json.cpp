@@ -93,7 +93,6 @@ std::string ToJson(const Vantor::PlayerModel& m, const JsonSettings& settings) {
     w.Key("PreviousEvents"), WriteEnumList(w, m.PreviousEvents, EventListType());
     w.Key("UnlockedObjects"), WriteEnumList(w, m.UnlockedObjects, SpaceObjectTypeListType());
     w.EndObject();
-    w.Finish();
     return out;
 }
 
@@ -104,7 +103,6 @@ std::string ToJson(const SessionTokenModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), w.String(m.PlayerName);
     w.Key("SessionToken"), w.String(m.SessionToken);
     w.EndObject();
-    w.Finish();
     return out;
 }
 
@@ -118,7 +116,6 @@ std::string ToJson(const HighScoreModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), w.String(m.PlayerName);
     w.Key("SessionToken"), w.String(m.SessionToken);
     w.EndObject();
-    w.Finish();
     return out;
 }
 
@@ -135,7 +132,6 @@ std::string ToJson(const MiniGameModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), w.String(m.PlayerName);
     w.Key("SessionToken"), w.String(m.SessionToken);
     w.EndObject();
-    w.Finish();
     return out;
 }
 
@@ -147,7 +143,6 @@ std::string ToJson(const ZorbitPointModel& m, const JsonSettings& settings) {
     w.Key("PlayerName"), WriteNullableString(w, m.PlayerName);
     w.Key("TimeStamp"), w.DateTime(m.TimeStamp);
     w.EndObject();
-    w.Finish();
     return out;
 }
 

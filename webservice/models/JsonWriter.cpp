@@ -101,58 +101,43 @@ void AppendJsonString(std::string& out, std::string_view text) {
     w.String(text);
 }
 
-JsonWriter::JsonWriter(std::string& out, JsonSettings settings, std::size_t sizeHint)
-    : _Out(out), _Settings(settings) {
-    const std::size_t used = _Out.size();
-    _Out.resize(used + sizeHint);
-    _P = _Out.data() + used;
-    _End = _Out.data() + _Out.size();
-}
-
-void JsonWriter::Finish() {
-    if (!_P) return;
-    _Out.resize(std::size_t(_P - _Out.data()));
-    _P = _Out.data() + _Out.size();
-    _End = _P;
-}
-
-void JsonWriter::Grow(std::size_t n) {
-    const std::size_t used = std::size_t(_P - _Out.data());
-    _Out.resize(std::max(_Out.size() * 2, used + n + 64));
-    _P = _Out.data() + used;
-    _End = _Out.data() + _Out.size();
-}
-
-void JsonWriter::Put(std::string_view s) {
-    Ensure(s.size());
-    Copy(_P, s.data(), s.size());
-    _P += s.size();
+void JsonWriter::PutToken(std::string_view token) {
+    char buf[16];
+    char* p = StartToken(buf);
+    if (p != buf) _Out.push_back(',');
+    _Out.append(token);
 }
 
 void JsonWriter::PutQuoted(std::string_view text, std::string_view suffix) {
-    if (AllPlain(text)) {
-        Ensure(text.size() + 2 + suffix.size());
-        *_P++ = '"';
-        Copy(_P, text.data(), text.size());
-        _P += text.size();
-        *_P++ = '"';
-        Copy(_P, suffix.data(), suffix.size());
-        _P += suffix.size();
+    constexpr std::size_t kStage = 256;
+    char buf[kStage];
+    char* p = StartToken(buf);
+    if (AllPlain(text) && text.size() + suffix.size() + 3 <= kStage) {
+        *p++ = '"';
+        Copy(p, text.data(), text.size());
+        p += text.size();
+        *p++ = '"';
+        Copy(p, suffix.data(), suffix.size());
+        p += suffix.size();
+        _Out.append(buf, std::size_t(p - buf));
         return;
     }
-    // Worst case six bytes per input byte.
-    Ensure(text.size() * 6 + 2 + suffix.size());
-    *_P++ = '"';
+    // Long or escaped text: staged in pieces, six bytes at most per input byte.
+    *p++ = '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (std::size_t(p - buf) > kStage - 8) {
+            _Out.append(buf, std::size_t(p - buf));
+            p = buf;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (kNeedsEscape[c])
-            _P += Escape(c, _P);
+            p += Escape(c, p);
         else
-            *_P++ = char(c);
+            *p++ = char(c);
     }
-    *_P++ = '"';
-    std::memcpy(_P, suffix.data(), suffix.size());
-    _P += suffix.size();
+    _Out.append(buf, std::size_t(p - buf));
+    _Out.push_back('"');
+    _Out.append(suffix);
 }
 
 std::string JsonWriter::TypeAnnotation(std::string_view qualifiedName) {
@@ -168,119 +153,113 @@ std::string JsonWriter::ListTypeName(std::string_view elementQualifiedName) {
     return s;
 }
 
-void JsonWriter::WriteTypeAnnotation(std::string_view qualifiedName) {
-    // Type names are plain identifiers: nothing to escape.
-    Ensure(qualifiedName.size() + JSON_MODULE_NAME.size() + 12);
-    Put("\"$type\":\"");
-    Put(qualifiedName);
-    Put(", ");
-    Put(JSON_MODULE_NAME);
-    Put('"');
-    _NeedComma = true;
+// "$type":"<name>, <module>" then `suffix`; type names are plain identifiers, nothing to escape.
+void JsonWriter::WriteTypeAnnotation(std::string_view qualifiedName, std::string_view suffix) {
+    _Out.append("\"$type\":\"");
+    _Out.append(qualifiedName);
+    _Out.append(", ");
+    _Out.append(JSON_MODULE_NAME);
+    _Out.push_back('"');
+    _Out.append(suffix);
 }
 
 void JsonWriter::BeginObject(std::string_view typeName) {
-    Separate();
-    Put('{');
-    if (_Settings.TypeAnnotations && !typeName.empty()) WriteTypeAnnotation(typeName);
+    PutToken("{");
+    if (_Settings.TypeAnnotations && !typeName.empty()) {
+        WriteTypeAnnotation(typeName, {});
+        _NeedComma = true;
+    }
 }
 
 void JsonWriter::EndObject() {
-    Put('}');
+    _Out.push_back('}');
     _NeedComma = true;
 }
 
 void JsonWriter::BeginList(std::string_view typeName) {
-    Separate();
     if (_Settings.TypeAnnotations) {
-        Put('{');
-        WriteTypeAnnotation(typeName.empty() ? std::string_view("System.Object[]") : typeName);
-        Put(",\"$values\":[");
+        PutToken("{");
+        WriteTypeAnnotation(typeName.empty() ? std::string_view("System.Object[]") : typeName,
+                            ",\"$values\":[");
     } else {
-        Put('[');
+        PutToken("[");
     }
     _NeedComma = false;
 }
 
 void JsonWriter::EndList() {
-    Put(_Settings.TypeAnnotations ? std::string_view("]}") : std::string_view("]"));
+    _Out.append(_Settings.TypeAnnotations ? std::string_view("]}") : std::string_view("]"));
     _NeedComma = true;
 }
 
-void JsonWriter::BeginArray() {
-    Separate();
-    Put('[');
-}
+void JsonWriter::BeginArray() { PutToken("["); }
 
 void JsonWriter::EndArray() {
-    Put(']');
+    _Out.push_back(']');
     _NeedComma = true;
 }
 
-void JsonWriter::Key(std::string_view name) {
-    Separate();
-    PutQuoted(name, ":");
-}
+void JsonWriter::Key(std::string_view name) { PutQuoted(name, ":"); }
 
 void JsonWriter::String(std::string_view text) {
-    Separate();
     PutQuoted(text, {});
     _NeedComma = true;
 }
 
 void JsonWriter::Null() {
-    Separate();
-    Put("null");
+    PutToken("null");
     _NeedComma = true;
 }
 
 void JsonWriter::Bool(bool value) {
-    Separate();
-    Put(value ? std::string_view("true") : std::string_view("false"));
+    PutToken(value ? std::string_view("true") : std::string_view("false"));
     _NeedComma = true;
 }
 
 void JsonWriter::Int(std::int64_t value) {
-    Separate();
-    Ensure(24);
-    _P = std::to_chars(_P, _P + 24, value).ptr;
+    char buf[32];
+    char* p = StartToken(buf);
+    p = std::to_chars(p, buf + sizeof buf, value).ptr;
+    _Out.append(buf, std::size_t(p - buf));
     _NeedComma = true;
 }
 
 void JsonWriter::Double(double value) {
     if (std::isnan(value)) return String("NaN");
     if (std::isinf(value)) return String(value > 0 ? "Infinity" : "-Infinity");
-    Separate();
-    Ensure(40);
-    char* start = _P;
-    _P = std::to_chars(_P, _P + 32, value).ptr;
-    std::string_view text(start, std::size_t(_P - start));
-    if (text.find_first_of(".eE") == text.npos) *_P++ = '.', *_P++ = '0';
+    char buf[48];
+    char* p = StartToken(buf);
+    char* start = p;
+    p = std::to_chars(p, buf + 40, value).ptr;
+    if (std::string_view(start, std::size_t(p - start)).find_first_of(".eE") == std::string_view::npos)
+        *p++ = '.', *p++ = '0';
+    _Out.append(buf, std::size_t(p - buf));
     _NeedComma = true;
 }
 
 void JsonWriter::Guid(const engine::Guid& value) {
-    Separate();
-    Ensure(38);
-    *_P++ = '"';
-    value.WriteTo(_P);
-    _P += 36;
-    *_P++ = '"';
+    char buf[40];
+    char* p = StartToken(buf);
+    *p++ = '"';
+    value.WriteTo(p);
+    p += 36;
+    *p++ = '"';
+    _Out.append(buf, std::size_t(p - buf));
     _NeedComma = true;
 }
 
 void JsonWriter::DateTime(const engine::DateTime& value) {
-    Separate();
-    Ensure(48);
-    *_P++ = '"';
-    _P += value.WriteIso(_P);
-    *_P++ = '"';
+    char buf[48];
+    char* p = StartToken(buf);
+    *p++ = '"';
+    p += value.WriteIso(p);
+    *p++ = '"';
+    _Out.append(buf, std::size_t(p - buf));
     _NeedComma = true;
 }
 
 void JsonWriter::Raw(std::string_view json) {
-    Separate();
-    Put(json);
+    PutToken(json);
     _NeedComma = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A compact JSON writer in the records' form, for the records and for other objects that travel in
-// the same form (small request bodies, world records). Appends to a string; the string holds the
-// finished text after Finish() or once the writer is gone (it writes into spare room meanwhile).
+// the same form (small request bodies, world records). Appends to a string, which holds exactly the
+// text written so far after every call.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,14 +15,16 @@ namespace Webservice::Models {
 
 class JsonWriter {
 public:
-    // `sizeHint`: room to make at once for the expected text.
-    explicit JsonWriter(std::string& out, JsonSettings settings = {}, std::size_t sizeHint = 256);
-    ~JsonWriter() { Finish(); }
+    // `sizeHint`: room to reserve at once for the expected text.
+    explicit JsonWriter(std::string& out, JsonSettings settings = {}, std::size_t sizeHint = 0)
+        : _Out(out), _Settings(settings) {
+        if (sizeHint) _Out.reserve(_Out.size() + sizeHint);
+    }
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
 
-    // Trims the string to the text written so far.
-    void Finish();
+    // Nothing left to do: the string is complete after every call. For callers that mark the end.
+    void Finish() {}
 
     const JsonSettings& Settings() const { return _Settings; }
 
@@ -65,26 +67,18 @@ public:
     static std::string ListTypeName(std::string_view elementQualifiedName);
 
 private:
-    void Separate() {
-        if (_NeedComma) Put(',');
-        _NeedComma = false;
-    }
-    void WriteTypeAnnotation(std::string_view qualifiedName);
-    void Ensure(std::size_t n) {
-        if (std::size_t(_End - _P) < n) Grow(n);
-    }
-    void Grow(std::size_t n);
-    void Put(char c) {
-        Ensure(1);
-        *_P++ = c;
-    }
-    void Put(std::string_view s);
+    // Each call builds its token (with the comma before it) and appends it at once.
     void PutQuoted(std::string_view text, std::string_view suffix);
+    void PutToken(std::string_view token);
+    char* StartToken(char* buf) {
+        if (_NeedComma) *buf++ = ',';
+        _NeedComma = false;
+        return buf;
+    }
+    void WriteTypeAnnotation(std::string_view qualifiedName, std::string_view suffix);
 
     std::string& _Out;
     JsonSettings _Settings;
-    char* _P = nullptr;
-    char* _End = nullptr;
     bool _NeedComma = false;
 };
 
