@@ -45,6 +45,9 @@ protected:
         HttpClient::Shared().SetLimits(_limits);
         Settings::Set(_saved);
         EngineTest::TearDown();
+        // Nothing outlives the engine whose routines waited for it.
+        EXPECT_EQ(HttpClient::Shared().InFlight(), 0u);
+        server_.reset();
     }
     HttpResult FetchNow(HttpRequest request) {
         fetcher->result.reset();
@@ -54,6 +57,7 @@ protected:
     }
 
     Fetcher* fetcher = nullptr;
+    std::unique_ptr<TestServer> server_;  // for tests whose server must outlive the engine
 
 private:
     SettingsValues _saved;
@@ -167,6 +171,17 @@ TEST_F(HttpClientTest, DestroyedOwnerAbandonsTheTransfer) {
     // The answer's moment passes with nothing left to deliver it to.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     Step(5);
+}
+
+TEST_F(HttpClientTest, EngineGoingAwayDropsItsTransfers) {
+    server_ = std::make_unique<TestServer>();
+    server_->UseAsService();
+    server_->Script("Slow", {200, "late", 2.0});
+    fetcher->Fetch({HttpMethod::Get, server_->ServiceRoot() + "/Slow", {}, ""});
+    HttpCall loose = HttpClient::Shared().Send({HttpMethod::Get, server_->ServiceRoot() + "/Slow", {}, ""});
+    ASSERT_TRUE(RunUntilReal([&] { return server_->ReceivedCount() == 2; }));
+    EXPECT_EQ(HttpClient::Shared().InFlight(), 2u);
+    // TearDown destroys the engine with both still waiting, and checks that none is left.
 }
 
 TEST_F(HttpClientTest, ManyInFlightAllComplete) {
