@@ -61,6 +61,7 @@ protected:
         c->set_ca_cert_path(web->CaFile().c_str());
         c->enable_server_certificate_verification(true);
         c->set_read_timeout(30);
+        c->set_tcp_nodelay(true);
         return c;
     }
 

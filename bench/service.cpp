@@ -1,0 +1,138 @@
+// The reference service under load: "GetHighestScores" over 1,000,000 score rows of 100,000
+// players, driven by wrk over keep-alive HTTPS with 2 threads against the real executable; and
+// the cost of one login ("ValidatePlayer", an argon2id verification) end to end.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "engine/net/EmbeddedService.h"
+#include "service/Passwords.h"
+#include "service/SqliteStorage.h"
+
+namespace {
+
+constexpr int PLAYERS = 100'000;
+constexpr int ROWS_PER_PLAYER = 10;
+constexpr const char* STATISTIC = "Asteroids";
+
+void BM_Argon2idVerify(benchmark::State& state) {
+    static service::Passwords passwords;
+    static const std::string hash = passwords.Hash("correct horse");
+    for (auto _ : state) benchmark::DoNotOptimize(passwords.Verify(hash, "correct horse"));
+}
+BENCHMARK(BM_Argon2idVerify)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// wrk prints latencies as 1.23us, 4.56ms or 1.20s.
+double ToMilliseconds(double value, const std::string& unit) {
+    if (unit == "us") return value / 1000.0;
+    if (unit == "s") return value * 1000.0;
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    testing_support::TempDir temp;
+    auto dir = temp.Path() / "service";
+    std::filesystem::create_directories(dir);
+    service::Passwords passwords;
+    const std::string password = "correct horse";
+    {
+        // One transaction of prepared statements; the service migrates nothing further on start.
+        auto t0 = std::chrono::steady_clock::now();
+        service::SqliteStorage storage(dir / "vantor.db");
+        std::vector<service::SqliteStorage::SeedPlayer> players;
+        players.reserve(PLAYERS);
+        for (int i = 0; i < PLAYERS; ++i) {
+            char id[37];
+            std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i, i);
+            players.push_back({id, "Player" + std::to_string(i)});
+        }
+        storage.SeedScores(players, STATISTIC, ROWS_PER_PLAYER, passwords.Hash(password), 1'800'000'000);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::fprintf(stderr, "service: seeded %d players and %d score rows in %.1f s\n", PLAYERS,
+                     PLAYERS * ROWS_PER_PLAYER, s);
+    }
+
+    engine::net::EmbeddedService::Options options;
+    options.Executable = VANTOR_SERVICE_EXE;
+    options.DataDir = dir;
+    auto service = engine::net::EmbeddedService::Start(options);
+
+    httplib::SSLClient client("127.0.0.1", service->Port());
+    client.set_ca_cert_path(service->CaFile().c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_tcp_nodelay(true);
+    auto check = client.Post("/WebService/api/Master/GetHighestScores", std::string("{\"Statistic\":\"") + STATISTIC + "\"}",
+                             "application/json");
+    if (!check || check->status != 200 || check->body.size() < 20) {
+        std::fprintf(stderr, "service: the ranked list did not answer\n");
+        return 1;
+    }
+
+    // One login end to end, over a kept-alive connection: the median of a few.
+    std::vector<double> logins;
+    const std::string login = "{\"PlayerName\":\"Player42\",\"Password\":\"" + password + "\",\"Version\":\"0.9.42\"}";
+    for (int i = 0; i < 15; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = client.Post("/WebService/api/Master/ValidatePlayer", login, "application/json");
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!r || r->status != 200) {
+            std::fprintf(stderr, "service: login failed\n");
+            return 1;
+        }
+        logins.push_back(ms);
+    }
+    std::sort(logins.begin(), logins.end());
+    double loginMs = logins[logins.size() / 2];
+
+    std::string script = (temp.Path() / "post.lua").string();
+    std::ofstream(script) << "wrk.method = \"POST\"\n"
+                          << "wrk.body = '{\"Statistic\":\"" << STATISTIC << "\"}'\n"
+                          << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
+    std::string url = service->BaseUrl() + "/WebService/api/Master/GetHighestScores";
+    std::string out = RunCommand("wrk -t2 -c16 -d10s --latency -s '" + script + "' '" + url + "' 2>&1");
+    service->Stop();
+
+    std::smatch m;
+    static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
+    static const std::regex P99(R"(\n\s+99%\s+([0-9.]+)(us|ms|s)\b)");
+    static const std::regex ERRORS(R"(Non-2xx or 3xx responses:\s+([0-9]+))");
+    if (!std::regex_search(out, m, RPS)) {
+        std::fprintf(stderr, "service: wrk gave no figures:\n%s\n", out.c_str());
+        return 1;
+    }
+    double rps = std::stod(m[1].str());
+    double p99 = -1;
+    if (std::regex_search(out, m, P99)) p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
+    if (std::regex_search(out, m, ERRORS)) std::fprintf(stderr, "service: %s non-2xx answers\n", m[1].str().c_str());
+
+    const auto& p = passwords.Params();
+    std::printf("service-ranked-list-rps: %.0f req/s (target >= 5000)\n", rps);
+    std::printf("service-ranked-list-p99-ms: %.2f ms (target <= 20)\n", p99);
+    std::printf("service-login-ms: %.1f ms (target <= 100; argon2id m=%u KiB t=%u p=%u)\n", loginMs, p.MemoryKiB,
+                p.Iterations, p.Parallelism);
+    return 0;
+}
