@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/store/Settings.h"
+
 extern char** environ;
 
 namespace engine::net {
@@ -115,6 +117,18 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
         throw std::runtime_error("embedded service: unexpected first line from " + exe.string());
     s->_port = std::stoi(m[2].str());
     s->_baseUrl = "https://" + m[1].str() + ":" + m[2].str();
+    return s;
+}
+
+std::unique_ptr<EmbeddedService> EmbeddedService::StartIfNoServiceSet(const std::filesystem::path& dataDir) {
+    if (!Settings::Current().ServiceBaseUrl.empty()) return nullptr;
+    Options o;
+    o.DataDir = dataDir;
+    auto s = Start(o);
+    SettingsValues v = Settings::Current();
+    v.ServiceBaseUrl = s->BaseUrl();
+    v.CaFile = s->CaFile().string();
+    Settings::Set(v);
     return s;
 }
 

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "Harness.h"
 #include "engine/net/EmbeddedService.h"
 #include "service/Json.h"
+
+extern char** environ;
 
 namespace {
 
@@ -60,6 +65,50 @@ TEST(ServiceProcess, RefusesToStartWithOnlyACertificate) {
     o.DataDir = temp.Path();
     o.ExtraArguments = {"--cert", (temp.Path() / "missing.pem").string()};
     EXPECT_THROW(EmbeddedService::Start(o), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// A parent that dies without a word: the service sees its stdin close and stops by itself.
+TEST(ServiceProcess, StopsWhenItsParentsPipeCloses) {
+    testing_support::TempDir temp;
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string exe = VANTOR_SERVICE_EXE, dir = temp.Path().string();
+    std::vector<std::string> args = {exe, "--data-dir", dir, "--port", "0", "--stop-on-stdin-eof"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    char buf[128];
+    ASSERT_GT(::read(out[0], buf, sizeof buf), 0);  // it has started
+    ::close(in[1]);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && done == 0; ++i) {
+        done = ::waitpid(pid, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(out[0]);
+    ASSERT_EQ(done, pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

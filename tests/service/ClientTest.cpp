@@ -1,0 +1,150 @@
+// The client's own operations against the real service (in this process), and the embedded
+// default: with no address set, the client starts the service and trusts its authority.
+#include <httplib.h>
+
+#include "Harness.h"
+#include "engine/net/EmbeddedService.h"
+#include "engine/store/Settings.h"
+#include "scene/SceneController.h"
+#include "service/WebService.h"
+#include "storage/IOController.h"
+#include "webservice/WebserviceController.h"
+#include "webservice/models/Json.h"
+#include "webservice/models/PlayerModel.h"
+
+namespace {
+
+class ClientAgainstService : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        _saved = engine::Settings::Current();
+        service::ServiceConfig config;
+        config.DataDir = DataDir() / "service";
+        config.Argon2 = {1024, 1, 1};
+        config.Threads = 8;
+        config.RequestLog = [](std::string_view) {};
+        web = std::make_unique<service::WebService>(config);
+        int port = web->Start();
+        auto v = _saved;
+        v.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
+        v.CaFile = web->CaFile().string();
+        engine::Settings::Set(v);
+        ResetFlags();
+        LoadScene(
+            [this] {
+                auto* camera = engine::SceneObject::Create("Main Camera");
+                camera->AddComponent<SceneController>();
+                controller = camera->AddComponent<WebserviceController>();
+            },
+            "LoginScreen");
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        web.reset();
+        engine::Settings::Set(_saved);
+        ResetFlags();
+        Webservice::Models::ResetDefaultJsonSettings();
+    }
+    static void ResetFlags() {
+        IOController::Online = false;
+        IOController::PlayerModel.reset();
+        SceneController::ForcedOffline = SceneController::PlayerIsLoading = SceneController::PlayerIsValidated = false;
+    }
+
+    // Straight to the service, as another device would.
+    int Direct(const std::string& function, const std::string& body, std::string* answer = nullptr) {
+        httplib::SSLClient c("127.0.0.1", web->Port());
+        c.set_ca_cert_path(web->CaFile().c_str());
+        c.enable_server_certificate_verification(true);
+        auto r = c.Post("/WebService/api/Master/" + function, body, "application/json");
+        if (!r) return 0;
+        if (answer) *answer = r->body;
+        return r->status;
+    }
+
+    std::unique_ptr<service::WebService> web;
+    engine::Ref<WebserviceController> controller;
+
+private:
+    engine::SettingsValues _saved;
+};
+
+TEST_F(ClientAgainstService, LoginChainScoresAndALostSession) {
+    controller->InsertIpAndSetOnlineStatusToTrue({});
+    ASSERT_TRUE(RunUntilReal([] { return IOController::Online; }, 20));
+
+    ASSERT_EQ(Direct("InsertDidiredi", R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org",)"
+                                       R"("PreviousEvents":["PlayerNameSelect","PasswordSelect"]})"),
+              200);
+    ASSERT_EQ(Direct("InsertDidiredi", R"({"PlayerName":"Bob","Password":"pw","RegisteredTo":"bob@example.org"})"), 200);
+
+    // ValidatePlayer, then GetPlayer, then GetMiniGame: the player is validated.
+    SceneController::PlayerIsLoading = true;
+    controller->ValidatePlayer("Ann", "pw", {});
+    ASSERT_TRUE(RunUntilReal([] { return SceneController::PlayerIsValidated; }, 20));
+    ASSERT_TRUE(IOController::PlayerModel);
+    EXPECT_EQ(IOController::PlayerModel->PlayerName, "Ann");
+    EXPECT_EQ(IOController::PlayerModel->SessionToken.size(), 64u);
+    EXPECT_EQ(IOController::PlayerModel->PreviousEvents.size(), 2u);
+    EXPECT_EQ(IOController::PlayerModel->Password, "");
+
+    // A score sent through the request routine with the session's token shows in the list.
+    Webservice::Models::HighScoreModel score;
+    score.PlayerName = "Ann";
+    score.SessionToken = IOController::PlayerModel->SessionToken;
+    score.Statistic = "Asteroids";
+    score.Score = "1234";
+    std::int64_t status = 0;
+    std::string text;
+    RequestHandler h;
+    h.OK = [&](std::int64_t code, const std::string& t) { status = code, text = t; };
+    controller->OpenRequest("InsertHighscore", Webservice::Models::ToJson(score), h);
+    ASSERT_TRUE(RunUntilReal([&] { return status == 200; }, 20));
+    status = 0;
+    controller->OpenRequest("GetHighestScores", R"({"Statistic":"Asteroids"})", h);
+    ASSERT_TRUE(RunUntilReal([&] { return status == 200; }, 20));
+    EXPECT_EQ(text, "\"Ann;1234\"");
+
+    // The session upkeep passes while the token is current ...
+    controller->CheckZorbitPlayer();
+    RunUntilReal([] { return false; }, 0.5);
+    EXPECT_FALSE(SceneController::ForcedOffline);
+    // ... and a login elsewhere ends this session: the next upkeep forces the game offline.
+    ASSERT_EQ(Direct("ValidatePlayer", R"({"PlayerName":"Ann","Password":"pw"})"), 200);
+    controller->CheckZorbitPlayer();
+    ASSERT_TRUE(RunUntilReal([] { return SceneController::ForcedOffline; }, 20));
+    EXPECT_FALSE(SceneController::PlayerIsValidated);
+}
+
+TEST_F(ClientAgainstService, WrongPasswordClearsLoading) {
+    ASSERT_EQ(Direct("InsertDidiredi", R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org"})"), 200);
+    SceneController::PlayerIsLoading = true;
+    controller->ValidatePlayer("Ann", "nope", {});
+    ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20));
+    EXPECT_FALSE(SceneController::PlayerIsValidated);
+}
+
+TEST(EmbeddedDefault, StartsTheServiceOnlyWithoutAnAddressAndTrustsItsAuthority) {
+    testing_support::TempDir temp;
+    auto saved = engine::Settings::Current();
+    auto v = saved;
+    v.ServiceBaseUrl = "https://game.example.org";
+    engine::Settings::Set(v);
+    EXPECT_EQ(engine::net::EmbeddedService::StartIfNoServiceSet(temp.Path()), nullptr);
+    EXPECT_EQ(engine::Settings::Current().ServiceBaseUrl, "https://game.example.org");
+
+    v.ServiceBaseUrl.clear();
+    engine::Settings::Set(v);
+    setenv("VANTOR_SERVICE_EXE", VANTOR_SERVICE_EXE, 1);
+    auto embedded = engine::net::EmbeddedService::StartIfNoServiceSet(temp.Path() / "service");
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(engine::Settings::Current().ServiceBaseUrl, embedded->BaseUrl());
+    EXPECT_EQ(engine::Settings::Current().CaFile, (temp.Path() / "service" / "ca.pem").string());
+    pid_t pid = embedded->Pid();
+    embedded->Stop();
+    EXPECT_NE(::kill(pid, 0), 0);  // gone, and reaped
+    engine::Settings::Set(saved);
+}
+
+}  // namespace
