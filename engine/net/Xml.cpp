@@ -4,6 +4,7 @@
 #include <libxml/xmlreader.h>
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -109,7 +110,19 @@ std::string_view ToString(XmlNodeType type) {
 // Reader
 
 struct XmlReader::Impl {
+    static constexpr int PIECE = 64;
     xmlTextReaderPtr reader = nullptr;
+    std::string_view text;
+    std::size_t offset = 0;
+
+    static int ReadPiece(void* arg, char* buffer, int len) {
+        auto* self = static_cast<Impl*>(arg);
+        std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(len), static_cast<std::size_t>(PIECE),
+                                               self->text.size() - self->offset});
+        std::memcpy(buffer, self->text.data() + self->offset, n);
+        self->offset += n;
+        return static_cast<int>(n);
+    }
     std::string error;
     int errorLine = 0, errorColumn = 0;
 
@@ -126,9 +139,13 @@ struct XmlReader::Impl {
 
 XmlReader::XmlReader(std::string text) : _impl(std::make_unique<Impl>()), _text(std::move(text)) {
     InitOnce();
+    _impl->text = _text;
     // No network, no external DTD, no entity substitution: a document cannot reach outside.
     int options = XML_PARSE_NONET;
-    _impl->reader = xmlReaderForMemory(_text.data(), static_cast<int>(_text.size()), nullptr, "UTF-8", options);
+    // Fed in small pieces through a read callback, so that the parser runs only a little ahead
+    // of the cursor: a fault late in the text surfaces when the reader gets there, after the
+    // nodes before it have been read.
+    _impl->reader = xmlReaderForIO(&Impl::ReadPiece, nullptr, _impl.get(), nullptr, "UTF-8", options);
     if (!_impl->reader) throw XmlError("cannot create an XML reader");
     xmlTextReaderSetStructuredErrorHandler(_impl->reader, &Impl::OnError, _impl.get());
 }
@@ -140,7 +157,7 @@ XmlReader::~XmlReader() {
 bool XmlReader::Read() {
     if (_eof) return false;
     int rc = xmlTextReaderRead(_impl->reader);
-    if (rc < 0 || !_impl->error.empty()) {
+    if (rc < 0) {
         int line = _impl->errorLine ? _impl->errorLine : LineNumber();
         int column = _impl->errorLine ? _impl->errorColumn : LinePosition();
         std::string message = _impl->error.empty() ? "malformed XML" : _impl->error;
