@@ -1,5 +1,133 @@
 #include "storage/IOController.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/crypto/Crypto.h"
+#include "engine/store/DataFolders.h"
+#include "storage/Hash.h"
+#include "webservice/WebserviceController.h"
+#include "webservice/models/Json.h"
+#include "world/UtilityMethods.h"
+
+namespace fs = std::filesystem;
+using storage::StoreError;
+
 std::shared_ptr<Vantor::PlayerModel> IOController::PlayerModel;
 bool IOController::Online = false;
 bool IOController::JustLoggedIn = true;
+std::int32_t IOController::FinishedLoadingSpaceObjects = 0;
+std::optional<std::vector<SpaceObject>> IOController::SpaceObjectList;
+std::string IOController::_Path;
+
+namespace {
+
+constexpr const char* PLAYER_FILE = "Player.dat";
+constexpr const char* PASSWORD_FILE = "pw.dat";
+constexpr const char* INDEX_FILE = "SpaceObjects.dat";
+constexpr const char* CONTRACTS_FILE = "Contracts.dat";
+
+}  // namespace
+
+std::string IOController::PlayerFolder(const std::string& playerName) {
+    return engine::DataFolders::DataDir().string() + "/" + storage::SafeFolderName(playerName) + "/";
+}
+
+const std::string& IOController::RequirePath() {
+    if (_Path.empty()) throw StoreError("no player folder yet: the local password has not been set in this run");
+    return _Path;
+}
+
+void IOController::SetPlayerPasswordLocal(const std::string& password) {
+    if (!PlayerModel) throw StoreError("no current player to keep a local password for");
+    std::string folder = PlayerFolder(PlayerModel->PlayerName);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw StoreError("can't create " + folder + ": " + ec.message());
+    _Path = folder;
+    SavePlayerLocal();
+    storage::WriteStringFile(_Path + PASSWORD_FILE, UtilityMethods::GetHash(password));
+}
+
+bool IOController::LocalPlayerPasswordCorrect(const std::string& playerId, const std::string& password) {
+    std::string kept = storage::ReadStringFile(RequirePath() + PASSWORD_FILE);
+    return engine::crypto::ConstantTimeEquals(kept, UtilityMethods::GetHash(password));
+}
+
+void IOController::SavePlayerLocal() {
+    const std::string& path = RequirePath();
+    // Writing "null" over a saved record would lose it.
+    if (!PlayerModel) throw StoreError("no current player to save");
+    storage::WriteTextFile(path + PLAYER_FILE,
+                           Webservice::Models::ToJson(*PlayerModel, Webservice::Models::DefaultJsonSettings()));
+}
+
+void IOController::AddHighScore(const std::string& statistic, const std::string& score) {
+    if (!Online) return;
+    if (auto* web = WebserviceController::Instance()) web->InsertHighScore(statistic, score);
+}
+
+void IOController::AddImage(const std::string& image, const std::string& filename) {
+    try {
+        if (!PlayerModel) throw std::runtime_error("no current player");
+        auto* web = WebserviceController::Instance();
+        if (!web) throw std::runtime_error("no web service in this scene");
+        web->UploadImage(PlayerModel->PlayerName, image, filename);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Unable to add image: ") + e.what());
+    }
+}
+
+SpaceObject* IOController::GetSpaceObject(const std::string& objectId) {
+    if (!SpaceObjectList) return nullptr;
+    for (auto& o : *SpaceObjectList)
+        if (o.ObjectId == objectId) return &o;
+    return nullptr;
+}
+
+std::int32_t IOController::SpaceObjectCount(const std::string& spaceObjectType) {
+    if (!SpaceObjectList) return 0;
+    return std::int32_t(std::count_if(SpaceObjectList->begin(), SpaceObjectList->end(), [&](const SpaceObject& o) {
+        return Enumerations::NameOf(o.SpaceObjectType) == spaceObjectType;
+    }));
+}
+
+std::vector<SpaceObject> IOController::LoadSpaceObjectsLocal() {
+    const std::string& path = RequirePath();
+    std::vector<SpaceObject> list;
+    std::string index = GetLocalSpaceObjectsIndex();
+    std::size_t from = 0;
+    while (true) {
+        std::size_t end = index.find(';', from);
+        std::string piece = index.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        // The empty piece after the last ";" and any id that is no plain file name are skipped.
+        std::error_code ec;
+        if (storage::IsSafeObjectId(piece) && fs::is_regular_file(path + piece, ec))
+            list.push_back(UtilityMethods::ReadFromJSON<SpaceObject>(storage::ReadStringFile(path + piece)));
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    FinishedLoadingSpaceObjects = 4;
+    return list;
+}
+
+std::string IOController::GetLocalSpaceObjectsIndex() {
+    std::string file = RequirePath() + INDEX_FILE;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return "";
+    std::string text = storage::ReadTextFile(file);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+void IOController::RemoveContractLocal(const std::string& contractId) {
+    // An empty id would take out every ";" and run the contracts together.
+    if (contractId.empty()) throw StoreError("no contract id to remove");
+    std::string file = RequirePath() + CONTRACTS_FILE;
+    std::string text = storage::ReadTextFile(file);
+    std::string kept = storage::RemoveEvery(text, contractId + ";");
+    // The writer adds the line break again; without this each rewrite would add one more.
+    while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
+    storage::WriteTextFile(file, kept);
+}

@@ -171,6 +171,16 @@ void WriteTextFile(const std::filesystem::path& file, std::string_view text) {
     ReplaceWhole(file, data);
 }
 
+std::string RemoveEvery(std::string_view text, std::string_view part) {
+    if (part.empty()) return std::string(text);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(part, from)) != std::string_view::npos; from = at + part.size())
+        out.append(text.substr(from, at - from));
+    out.append(text.substr(from));
+    return out;
+}
+
 std::string SafeFolderName(std::string_view name) {
     if (name.empty()) throw StoreError("a player folder needs a player name");
     std::string out;

@@ -40,6 +40,9 @@ std::string ReadTextFile(const std::filesystem::path& file);
 // rename), so a crash leaves the old or the new file.
 void WriteTextFile(const std::filesystem::path& file, std::string_view text);
 
+// `text` with every occurrence of `part` taken out, left to right in one pass.
+std::string RemoveEvery(std::string_view text, std::string_view part);
+
 // One path component for a player's folder: letters, digits, blank, ".", "_" and "-" stay; every
 // other byte and a leading "." become "%XX". Different names give different folders, and no
 // name leaves the data folder. Throws StoreError for the empty name.

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/widgets/Label.h"
+#include "engine/widgets/Localization.h"
+#include "world/TruncMethods.h"
+
 namespace Webservice {
 
 namespace {
@@ -128,6 +132,62 @@ std::string TimedTestSeconds(std::string_view score) {
     }
     bool negative = std::signbit(seconds) && digits.find_first_not_of("0.") != std::string::npos;
     return negative ? "-" + digits : digits;
+}
+
+}  // namespace Webservice
+
+// --- the two columns -------------------------------------------------------------------------
+
+namespace Webservice {
+
+namespace {
+
+void Append(engine::Label* label, std::string_view line) {
+    if (label) label->SetText(label->Text() + std::string(line));
+}
+
+void TrimLineFeeds(engine::Label* label) {
+    if (!label) return;
+    std::string text = label->Text();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    label->SetText(std::move(text));
+}
+
+// Names at even positions, scores (formatted by `score`) at odd ones; each line is appended as
+// it comes, so a score that can't be read leaves the lines before it.
+template <class ScoreText>
+void Fill(std::string_view answer, engine::Label* namesLabel, engine::Label* scoreLabel, ScoreText score) {
+    auto items = SplitScoreList(answer);
+    if (namesLabel) namesLabel->SetText("");
+    if (scoreLabel) scoreLabel->SetText("");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i % 2 == 0)
+            Append(namesLabel, FirstCharacters(items[i], NAME_CHARACTERS) + "\n");
+        else
+            Append(scoreLabel, score(items[i]));
+    }
+    TrimLineFeeds(namesLabel);
+    TrimLineFeeds(scoreLabel);
+}
+
+}  // namespace
+
+void FillPlayerScoreColumns(std::string_view answer, engine::Label* namesLabel, engine::Label* scoreLabel) {
+    Fill(answer, namesLabel, scoreLabel,
+         [](const std::string& item) { return TruncMethods::TruncLargeNum(ParseDouble(item)) + "\n"; });
+}
+
+void FillHighScoreColumns(std::string_view statistic, std::string_view answer, engine::Label* namesLabel,
+                          engine::Label* scoreLabel) {
+    if (statistic == TIMED_TEST_STATISTIC) {
+        Fill(answer, namesLabel, scoreLabel, [](const std::string& item) {
+            std::string format = engine::Localization::Get(std::string(SECONDS_FORMAT_KEY));
+            return fmt::format(fmt::runtime(format), TimedTestSeconds(item));
+        });
+    } else {
+        Fill(answer, namesLabel, scoreLabel,
+             [](const std::string& item) { return FirstCharacters(item, HIGH_SCORE_CHARACTERS) + "\n"; });
+    }
 }
 
 }  // namespace Webservice

@@ -1,0 +1,26 @@
+#pragma once
+// Saves and removes the player's space objects one at a time, in the player's folder
+// (IOController::_Path): one string file per object, named by its ObjectId, and the index
+// "SpaceObjects.dat" listing the ids in the order they were first saved.
+#include <string>
+
+#include "world/SpaceObject.h"
+
+namespace Vantor {
+
+class LocalPlayController {
+public:
+    LocalPlayController() = delete;
+
+    // Writes the object's JSON to its file. A new object gets a new file and joins the index;
+    // a saved one is written over its file in place, the index unchanged. An id that is not one
+    // safe file name throws storage::StoreError and nothing is written.
+    static void AddSaveLocal(const SpaceObject& spaceObject);
+    // Creates or replaces the index with the text.
+    static void WriteLocalSpaceObjectsIndex(const std::string& spaceObjectIndex);
+    // Deletes the object's file (a missing one is fine) and takes "<objectId>;" out of the
+    // index. An id that is not one safe file name throws storage::StoreError, nothing changed.
+    static void RemoveLocal(const std::string& objectId);
+};
+
+}  // namespace Vantor

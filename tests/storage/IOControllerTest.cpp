@@ -1,0 +1,238 @@
+// The local player store on real files in the test's temporary data folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "Harness.h"
+#include "engine/core/Guid.h"
+#include "engine/store/DataFolders.h"
+#include "storage/Hash.h"
+#include "storage/IOController.h"
+#include "storage/LocalPlayController.h"
+#include "webservice/models/Json.h"
+#include "webservice/models/JsonWriter.h"
+
+namespace fs = std::filesystem;
+using storage::StoreError;
+using Vantor::LocalPlayController;
+
+namespace {
+
+std::string Bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Every file below the data folder with its bytes, to show that nothing changed.
+std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(engine::DataFolders::DataDir()))
+        if (e.is_regular_file()) files[e.path().string()] = Bytes(e.path());
+    return files;
+}
+
+SpaceObject Object(const std::string& name, Enumerations::SpaceObjectType type = Enumerations::SpaceObjectType::Falcon9) {
+    SpaceObject o;
+    o.SpaceObjectType = type;
+    o.Name = name;
+    o.ObjectId = engine::Guid::NewGuid().ToString();
+    o.Coordinates = {28.5f, -80.65f, 1.0f};
+    o.CenterOfGravity = "Earth";
+    return o;
+}
+
+class StoreTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Webservice::Models::InstallDefaultJsonSettings();
+        Reset();
+    }
+    void TearDown() override {
+        Reset();
+        Webservice::Models::ResetDefaultJsonSettings();
+        EngineTest::TearDown();
+    }
+    static void Reset() {
+        IOController::PlayerModel.reset();
+        IOController::_Path.clear();
+        IOController::SpaceObjectList.reset();
+        IOController::FinishedLoadingSpaceObjects = 0;
+        IOController::Online = false;
+    }
+    // A player with a local password, so that the folder is set.
+    void SignIn(const std::string& name = "Ann", const std::string& password = "Secret") {
+        IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>(name);
+        IOController::SetPlayerPasswordLocal(password);
+    }
+    fs::path File(const std::string& name) const { return IOController::_Path + name; }
+};
+
+TEST_F(StoreTest, LocalPasswordWritesTheRecordAndTheDigest) {
+    SignIn("Ann", "Secret");
+    EXPECT_EQ(IOController::_Path, engine::DataFolders::DataDir().string() + "/Ann/");
+    std::string record = Bytes(File("Player.dat"));
+    EXPECT_EQ(record, Webservice::Models::ToJson(*IOController::PlayerModel) + "\n");
+    EXPECT_EQ(record.rfind("{\"$type\":\"Vantor.PlayerModel, ", 0), 0u);
+    EXPECT_EQ(Bytes(File("pw.dat")), storage::EncodeLengthPrefixed(UtilityMethods::GetHash("Secret")));
+
+    EXPECT_TRUE(IOController::LocalPlayerPasswordCorrect("ignored", "Secret"));
+    EXPECT_FALSE(IOController::LocalPlayerPasswordCorrect("ignored", "secret"));
+    EXPECT_FALSE(IOController::LocalPlayerPasswordCorrect("ignored", ""));
+    // The files hold the session token and the digest: the owner's alone.
+    EXPECT_EQ(fs::status(File("pw.dat")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // A new password replaces the digest.
+    IOController::SetPlayerPasswordLocal("Other");
+    EXPECT_TRUE(IOController::LocalPlayerPasswordCorrect("", "Other"));
+    EXPECT_FALSE(IOController::LocalPlayerPasswordCorrect("", "Secret"));
+}
+
+TEST_F(StoreTest, NamesFromOutsideStayOneFolderInTheDataFolder) {
+    for (const std::string name : {"../x", "a/b", "con", ".", "..", "Ёлка"}) {
+        SignIn(name, "pw");
+        fs::path folder = fs::path(IOController::_Path).parent_path();
+        EXPECT_EQ(fs::canonical(folder).parent_path(), fs::canonical(engine::DataFolders::DataDir())) << name;
+        EXPECT_TRUE(fs::exists(File("Player.dat"))) << name;
+    }
+    EXPECT_EQ(IOController::_Path, engine::DataFolders::DataDir().string() + "/Ёлка/");
+    EXPECT_FALSE(fs::exists(engine::DataFolders::DataDir().parent_path() / "x"));
+}
+
+TEST_F(StoreTest, WithoutPlayerFolderOrFilesTheCallerGetsAnError) {
+    EXPECT_THROW(IOController::SetPlayerPasswordLocal("pw"), StoreError);  // no current player
+    IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>("Ann");
+    EXPECT_THROW(IOController::SavePlayerLocal(), StoreError);  // no folder yet
+    EXPECT_THROW(IOController::LocalPlayerPasswordCorrect("", "pw"), StoreError);
+    EXPECT_THROW(IOController::LoadSpaceObjectsLocal(), StoreError);
+    EXPECT_THROW(LocalPlayController::AddSaveLocal(Object("A")), StoreError);
+
+    SignIn();
+    fs::remove(File("pw.dat"));
+    auto before = Snapshot();
+    EXPECT_THROW(IOController::LocalPlayerPasswordCorrect("", "Secret"), StoreError);
+    EXPECT_THROW(IOController::RemoveContractLocal("c1"), StoreError);
+    EXPECT_EQ(Snapshot(), before);
+    IOController::PlayerModel.reset();
+    EXPECT_THROW(IOController::SavePlayerLocal(), StoreError);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(StoreTest, SavingAndRemovingObjectsKeepsTheIndex) {
+    SignIn();
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{});
+    EXPECT_EQ(IOController::FinishedLoadingSpaceObjects, 4);
+    EXPECT_EQ(IOController::GetLocalSpaceObjectsIndex(), "");
+
+    SpaceObject a = Object("A"), b = Object("B");
+    LocalPlayController::AddSaveLocal(a);
+    LocalPlayController::AddSaveLocal(b);
+    EXPECT_EQ(Bytes(File("SpaceObjects.dat")), a.ObjectId + ";" + b.ObjectId + ";\n");
+    EXPECT_EQ(IOController::GetLocalSpaceObjectsIndex(), a.ObjectId + ";" + b.ObjectId + ";");
+    EXPECT_EQ(Bytes(File(a.ObjectId)), storage::EncodeLengthPrefixed(ToJson(a)));
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b}));
+
+    LocalPlayController::RemoveLocal(a.ObjectId);
+    EXPECT_EQ(Bytes(File("SpaceObjects.dat")), b.ObjectId + ";\n");
+    EXPECT_FALSE(fs::exists(File(a.ObjectId)));
+    LocalPlayController::RemoveLocal(a.ObjectId);  // already gone: no error
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{b});
+}
+
+TEST_F(StoreTest, SavingAgainWritesInPlaceAndTheLengthPrefixBoundsTheRead) {
+    SignIn();
+    SpaceObject a = Object("A long name that makes the first text longer");
+    LocalPlayController::AddSaveLocal(a);
+    auto firstSize = fs::file_size(File(a.ObjectId));
+    a.Name = "A";
+    LocalPlayController::AddSaveLocal(a);
+    EXPECT_EQ(fs::file_size(File(a.ObjectId)), firstSize);
+    EXPECT_LT(storage::EncodeLengthPrefixed(ToJson(a)).size(), firstSize);
+    EXPECT_EQ(IOController::GetLocalSpaceObjectsIndex(), a.ObjectId + ";");
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
+}
+
+TEST_F(StoreTest, LoaderSkipsMissingFilesAndIdsThatAreNoPlainFileName) {
+    SignIn();
+    SpaceObject a = Object("A");
+    LocalPlayController::AddSaveLocal(a);
+    // Entries an edited or damaged index could hold: none of them may be read as an object.
+    fs::create_directory(File("folder"));
+    LocalPlayController::WriteLocalSpaceObjectsIndex("missing;../Ann/" + a.ObjectId + ";pw.dat;Player.dat;folder;;" +
+                                                     a.ObjectId + ";");
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
+}
+
+TEST_F(StoreTest, UnsafeIdsAreRefusedAndNothingChanges) {
+    SignIn();
+    LocalPlayController::AddSaveLocal(Object("A"));
+    auto before = Snapshot();
+    for (const std::string id : {"../Ann/pw.dat", "pw.dat", "Player.dat", "SpaceObjects.dat", "", ".", "a/b"}) {
+        SpaceObject o = Object("X");
+        o.ObjectId = id;
+        EXPECT_THROW(LocalPlayController::AddSaveLocal(o), StoreError) << id;
+        EXPECT_THROW(LocalPlayController::RemoveLocal(id), StoreError) << id;
+    }
+    EXPECT_THROW(IOController::RemoveContractLocal(""), StoreError);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(StoreTest, BadObjectFilesFailTheLoadAndChangeNoFile) {
+    SignIn();
+    SpaceObject a = Object("A"), b = Object("B");
+    LocalPlayController::AddSaveLocal(a);
+    LocalPlayController::AddSaveLocal(b);
+    const std::string bad[] = {
+        "\x40" "{\"Name\":\"short\"}",                   // prefix longer than the file
+        "\x80\x80\x80\x80\x80\x01{}",                    // prefix of six bytes
+        storage::EncodeLengthPrefixed("not json at all"),
+        storage::EncodeLengthPrefixed("[1,2,3]"),        // JSON, but no space object
+    };
+    for (const auto& bytes : bad) {
+        Put(File(b.ObjectId), bytes);
+        IOController::FinishedLoadingSpaceObjects = 0;
+        auto before = Snapshot();
+        EXPECT_ANY_THROW(IOController::LoadSpaceObjectsLocal());
+        EXPECT_NE(IOController::FinishedLoadingSpaceObjects, 4);
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+TEST_F(StoreTest, ContractsAreRemovedByTheirTextAndTheFileKeepsOneLineBreak) {
+    SignIn();
+    Put(File("Contracts.dat"), "c1;c2;c1;c3;\n");
+    IOController::RemoveContractLocal("c1");
+    EXPECT_EQ(Bytes(File("Contracts.dat")), "c2;c3;\n");
+    IOController::RemoveContractLocal("c9");
+    EXPECT_EQ(Bytes(File("Contracts.dat")), "c2;c3;\n");
+    IOController::RemoveContractLocal("c3");
+    EXPECT_EQ(Bytes(File("Contracts.dat")), "c2;\n");
+}
+
+TEST_F(StoreTest, LookUpsInTheSceneList) {
+    EXPECT_EQ(IOController::GetSpaceObject("x"), nullptr);
+    EXPECT_EQ(IOController::SpaceObjectCount("Falcon9"), 0);
+    SpaceObject a = Object("A"), b = Object("B"), c = Object("C", Enumerations::SpaceObjectType::Astronaut);
+    IOController::SpaceObjectList = std::vector<SpaceObject>{a, b, c};
+    ASSERT_NE(IOController::GetSpaceObject(b.ObjectId), nullptr);
+    EXPECT_EQ(IOController::GetSpaceObject(b.ObjectId)->Name, "B");
+    EXPECT_EQ(IOController::GetSpaceObject("nope"), nullptr);
+    EXPECT_EQ(IOController::SpaceObjectCount("Falcon9"), 2);
+    EXPECT_EQ(IOController::SpaceObjectCount("falcon9"), 0);
+    EXPECT_EQ(IOController::SpaceObjectCount("Astronaut"), 1);
+}
+
+TEST_F(StoreTest, ImageWithoutPlayerOrServiceIsLoggedNotThrown) {
+    IOController::AddImage("\x89PNG", "shot.png");
+    EXPECT_TRUE(logs.HasSubstring("Unable to add image: "));
+    // Offline, a high score goes nowhere and fails nothing.
+    IOController::AddHighScore("Asteroids", "10");
+}
+
+}  // namespace
