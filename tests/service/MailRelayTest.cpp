@@ -1,0 +1,178 @@
+// The outbox through an SMTP relay on loopback, and the storage's schema versions.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "ServiceFixture.h"
+#include "service/SqliteStorage.h"
+
+using namespace service_tests;
+
+namespace {
+
+// Just enough of SMTP to take messages: greets, says yes to everything, keeps what it got.
+class FakeSmtp {
+public:
+    struct Message {
+        std::string from, to, data;
+    };
+
+    FakeSmtp() {
+        _listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        _port = ntohs(a.sin_port);
+        ::listen(_listen, 4);
+        _thread = std::thread([this] { Serve(); });
+    }
+    ~FakeSmtp() {
+        ::shutdown(_listen, SHUT_RDWR);
+        ::close(_listen);
+        _thread.join();
+    }
+    int Port() const { return _port; }
+    bool WaitFor(std::size_t count) {
+        std::unique_lock lock(_m);
+        return _cv.wait_for(lock, std::chrono::seconds(20), [&] { return _messages.size() >= count; });
+    }
+    std::vector<Message> Messages() {
+        std::lock_guard lock(_m);
+        return _messages;
+    }
+
+private:
+    void Serve() {
+        while (true) {
+            int c = ::accept(_listen, nullptr, nullptr);
+            if (c < 0) return;
+            Session(c);
+            ::close(c);
+        }
+    }
+    void Session(int c) {
+        auto say = [c](const std::string& s) { (void)!::write(c, s.data(), s.size()); };
+        say("220 fake ESMTP\r\n");
+        std::string buffer;
+        Message m;
+        bool inData = false;
+        char chunk[4096];
+        while (true) {
+            ssize_t n = ::read(c, chunk, sizeof chunk);
+            if (n <= 0) return;
+            buffer.append(chunk, std::size_t(n));
+            while (true) {
+                if (inData) {
+                    auto end = buffer.find("\r\n.\r\n");
+                    if (end == std::string::npos) break;
+                    m.data = buffer.substr(0, end + 2);
+                    buffer.erase(0, end + 5);
+                    inData = false;
+                    {
+                        std::lock_guard lock(_m);
+                        _messages.push_back(m);
+                    }
+                    _cv.notify_all();
+                    say("250 queued\r\n");
+                    continue;
+                }
+                auto eol = buffer.find("\r\n");
+                if (eol == std::string::npos) break;
+                std::string line = buffer.substr(0, eol);
+                buffer.erase(0, eol + 2);
+                if (line.rfind("EHLO", 0) == 0 || line.rfind("HELO", 0) == 0) say("250 fake\r\n");
+                else if (line.rfind("MAIL FROM:", 0) == 0) m.from = line.substr(10), say("250 ok\r\n");
+                else if (line.rfind("RCPT TO:", 0) == 0) m.to = line.substr(8), say("250 ok\r\n");
+                else if (line == "DATA") inData = true, say("354 go on\r\n");
+                else if (line == "QUIT") return say("221 bye\r\n");
+                else say("250 ok\r\n");
+            }
+        }
+    }
+
+    int _listen = -1;
+    int _port = 0;
+    std::thread _thread;
+    std::mutex _m;
+    std::condition_variable _cv;
+    std::vector<Message> _messages;
+};
+
+class RelayTest : public ServiceTest {
+protected:
+    void Configure(service::ServiceConfig& c) override {
+        smtp = std::make_unique<FakeSmtp>();
+        c.SmtpUrl = "smtp://127.0.0.1:" + std::to_string(smtp->Port());
+        c.FeedbackAddress = "feedback@vantor.example";
+        c.MailFrom = "service@vantor.example";
+    }
+    void TearDown() override {
+        ServiceTest::TearDown();
+        smtp.reset();
+    }
+    std::unique_ptr<FakeSmtp> smtp;
+};
+
+TEST_F(RelayTest, FeedbackAndResetMailsAreRelayedAndTheTemporaryPasswordIsNotKept) {
+    ASSERT_EQ(Post("SendMail", R"({"email":"player@example.org","subject":"Hi","body":"Nice game\n.\nReally"})").status,
+              200);
+    ASSERT_TRUE(smtp->WaitFor(1));
+    auto m = smtp->Messages()[0];
+    EXPECT_EQ(m.to, "<feedback@vantor.example>");
+    EXPECT_EQ(m.from, "<service@vantor.example>");
+    EXPECT_NE(m.data.find("\r\nReply-To: player@example.org\r\n"), std::string::npos) << m.data;
+    EXPECT_NE(m.data.find("Subject: [Vantor feedback] Hi\r\n"), std::string::npos);
+    // A lone dot in the text must not end the message early.
+    EXPECT_NE(m.data.find("Nice game\r\n..\r\nReally"), std::string::npos) << m.data;
+
+    Register("Ann", "pw", "ann@example.org");
+    ASSERT_EQ(Post("ResetDidirediPassword", R"({"RegisteredTo":"ann@example.org","Version":"0.9.42"})").status, 200);
+    ASSERT_TRUE(smtp->WaitFor(2));
+    m = smtp->Messages()[1];
+    EXPECT_EQ(m.to, "<ann@example.org>");
+    auto at = m.data.find("\r\n    ");
+    ASSERT_NE(at, std::string::npos);
+    std::string temp = m.data.substr(at + 6, 12);
+    // Once relayed, the outbox keeps no copy of a temporary password.
+    bool sent = false;
+    for (int i = 0; i < 500 && !sent; ++i) {
+        sent = Query("SELECT count(*) FROM outbox WHERE sent_at IS NULL")[0][0] == "0";
+        if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(Query("SELECT body FROM outbox WHERE sensitive = 1")[0][0], "");
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", temp)).status, 201);
+}
+
+TEST(SqliteStorage, MigratesOnceAndKeepsDataAcrossOpens) {
+    testing_support::TempDir temp;
+    auto file = temp.Path() / "v.db";
+    {
+        service::SqliteStorage s(file);
+        EXPECT_EQ(s.SchemaVersion(), service::SqliteStorage::LatestSchemaVersion());
+        service::PlayerRow p;
+        p.Id = "00000000-0000-4000-8000-000000000001";
+        p.Name = "Ann";
+        p.RegisteredTo = "ann@example.org";
+        p.LastActionTime = "\"0001-01-01T00:00:00\"";
+        p.CurrentEvent = "\"Launch\"";
+        p.PasswordHash = "$argon2id$x";
+        EXPECT_EQ(s.CreatePlayer(p, 1), service::CreatePlayerResult::Created);
+    }
+    service::SqliteStorage s(file);
+    EXPECT_EQ(s.SchemaVersion(), service::SqliteStorage::LatestSchemaVersion());
+    auto p = s.FindPlayerByName("ANN");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->RegisteredTo, "ann@example.org");
+    EXPECT_TRUE(s.FindPlayerByEmail("Ann@Example.org"));
+    EXPECT_FALSE(s.FindPlayerByEmail(""));
+}
+
+}  // namespace
