@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/widgets/Collider.h"
+#include "engine/widgets/Grid.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
 #include "engine/widgets/PlayTween.h"
@@ -19,12 +20,14 @@
 #include "screens/LoginMenuController.h"
 #include "screens/NewPlayerMenuController.h"
 #include "ui/PlayTweenGroups.h"
+#include "ui/SuperIcon.h"
 
 using namespace engine;
 
 Ref<MenuControl> MenuControl::_Instance;
 std::vector<Ref<SuperMenu>> MenuControl::_AllMenus;
 std::vector<Ref<SuperMenu>> MenuControl::_HiddenMenus;
+std::optional<SpaceObject> MenuControl::CurrentSpaceObject;
 Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu, MenuControl::PasswordResetMenu,
     MenuControl::PasswordSelectMenu, MenuControl::AlertMenu, MenuControl::AudioSettingsMenu,
     MenuControl::HighscoreMenu, MenuControl::NavigationMenu, MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
@@ -307,6 +310,31 @@ void MenuControl::DeselectIcon(const Ref<UIEventTrigger>& button) {
     }
     StartRoutine(PauseForTween(Ref<SceneObject>(button->OwnerPtr()), float(longest - (Time::GameTime() - t))));
     _IconSelected = false;
+}
+
+void MenuControl::ApplyFilter(UIEventTrigger* filterButton, Grid* menuGrid) {
+    if (!filterButton || !menuGrid) return;
+    SceneObject* row = filterButton->Owner().Parent() ? filterButton->Owner().Parent() : filterButton->OwnerPtr();
+    for (auto* s : row->GetComponentsInChildren<Sprite>()) s->SetEnabled(true);
+    const std::string& filter = filterButton->Owner().Name();
+    auto showAll = [&] {
+        for (auto& child : menuGrid->Owner().Children()) child->SetActive(true);
+    };
+    if (filter.find("All") != std::string::npos) {
+        showAll();
+        menuGrid->Reposition();
+        return;
+    }
+    // The chosen filter shows without its sprite.
+    if (auto* own = filterButton->GetComponent<Sprite>()) own->SetEnabled(false);
+    showAll();
+    for (auto* icon : menuGrid->Owner().GetComponentsInChildren<SuperIcon>()) {
+        // An icon that stands for no object belongs to no inventory type.
+        bool keep = icon->InternalSpaceObject &&
+                    Enumerations::ToString(icon->InternalSpaceObject->InventoryType).find(filter) != std::string::npos;
+        if (!keep) icon->Owner().SetActive(false);
+    }
+    menuGrid->Reposition();
 }
 
 Routine MenuControl::PauseForTween(Ref<SceneObject> icon, float duration) {

@@ -16,6 +16,7 @@
 #include "engine/core/SceneObject.h"
 #include "ui/SuperMenu.h"
 #include "ui/UIEventTrigger.h"
+#include "world/SpaceObject.h"
 
 namespace engine {
 class Grid;
@@ -39,6 +40,8 @@ public:
     static std::vector<engine::Ref<SuperMenu>> _HiddenMenus;
     std::optional<std::list<engine::Ref<SuperMenu>>> _OpenMenuStack;
     bool _IconSelected = false;
+    // The world object the menus currently show; nothing here sets it.
+    static std::optional<SpaceObject> CurrentSpaceObject;
 
     // Menu slots, filled by name when the manager is created. They read as none once their
     // scene is gone.
@@ -81,6 +84,9 @@ public:
     void PlayAudio(const engine::Ref<UIEventTrigger>& button);
     void SelectIcon(const engine::Ref<UIEventTrigger>& button);
     void DeselectIcon(const engine::Ref<UIEventTrigger>& button);
+    // For a row of filter buttons above an icon grid: shows the icons whose inventory type's name
+    // contains the button's object name (every icon for a name containing "All") and re-lays out.
+    void ApplyFilter(UIEventTrigger* filterButton, engine::Grid* menuGrid);
     engine::Routine PauseForTween(engine::Ref<engine::SceneObject> icon, float duration);
 
     static void AddOpenMenuEvent(UIEventTrigger* button, const engine::Ref<SuperMenu>& menu);

@@ -1,11 +1,13 @@
 #include "UiFixture.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/widgets/Grid.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Tween.h"
 #include "scene/SceneController.h"
 #include "ui/MenuControl.h"
+#include "ui/SuperIcon.h"
 
 using namespace engine;
 
@@ -341,6 +343,70 @@ TEST_F(MenuTest, ThreeMenusOpenStackAndCloseByClicks) {
     }
     EXPECT_EQ(control->NumberOfOpenMenus, 0);
     EXPECT_TRUE(logs.Lines(LogLevel::Error).empty()) << logs.Dump();
+}
+
+}  // namespace
+
+namespace {
+
+class FilterTest : public MenuTest {};
+
+TEST_F(FilterTest, FilterButtonsKeepTheIconsOfTheirInventoryType) {
+    Grid* grid = nullptr;
+    std::map<std::string, UIEventTrigger*> buttons;
+    std::vector<SuperIcon*> icons;
+    LoadScene([&] {
+        auto* m = SceneObject::Create("Menus");
+        control = m->AddComponent<MenuControl>();
+        auto* menu = SceneObject::Create("Inventory", m);
+        menu->AddComponent<SuperMenu>();
+        auto* row = SceneObject::Create("Filters", menu);
+        float x = 0;
+        for (auto* name : {"AllButton", "RocketShip", "Robot", "Spaceship"}) {
+            buttons[name] = Button(name, {x, 0, 100, 40}, row);
+            x += 110;
+        }
+        auto* g = SceneObject::Create("Grid", menu);
+        grid = g->AddComponent<Grid>(Rect{0, 100, 400, 400});
+        grid->CellWidth = 100;
+        for (auto type : {Enumerations::InventoryType::RocketShip, Enumerations::InventoryType::Robot,
+                          Enumerations::InventoryType::RocketShip, Enumerations::InventoryType::Facility}) {
+            auto* o = SceneObject::Create("Icon" + std::to_string(icons.size()), g);
+            o->AddComponent<Sprite>(Rect{0, 0, 90, 90});
+            auto* icon = o->AddComponent<SuperIcon>();
+            icon->InternalSpaceObject.emplace();
+            icon->InternalSpaceObject->InventoryType = type;
+            icons.push_back(icon);
+        }
+        SceneObject::Create("NoObject", g)->AddComponent<SuperIcon>();
+    });
+    Step();
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (auto& c : grid->Owner().Children())
+            if (c->ActiveSelf()) out.push_back(c->Name());
+        return out;
+    };
+    auto spriteOn = [&](const char* name) { return buttons[name]->GetComponent<Sprite>()->Enabled(); };
+
+    control->ApplyFilter(buttons["RocketShip"], grid);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Icon0", "Icon2"}));
+    EXPECT_FALSE(spriteOn("RocketShip"));
+    // The kept icons are laid out again, side by side.
+    EXPECT_EQ(icons[2]->GetComponent<Sprite>()->Bounds().x, 100);
+
+    control->ApplyFilter(buttons["Robot"], grid);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Icon1"});
+    EXPECT_TRUE(spriteOn("RocketShip"));
+    EXPECT_FALSE(spriteOn("Robot"));
+
+    control->ApplyFilter(buttons["Spaceship"], grid);
+    EXPECT_TRUE(shown().empty());
+
+    control->ApplyFilter(buttons["AllButton"], grid);
+    EXPECT_EQ(shown().size(), 5u);
+    EXPECT_TRUE(spriteOn("AllButton") && spriteOn("Spaceship"));
+    EXPECT_EQ(icons[3]->GetComponent<Sprite>()->Bounds().x, 300);
 }
 
 }  // namespace
