@@ -165,23 +165,29 @@ int main(int argc, char** argv) {
     World& w = TheWorld();
     auto& client = engine::net::HttpClient::Shared();
 
-    // Throughput: alternate the two loops and keep each one's best run, which is the least
-    // disturbed by other work on the machine.
+    // Throughput: each round runs both loops over 1,000 sequential POSTs, interleaved in chunks
+    // of 100 so that a burst of other work on the machine falls on both alike; each loop keeps
+    // its best round.
+    constexpr int CHUNK = 100;
     double ours = 1e9, raw = 1e9;
     std::uint64_t handshakes = 0;
     bool failed = false;
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < 7; ++round) {
         client.CloseIdleConnections();
         auto before = client.ConnectionsOpened();
-        double t = Seconds([&] { return w.PostOnce(); }, SEQUENTIAL);
-        if (t < 0) failed = true;
-        if (round == 0) handshakes = client.ConnectionsOpened() - before;
-        ours = std::min(ours, t < 0 ? 1e9 : t);
-
         auto baseline = MakeRaw();
-        double r = Seconds([&] { return baseline->PostOnce(); }, SEQUENTIAL);
-        if (r < 0) failed = true;
-        raw = std::min(raw, r < 0 ? 1e9 : r);
+        double t = 0, r = 0;
+        for (int done = 0; done < SEQUENTIAL; done += CHUNK) {
+            double a = Seconds([&] { return w.PostOnce(); }, CHUNK);
+            double b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
+            if (a < 0 || b < 0) failed = true;
+            t += a;
+            r += b;
+        }
+        if (round == 0) handshakes = client.ConnectionsOpened() - before;
+        if (baseline->Connects() > 1) failed = true;
+        ours = std::min(ours, t);
+        raw = std::min(raw, r);
     }
     if (failed) std::fprintf(stderr, "pipeline: some requests failed\n");
 

@@ -87,9 +87,9 @@ void ClientCore::EnsureHook() {
     auto guard = std::make_shared<HookGuard>();
     guard->core = weak_from_this();
     guard->engine = &Engine::Current();
-    std::weak_ptr<ClientCore> weak = weak_from_this();
-    guard->id = guard->engine->AddHook(FramePhase::AfterFrame, [guard, weak] {
-        if (auto c = weak.lock()) c->Poll();
+    // The hook holds the guard alone: small enough that the engine copies it without allocating.
+    guard->id = guard->engine->AddHook(FramePhase::AfterFrame, [guard] {
+        if (auto c = guard->core.lock()) c->Poll();
     });
     hook = guard;
 }
