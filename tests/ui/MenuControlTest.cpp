@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/input/InputScript.h"
 #include "engine/widgets/Grid.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
@@ -407,6 +408,36 @@ TEST_F(FilterTest, FilterButtonsKeepTheIconsOfTheirInventoryType) {
     EXPECT_EQ(shown().size(), 5u);
     EXPECT_TRUE(spriteOn("AllButton") && spriteOn("Spaceship"));
     EXPECT_EQ(icons[3]->GetComponent<Sprite>()->Bounds().x, 300);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AScriptedScenarioDrivesTheMenusThroughTheDispatcher) {
+    SuperMenu* menu = nullptr;
+    InputScript* script = nullptr;
+    LoadScene([&] {
+        auto* m = SceneObject::Create("Menus");
+        control = m->AddComponent<MenuControl>();
+        menu = Menu("A", m);
+        Button("Open", {0, 0, 100, 50});
+        script = SceneObject::Create("Player")->AddComponent<InputScript>();
+        script->Click({50, 25}).Click({640, 620}, 3).Click({50, 25}, 3);
+    });
+    Step();
+    MenuControl::AddOpenMenuEvent(SceneObject::Find("Open")->GetComponent<UIEventTrigger>(), menu);
+    menu->Owner().FindChild("Close")->GetComponent<UIEventTrigger>()->Add("", control, "CloseMenu", Ref<SuperMenu>(menu));
+    int opened = 0;
+    bool wasOpen = false;
+    EXPECT_TRUE(RunUntil([&] {
+        if (menu->IsMenuOpen && !wasOpen) ++opened;
+        wasOpen = menu->IsMenuOpen;
+        return script->Finished() && opened == 2;
+    }, 2.0f));
+    Step(2);
+    EXPECT_TRUE(menu->IsMenuOpen);
+    EXPECT_EQ(control->NumberOfOpenMenus, 1);
 }
 
 }  // namespace
