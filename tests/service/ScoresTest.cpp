@@ -202,3 +202,36 @@ TEST_F(ServiceTest, OnlyHttpsIsSpoken) {
     auto res = plain.Get(Path("InsertIpPlatformVersionCheck"));
     EXPECT_FALSE(res && res->status == 200);
 }
+
+TEST_F(ServiceTest, OddBodiesNeverGetA500) {
+    std::string ann = Register("Ann", "pw", "ann@example.org");
+    const std::vector<std::string> functions = {
+        "ValidatePlayer", "InsertGuestLogin", "GetPlayer", "GetMiniGame", "ResetDidirediPassword", "InsertDidiredi",
+        "UpdatePlayerPassword", "UpdatePreviousEvent", "UpdatePlayer", "InsertZorbitPoint", "InsertHighscore",
+        "GetPlayerScores", "GetTenZorbitScores", "GetHighestScores", "GetLowestScores", "GetZorbitScores", "SendMail",
+        "UploadFile"};
+    std::string deep(5000, '[');
+    const std::vector<std::string> bodies = {
+        deep,
+        "{\"a\":" + std::string(3000, '[') + std::string(3000, ']') + "}",
+        std::string("{\"PlayerName\":\"Ann\0x\",\"SessionToken\":\"t\"}", 40),
+        "{\"PlayerName\":\"\xff\xfe\",\"Password\":\"x\"}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"Credits\":1e400,\"DialogLocation\":99999999999}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"PreviousEvents\":{\"$values\":[\"Nope\",7,null]}}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"LastActionTime\":\"9999-99-99T99:99:99\"}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"PlayerId\":\"not-a-guid\",\"UnlockedObjects\":5}",
+        "{\"PlayerName\":null,\"SessionToken\":null,\"Statistic\":null,\"Column\":null,\"email\":null}",
+        "{\"Statistic\":\"\\u0000\\ud800\"}",
+        "{\"PlayerId\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"File\":\"====\",\"Filename\":\"\"}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"Statistic\":\"S\",\"Score\":\"-0\"}",
+        "1e999999",
+        "{\"x\":1}garbage",
+    };
+    for (const auto& f : functions)
+        for (const auto& b : bodies) {
+            Reply r = Post(f, b);
+            EXPECT_NE(r.status, 500) << f << " " << b.substr(0, 60);
+            EXPECT_NE(r.status, 0) << f;
+        }
+    EXPECT_EQ(Post("GetPlayer", SessionBody("Ann", ann)).status, 200);
+}
