@@ -1,8 +1,9 @@
 // The Vantor client. With no service address in the settings it starts the reference service on
 // loopback as a child process and stops it when it exits. Until the screens land it runs a
-// headless tour of the account flow against the service.
+// headless tour of the account flow against the service, through the client's operations.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include "engine/store/DataFolders.h"
 #include "engine/store/Settings.h"
 #include "scene/SceneController.h"
-#include "webservice/RequestBodies.h"
+#include "engine/widgets/Label.h"
+#include "screens/NewPlayerMenuController.h"
+#include "storage/IOController.h"
+#include "storage/LocalPlayController.h"
 #include "webservice/WebserviceController.h"
 #include "webservice/models/Json.h"
 
@@ -28,119 +32,103 @@ void Say(const std::string& text) {
     std::fflush(stdout);
 }
 
-// One answer of the request routine, kept for the routine that waits on it.
-struct Answer {
-    bool done = false;
-    bool networkFailed = false;
-    std::int64_t status = 0;
-    std::string text;
-};
-
-// Goes through the version check, a guest login, a registration, a login and a high-score list
-// with the client's request routine, saying what happens.
+// Goes through the account flow with the client's own operations, saying what happens: the
+// version check, a guest login, a registration, a login, the local player files, a high score
+// and its list.
 class HeadlessTour : public engine::Component {
 public:
     bool Succeeded = false;
 
-    void OnStart() override { StartRoutine(Tour()); }
-
-private:
-    // Sends through WebserviceController::OpenRequest with a callback for every outcome.
-    std::shared_ptr<Answer> Send(const std::string& function, const std::string& body) {
-        auto answer = std::make_shared<Answer>();
-        auto status = [answer](std::int64_t code, const std::string& text) {
-            answer->status = code;
-            answer->text = text;
-            answer->done = true;
-        };
-        RequestHandler h;
-        h.OK = h.Created = h.BadRequest = h.Forbidden = h.NotFound = h.NotAcceptable = h.Conflict =
-            h.InternalServerError = status;
-        h.NetworkError = [answer](const std::string& error) {
-            answer->networkFailed = true;
-            answer->text = error;
-            answer->done = true;
-        };
-        WebserviceController::Instance()->OpenRequest(function, body, h);
-        return answer;
+    void OnStart() override {
+        _Status = engine::SceneObject::Create("Status")->AddComponent<engine::Label>();
+        _Names = engine::SceneObject::Create("Names")->AddComponent<engine::Label>();
+        _Scores = engine::SceneObject::Create("Scores")->AddComponent<engine::Label>();
+        StartRoutine(Tour());
     }
 
-    engine::Routine Tour() {
-        using namespace Webservice::Models;
-        auto a = Send("InsertIpPlatformVersionCheck", "");
-        co_await engine::Until([a] { return a->done; });
-        if (!Report("Version check", *a, 200)) co_return Finish();
+private:
+    // Waits until `done` holds or `seconds` of real time have passed; true when it held.
+    static engine::Routine WaitFor(std::function<bool()> done, bool& held, double seconds = 15) {
+        double end = engine::Time::RealTime() + seconds;
+        co_await engine::Until([&] { return done() || engine::Time::RealTime() >= end; });
+        held = done();
+    }
 
-        Vantor::PlayerModel guest;
-        guest.Version = WebserviceController::VERSION;
-        a = Send("InsertGuestLogin", ToJson(guest));
-        co_await engine::Until([a] { return a->done; });
-        if (!Report("Guest login (as " + guest.PlayerName + ")", *a, 200)) co_return Finish();
+    std::string StatusKey() const { return _Status && !_Status->Key().empty() ? " (" + _Status->Key() + ")" : ""; }
+
+    engine::Routine Tour() {
+        auto* web = WebserviceController::Instance();
+        bool ok = false;
+
+        web->InsertIpAndSetOnlineStatusToTrue(_Status);
+        co_await WaitFor([] { return IOController::Online; }, ok);
+        if (!Report("Version check", ok)) co_return Finish();
+
+        web->ValidatePlayer("guest", "", _Status);
+        Report("Guest login", SceneController::PlayerIsValidated);
+        Say("  playing as \"" + IOController::PlayerModel->PlayerName + "\"; the service heard of machine \"" +
+            Vantor::PlayerModel::MachineName() + "\"");
+        SceneController::PlayerIsValidated = false;
+        IOController::PlayerModel.reset();
 
         // A new name each run, so a second run in the same data folder registers afresh.
         std::string name = "Pilot" + std::to_string(engine::Random::Range(1000, 9999));
         std::string password = "tour-" + std::to_string(engine::Random::Range(100000, 999999));
-        Vantor::PlayerModel newPlayer(name);
-        newPlayer.Password = password;
-        newPlayer.Version = WebserviceController::VERSION;
-        newPlayer.RegisteredTo = name + "@example.org";
-        newPlayer.PreviousEvents = {Enumerations::Event::PlayerNameSelect, Enumerations::Event::PasswordSelect};
-        a = Send("InsertDidiredi", ToJson(newPlayer));
-        co_await engine::Until([a] { return a->done; });
-        if (!Report("Registration of " + name, *a, 200)) co_return Finish();
-        auto created = FromJson<Vantor::PlayerModel>(a->text);
-        Say("  player id " + created.PlayerId.ToString() + ", " + std::to_string(created.PreviousEvents.size()) +
-            " events passed, password sent back: \"" + created.Password + "\"");
+        NewPlayerMenuController::Validating = true;
+        web->InsertPlayer(name + "@example.org", name, password, _Status);
+        co_await WaitFor([&] { return IOController::PlayerModel || !NewPlayerMenuController::Validating; }, ok);
+        if (!Report("Registration of " + name, IOController::PlayerModel != nullptr)) co_return Finish();
+        Say("  player id " + IOController::PlayerModel->PlayerId.ToString() + ", " +
+            std::to_string(IOController::PlayerModel->PreviousEvents.size()) + " events passed");
 
-        Vantor::PlayerModel login(name);
-        login.Password = password;
-        login.Version = WebserviceController::VERSION;
-        a = Send("ValidatePlayer", ToJson(login));
-        co_await engine::Until([a] { return a->done; });
-        if (!Report("Login of " + name, *a, 200)) co_return Finish();
-        std::string token = a->text;
-        while (!token.empty() && token.front() == '"') token.erase(0, 1);
-        while (!token.empty() && token.back() == '"') token.pop_back();
-        Say("  session token of " + std::to_string(token.size()) + " characters");
+        IOController::PlayerModel.reset();
+        SceneController::PlayerIsLoading = true;
+        web->ValidatePlayer(name, password, _Status);
+        co_await WaitFor([] { return SceneController::PlayerIsValidated || !SceneController::PlayerIsLoading; }, ok);
+        if (!Report("Login of " + name, SceneController::PlayerIsValidated)) co_return Finish();
+        SceneController::PlayerIsLoading = false;
+        Say("  session token of " + std::to_string(IOController::PlayerModel->SessionToken.size()) + " characters");
 
-        HighScoreModel score;
-        score.PlayerName = name;
-        score.SessionToken = token;
-        score.Statistic = "Asteroids";
-        score.Score = std::to_string(engine::Random::Range(100, 5000));
-        score.TimeStamp = engine::DateTime::Now().ToGeneralString();
-        a = Send("InsertHighscore", ToJson(score));
-        co_await engine::Until([a] { return a->done; });
-        if (!Report("High score " + score.Score + " in Asteroids", *a, 200)) co_return Finish();
+        try {
+            IOController::SetPlayerPasswordLocal(password);
+            for (auto kind : {Enumerations::SpaceObjectType::Falcon9, Enumerations::SpaceObjectType::Astronaut})
+                Vantor::LocalPlayController::AddSaveLocal(SpaceObject(kind));
+            auto saved = IOController::LoadSpaceObjectsLocal();
+            Say("Local files: " + std::to_string(saved.size()) + " space objects and the password check in " +
+                IOController::_Path + (IOController::LocalPlayerPasswordCorrect("", password) ? " ok" : " wrong"));
+        } catch (const std::exception& e) {
+            Say(std::string("Local files: ") + e.what());
+            co_return Finish();
+        }
 
-        a = Send("GetHighestScores", Webservice::StringMembersJson({{"Statistic", "Asteroids"}}));
-        co_await engine::Until([a] { return a->done; });
-        if (!Report("Highest scores in Asteroids", *a, 200)) co_return Finish();
-        std::string list = FromJson<std::string>(a->text);
-        std::size_t start = 0;
-        int rank = 1;
-        while (start < list.size()) {
-            auto sep = list.find(';', start);
-            auto next = sep == std::string::npos ? list.size() : list.find(';', sep + 1);
-            if (sep == std::string::npos) break;
-            Say("  " + std::to_string(rank++) + ". " + list.substr(start, sep - start) + " " +
-                list.substr(sep + 1, (next == std::string::npos ? list.size() : next) - sep - 1));
-            start = next == std::string::npos ? list.size() : next + 1;
+        std::string score = std::to_string(engine::Random::Range(100, 5000));
+        web->InsertHighScoreOriginal("Asteroids", score);
+        auto& running = web->GetQueriesRunning();
+        co_await WaitFor([&] { return std::find(running.begin(), running.end(), "InsertHighscore") == running.end(); }, ok);
+        if (!Report("High score " + score + " in Asteroids", ok)) co_return Finish();
+
+        web->GetHighScores("Asteroids", _Names, _Scores, false);
+        co_await WaitFor([&] { return !_Names->Text().empty(); }, ok);
+        if (!Report("Highest scores in Asteroids", ok)) co_return Finish();
+        std::string names = _Names->Text() + "\n", scores = _Scores->Text() + "\n";
+        for (int rank = 1; !names.empty() && !scores.empty(); ++rank) {
+            auto n = names.find('\n'), c = scores.find('\n');
+            Say("  " + std::to_string(rank) + ". " + names.substr(0, n) + " " + scores.substr(0, c));
+            names.erase(0, n + 1);
+            scores.erase(0, c + 1);
         }
         Succeeded = true;
         Finish();
     }
 
-    static bool Report(const std::string& what, const Answer& a, std::int64_t expected) {
-        if (a.networkFailed) {
-            Say(what + ": no answer (" + a.text + ")");
-            return false;
-        }
-        Say(what + ": " + std::to_string(a.status) + (a.status == expected ? " ok" : " unexpected"));
-        return a.status == expected;
+    bool Report(const std::string& what, bool ok) const {
+        Say(what + (ok ? ": ok" : ": failed" + StatusKey()));
+        return ok;
     }
 
     static void Finish() { engine::Engine::Current().Quit(); }
+
+    engine::Ref<engine::Label> _Status, _Names, _Scores;
 };
 
 }  // namespace
