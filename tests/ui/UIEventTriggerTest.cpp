@@ -53,7 +53,9 @@ TEST_F(TriggerTest, EveryNotificationFiresItsListAndTheColliderGatesAllButTheDra
         EXPECT_EQ(Take(), std::vector<std::string>{"Hit"}) << row.notification;
         // Only this list fired: every other list is still empty.
         for (auto& r : rows)
-            if (r.list != row.list) EXPECT_TRUE((a->*r.list).empty());
+            if (r.list != row.list) {
+                EXPECT_TRUE((a->*r.list).empty());
+            }
         a->GetComponent<BoxCollider>()->SetEnabled(false);
         row.send(&a->Owner());
         EXPECT_EQ(Take().size(), row.firesWithColliderOff ? 1u : 0u) << row.notification << " with the collider off";
