@@ -19,6 +19,14 @@ void RequireSafeId(const std::string& objectId) {
         throw StoreError("'" + objectId + "' can't name a space object's file");
 }
 
+// Whether the index holds `objectId` as one of its entries.
+bool Listed(const std::string& index, const std::string& objectId) {
+    std::size_t from = 0;
+    for (std::size_t end; (end = index.find(';', from)) != std::string::npos; from = end + 1)
+        if (index.compare(from, end - from, objectId) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 void LocalPlayController::AddSaveLocal(const SpaceObject& spaceObject) {
@@ -32,6 +40,10 @@ void LocalPlayController::AddSaveLocal(const SpaceObject& spaceObject) {
         WriteLocalSpaceObjectsIndex(IOController::GetLocalSpaceObjectsIndex() + spaceObject.ObjectId + ";");
     } else {
         storage::OverwriteStringFile(file, json);
+        // A crash between writing a new object's file and the index leaves the file unlisted,
+        // and the loader would never see it again: list it now.
+        std::string index = IOController::GetLocalSpaceObjectsIndex();
+        if (!Listed(index, spaceObject.ObjectId)) WriteLocalSpaceObjectsIndex(index + spaceObject.ObjectId + ";");
     }
 }
 

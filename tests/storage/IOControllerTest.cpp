@@ -158,6 +158,20 @@ TEST_F(StoreTest, SavingAgainWritesInPlaceAndTheLengthPrefixBoundsTheRead) {
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
 }
 
+TEST_F(StoreTest, AnObjectFileACrashLeftOutOfTheIndexJoinsItOnTheNextSave) {
+    SignIn();
+    SpaceObject a = Object("A"), b = Object("B");
+    LocalPlayController::AddSaveLocal(a);
+    // The file of b was written, the index not yet, when the game stopped.
+    storage::WriteStringFile(File(b.ObjectId), ToJson(b));
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
+    LocalPlayController::AddSaveLocal(b);
+    LocalPlayController::AddSaveLocal(b);
+    LocalPlayController::AddSaveLocal(a);
+    EXPECT_EQ(IOController::GetLocalSpaceObjectsIndex(), a.ObjectId + ";" + b.ObjectId + ";");
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b}));
+}
+
 TEST_F(StoreTest, LoaderSkipsMissingFilesAndIdsThatAreNoPlainFileName) {
     SignIn();
     SpaceObject a = Object("A");
