@@ -157,7 +157,9 @@ TEST_F(ScoreTest, LocalStoreForwardsScoresOnlyWhileOnline) {
     IOController::AddHighScore("Zorbit", "2");
     IOController::AddImage("img", "a.png");
     Settle(2);
-    EXPECT_EQ(Functions(), (std::vector<std::string>{"InsertZorbitPoint", "UploadFile"}));
+    auto sent = Functions();  // sent together: their order on the wire is open
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"InsertZorbitPoint", "UploadFile"}));
     EXPECT_FALSE(logs.HasSubstring("Unable to add image: "));
 }
 
