@@ -8,6 +8,10 @@
 //
 // A routine ends when it returns, when StopRoutine/StopAllRoutines is called, or when its
 // component is destroyed; its frame (and every local in it) is destroyed then.
+//
+// g++ 12 destroys some non-trivial temporaries inside a co_await expression twice. A lambda that
+// captures only `this` or plain values is safe; one that captures a Ref, a string or a shared_ptr
+// must be named first:  Until ready([ref] { return !ref; }); co_await ready;
 #include <coroutine>
 #include <cstdint>
 #include <exception>
