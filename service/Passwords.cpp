@@ -73,6 +73,9 @@ private:
     explicit HashGate(unsigned n) : _slots(n) {
         for (auto& s : _slots) _free.push_back(&s);
     }
+    ~HashGate() {
+        for (auto& s : _slots) std::free(s.memory);
+    }
     std::mutex _m;
     std::condition_variable _cv;
     std::vector<Slot> _slots;
