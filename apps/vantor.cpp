@@ -47,22 +47,21 @@ public:
     }
 
 private:
-    // Waits until `done` holds or `seconds` of real time have passed; true when it held.
-    static engine::Routine WaitFor(std::function<bool()> done, bool& held, double seconds = 15) {
+    // Holds once `done` holds or `seconds` of real time have passed. Named before it is awaited:
+    // g++ 12 may destroy a non-trivial temporary inside a co_await twice.
+    static engine::Until Within(std::function<bool()> done, double seconds = 15) {
         double end = engine::Time::RealTime() + seconds;
-        co_await engine::Until([&] { return done() || engine::Time::RealTime() >= end; });
-        held = done();
+        return engine::Until([done = std::move(done), end] { return done() || engine::Time::RealTime() >= end; });
     }
 
     std::string StatusKey() const { return _Status && !_Status->Key().empty() ? " (" + _Status->Key() + ")" : ""; }
 
     engine::Routine Tour() {
         auto* web = WebserviceController::Instance();
-        bool ok = false;
-
         web->InsertIpAndSetOnlineStatusToTrue(_Status);
-        co_await WaitFor([] { return IOController::Online; }, ok);
-        if (!Report("Version check", ok)) co_return Finish();
+        engine::Until online = Within([] { return IOController::Online; });
+        co_await online;
+        if (!Report("Version check", IOController::Online)) co_return Finish();
 
         web->ValidatePlayer("guest", "", _Status);
         Report("Guest login", SceneController::PlayerIsValidated);
@@ -76,7 +75,8 @@ private:
         std::string password = "tour-" + std::to_string(engine::Random::Range(100000, 999999));
         NewPlayerMenuController::Validating = true;
         web->InsertPlayer(name + "@example.org", name, password, _Status);
-        co_await WaitFor([&] { return IOController::PlayerModel || !NewPlayerMenuController::Validating; }, ok);
+        engine::Until registered = Within([] { return IOController::PlayerModel || !NewPlayerMenuController::Validating; });
+        co_await registered;
         if (!Report("Registration of " + name, IOController::PlayerModel != nullptr)) co_return Finish();
         Say("  player id " + IOController::PlayerModel->PlayerId.ToString() + ", " +
             std::to_string(IOController::PlayerModel->PreviousEvents.size()) + " events passed");
@@ -84,7 +84,8 @@ private:
         IOController::PlayerModel.reset();
         SceneController::PlayerIsLoading = true;
         web->ValidatePlayer(name, password, _Status);
-        co_await WaitFor([] { return SceneController::PlayerIsValidated || !SceneController::PlayerIsLoading; }, ok);
+        engine::Until loggedIn = Within([] { return SceneController::PlayerIsValidated || !SceneController::PlayerIsLoading; });
+        co_await loggedIn;
         if (!Report("Login of " + name, SceneController::PlayerIsValidated)) co_return Finish();
         SceneController::PlayerIsLoading = false;
         Say("  session token of " + std::to_string(IOController::PlayerModel->SessionToken.size()) + " characters");
@@ -103,13 +104,16 @@ private:
 
         std::string score = std::to_string(engine::Random::Range(100, 5000));
         web->InsertHighScoreOriginal("Asteroids", score);
-        auto& running = web->GetQueriesRunning();
-        co_await WaitFor([&] { return std::find(running.begin(), running.end(), "InsertHighscore") == running.end(); }, ok);
-        if (!Report("High score " + score + " in Asteroids", ok)) co_return Finish();
+        auto* running = &web->GetQueriesRunning();
+        auto sent = [running] { return std::find(running->begin(), running->end(), "InsertHighscore") == running->end(); };
+        engine::Until scoreSent = Within(sent);
+        co_await scoreSent;
+        if (!Report("High score " + score + " in Asteroids", sent())) co_return Finish();
 
         web->GetHighScores("Asteroids", _Names, _Scores, false);
-        co_await WaitFor([&] { return !_Names->Text().empty(); }, ok);
-        if (!Report("Highest scores in Asteroids", ok)) co_return Finish();
+        engine::Until listed = Within([this] { return _Names && !_Names->Text().empty(); });
+        co_await listed;
+        if (!Report("Highest scores in Asteroids", _Names && !_Names->Text().empty())) co_return Finish();
         std::string names = _Names->Text() + "\n", scores = _Scores->Text() + "\n";
         for (int rank = 1; !names.empty() && !scores.empty(); ++rank) {
             auto n = names.find('\n'), c = scores.find('\n');
