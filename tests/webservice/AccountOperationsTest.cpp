@@ -358,3 +358,28 @@ TEST_F(AccountTest, ExpiredSessionReturnsToTheLoginScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside the login scene the login screen's slot reads as none: the callbacks that would call
+// it pass it over, and the rest of their work is done.
+TEST_F(AccountTest, CallbacksPassOverScreensTheSceneDoesNotHave) {
+    LoadScene([this] { Build(); }, "SolarSystem");
+    EXPECT_FALSE(MenuControl::LoginMenuController);
+    ASSERT_TRUE(MenuControl::NewPlayerMenuController);
+    server->Script("InsertIpPlatformVersionCheck", {400, ""});
+    server->Script("ValidatePlayer", {404, ""});
+    server->Script("InsertDidiredi", {200, PlayerAnswer("Neo", "[]")});
+    SceneController::PlayerIsLoading = true;
+    web->InsertIpAndSetOnlineStatusToTrue(label);
+    web->ValidatePlayer("Ann", "pw", label);
+    web->InsertPlayer("neo@example.org", "Neo", "pw", label);
+    ASSERT_TRUE(RunUntilReal([] { return IOController::PlayerModel && !SceneController::PlayerIsLoading; }, 20));
+    Settle(3);
+    EXPECT_EQ(login->incorrectVersion + login->failedLogins + login->animations + login->loadGamesStarted, 0);
+    EXPECT_EQ(label->Key(), "DatabaseController/Incorrect username or password");
+    EXPECT_FALSE(MenuControl::NewPlayerMenu->IsMenuOpen);
+    for (auto& c : colliders) EXPECT_FALSE(c->Enabled());
+}
+
+}  // namespace
