@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
 
         service::WebService web(config);
         int chosen = web.Start();
-        std::printf("listening on https://%s:%d\n", web.Config().Bind.c_str(), chosen);
+        const std::string& host = web.Config().Bind;
+        bool v6 = host.find(':') != std::string::npos;
+        std::printf("listening on https://%s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "", chosen);
         std::fflush(stdout);
         std::fprintf(stderr, "vantor-service: data in %s\n", config.DataDir.c_str());
         if (!web.CaFile().empty()) std::fprintf(stderr, "vantor-service: clients trust %s\n", web.CaFile().c_str());

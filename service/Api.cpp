@@ -181,8 +181,11 @@ PlayerRow Api::RequireSession(const std::string& name, const std::string& token)
     if (name.empty() || token.empty()) throw ApiError{403, ""};
     auto player = _storage.FindPlayerByName(name);
     if (!player) throw ApiError{403, ""};
-    auto hash = _storage.SessionHash(player->Id);
-    if (!hash || !engine::crypto::ConstantTimeEquals(*hash, TokenHash(token))) throw ApiError{403, ""};
+    auto session = _storage.Session(player->Id);
+    if (!session || !engine::crypto::ConstantTimeEquals(session->TokenHash, TokenHash(token))) throw ApiError{403, ""};
+    // Recorded at most once a minute: the client's upkeep call comes every 15 seconds.
+    std::int64_t now = Now();
+    if (now - session->LastSeen >= 60) _storage.TouchSession(player->Id, now);
     return *player;
 }
 
@@ -333,10 +336,13 @@ ApiReply Api::InsertZorbitPoint(const ApiRequest& r) {
     std::string game = body.String("GameId");
     std::string name = body.String("PlayerName");
     if (!AcceptableStatistic(game)) return {406, ""};
-    // The record carries no token: accept points only for a player who is logged in now.
+    // The record carries no token: accept points only for a player whose session is in use now
+    // (the client's upkeep call keeps it fresh while the game runs).
     auto player = _storage.FindPlayerByName(name);
-    if (!player || !_storage.HasSession(player->Id)) return {403, ""};
+    if (!player) return {403, ""};
+    auto session = _storage.Session(player->Id);
     std::int64_t now = Now();
+    if (!session || now - session->LastSeen > _config.LiveSessionSeconds) return {403, ""};
     if (!_pointLimiter.Allow(player->Id, now)) return {429, ""};
     Webservice::Models::ZorbitPointModel point;
     try {

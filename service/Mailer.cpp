@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -137,7 +138,11 @@ void Mailer::Loop() {
             for (auto& mail : _storage.PendingMail(MAX_ATTEMPTS, 20)) {
                 std::string error;
                 if (SendOne(mail, error)) _storage.MarkMailSent(mail.Id, Now(_config));
-                else _storage.MarkMailFailed(mail.Id, error);
+                else {
+                    _storage.MarkMailFailed(mail.Id, error);
+                    std::fprintf(stderr, "outbox: mail %lld not sent (attempt %d): %s\n", (long long)mail.Id,
+                                 mail.Attempts + 1, error.c_str());
+                }
             }
         } catch (const std::exception&) {
             // Storage trouble: try again on the next round.

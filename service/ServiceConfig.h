@@ -34,6 +34,8 @@ struct ServiceConfig {
 
     int SendMailLimit = 5;  // per client address
     std::int64_t SendMailWindowSeconds = 600;
+    // "InsertZorbitPoint" needs a session used within this long.
+    std::int64_t LiveSessionSeconds = 15 * 60;
     int ZorbitPointLimit = 120;  // per player
     std::int64_t ZorbitPointWindowSeconds = 60;
     int FailedLoginLimit = 10;  // per name

@@ -140,6 +140,11 @@ CREATE TABLE uploads (
     created_at INTEGER NOT NULL
 );
 )sql",
+    // When a session was last used, so that "live" can mean recently used.
+    R"sql(
+ALTER TABLE sessions ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0;
+UPDATE sessions SET last_seen = created_at;
+)sql",
 };
 
 class Error : public std::runtime_error {
@@ -506,22 +511,26 @@ void SqliteStorage::ClearTempPassword(const std::string& playerId) {
 void SqliteStorage::ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) {
     Impl::Lease c(*_impl);
     Stmt(*c,
-         "INSERT INTO sessions (player_id, token_hash, created_at) VALUES (?1, ?2, ?3) "
-         "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, created_at = excluded.created_at")
+         "INSERT INTO sessions (player_id, token_hash, created_at, last_seen) VALUES (?1, ?2, ?3, ?3) "
+         "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, created_at = excluded.created_at, "
+         "last_seen = excluded.last_seen")
         .Bind(1, playerId)
         .Bind(2, tokenHash)
         .Bind(3, now)
         .Run();
 }
 
-std::optional<std::string> SqliteStorage::SessionHash(const std::string& playerId) {
+std::optional<SessionRow> SqliteStorage::Session(const std::string& playerId) {
     Impl::Lease c(*_impl);
-    Stmt s(*c, "SELECT token_hash FROM sessions WHERE player_id = ?1");
+    Stmt s(*c, "SELECT token_hash, last_seen FROM sessions WHERE player_id = ?1");
     if (!s.Bind(1, playerId).Step()) return std::nullopt;
-    return s.Text(0);
+    return SessionRow{s.Text(0), s.Int(1)};
 }
 
-bool SqliteStorage::HasSession(const std::string& playerId) { return SessionHash(playerId).has_value(); }
+void SqliteStorage::TouchSession(const std::string& playerId, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "UPDATE sessions SET last_seen = ?2 WHERE player_id = ?1 AND last_seen < ?2").Bind(1, playerId).Bind(2, now).Run();
+}
 
 int SqliteStorage::CountFailedLogins(std::string_view name, std::int64_t since) {
     Impl::Lease c(*_impl);

@@ -37,8 +37,8 @@ public:
     void ClearTempPassword(const std::string& playerId) override;
 
     void ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) override;
-    std::optional<std::string> SessionHash(const std::string& playerId) override;
-    bool HasSession(const std::string& playerId) override;
+    std::optional<SessionRow> Session(const std::string& playerId) override;
+    void TouchSession(const std::string& playerId, std::int64_t now) override;
 
     int CountFailedLogins(std::string_view name, std::int64_t since) override;
     void AddFailedLogin(std::string_view name, std::int64_t at) override;

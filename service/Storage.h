@@ -50,6 +50,11 @@ struct ScoreEntry {
     std::string Score;  // text as shown
 };
 
+struct SessionRow {
+    std::string TokenHash;  // hex SHA-256 of the token
+    std::int64_t LastSeen = 0;
+};
+
 struct MailRow {
     std::int64_t Id = 0;
     std::string To;
@@ -87,8 +92,9 @@ public:
 
     // Sessions: one per player; a new one replaces the old.
     virtual void ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) = 0;
-    virtual std::optional<std::string> SessionHash(const std::string& playerId) = 0;
-    virtual bool HasSession(const std::string& playerId) = 0;
+    virtual std::optional<SessionRow> Session(const std::string& playerId) = 0;
+    // Notes that the session was used at `now`.
+    virtual void TouchSession(const std::string& playerId, std::int64_t now) = 0;
 
     // Failed logins by name, for the lock-out.
     virtual int CountFailedLogins(std::string_view name, std::int64_t since) = 0;

@@ -151,6 +151,29 @@ TEST_F(RelayTest, FeedbackAndResetMailsAreRelayedAndTheTemporaryPasswordIsNotKep
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", temp)).status, 201);
 }
 
+TEST(SqliteStorage, UpgradesAFileOfTheFirstVersion) {
+    testing_support::TempDir temp;
+    auto file = temp.Path() / "v1.db";
+    {
+        // The first schema with one session, as an older service left it.
+        service::SqliteStorage s(file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const char* back =
+            "DROP TABLE sessions; CREATE TABLE sessions (player_id TEXT PRIMARY KEY, token_hash TEXT NOT NULL, "
+            "created_at INTEGER NOT NULL); INSERT INTO sessions VALUES ('p1', 'h1', 42); "
+            "UPDATE schema_version SET version = 1;";
+        EXPECT_EQ(sqlite3_exec(db, back, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    service::SqliteStorage s(file);
+    EXPECT_EQ(s.SchemaVersion(), service::SqliteStorage::LatestSchemaVersion());
+    auto session = s.Session("p1");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->TokenHash, "h1");
+    EXPECT_EQ(session->LastSeen, 42);
+}
+
 TEST(SqliteStorage, MigratesOnceAndKeepsDataAcrossOpens) {
     testing_support::TempDir temp;
     auto file = temp.Path() / "v.db";

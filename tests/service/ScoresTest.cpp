@@ -102,6 +102,15 @@ TEST_F(ServiceTest, ZorbitPointsOnlyForALiveSessionAndRateLimited) {
     EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 200);
 }
 
+TEST_F(ServiceTest, ZorbitPointsNeedASessionInUse) {
+    std::string ann = Register("Ann", "pw", "ann@example.org");
+    now += config.LiveSessionSeconds + 1;
+    EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 403);
+    // Any call with the token (the client's upkeep) shows the session is in use again.
+    EXPECT_EQ(Post("UpdatePlayer", PlayerBody("Ann", "", "", ann)).status, 200);
+    EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 200);
+}
+
 TEST_F(ServiceTest, SendMailGoesOnlyToTheFeedbackAddress) {
     auto send = [&](const std::string& email, const std::string& subject = "Hi") {
         return Post("SendMail", "{\"email\":" + Q(email) + ",\"subject\":" + Q(subject) + ",\"body\":\"Nice game\"}")
