@@ -24,7 +24,8 @@ constexpr int LOAD_COUNT = 1000;
 SpaceObject NewObject(int i) {
     SpaceObject o;
     try {
-        o = SpaceObject(i % 2 ? Enumerations::SpaceObjectType::Falcon9 : Enumerations::SpaceObjectType::Astronaut);
+        o = SpaceObject(i % 2 ? Enumerations::SpaceObjectType::Falcon9
+                              : Enumerations::SpaceObjectType::Astronaut);
     } catch (const std::exception&) {
         // Without the templates a hand-made object of about the same size serves.
         o.Name = "Falcon9";
@@ -48,7 +49,8 @@ public:
         std::string index;
         for (int i = 0; i < count; ++i) {
             SpaceObject o = NewObject(i);
-            std::ofstream(IOController::_Path + o.ObjectId, std::ios::binary) << storage::EncodeLengthPrefixed(ToJson(o));
+            std::ofstream(IOController::_Path + o.ObjectId, std::ios::binary)
+                << storage::EncodeLengthPrefixed(ToJson(o));
             index += o.ObjectId + ";";
         }
         std::ofstream(IOController::_Path + "SpaceObjects.dat", std::ios::binary) << index << "\n";
@@ -89,7 +91,12 @@ void BM_LoadObjects(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * LOAD_COUNT);
 }
 
-BENCHMARK(BM_SaveNewObject)->Arg(100)->Arg(1000)->Repetitions(5)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SaveNewObject)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_LoadObjects)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every repetition's real time per iteration, by benchmark and argument.
@@ -99,7 +106,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (auto& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.run_name.function_name + "/" + r.run_name.args].push_back(r.GetAdjustedRealTime());
+                times[r.run_name.function_name + "/" + r.run_name.args].push_back(
+                    r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     // The fastest repetition: other work on the machine only ever adds time.
@@ -124,9 +132,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    double at100 = collector.Best("BM_SaveNewObject/100");   // microseconds
+    double at100 = collector.Best("BM_SaveNewObject/100");  // microseconds
     double at1000 = collector.Best("BM_SaveNewObject/1000");
-    double load = collector.Best("BM_LoadObjects/");          // milliseconds per load
+    double load = collector.Best("BM_LoadObjects/");  // milliseconds per load
     if (at100 <= 0 || at1000 <= 0 || load <= 0) {
         std::fprintf(stderr, "store: a benchmark did not run\n");
         return 1;
@@ -134,6 +142,7 @@ int main(int argc, char** argv) {
     std::printf("store-save-us-at-100: %.1f us (target <= 5000)\n", at100);
     std::printf("store-save-us-at-1000: %.1f us (target <= 5000)\n", at1000);
     std::printf("store-save-growth: %.2f ratio (target <= 2)\n", at1000 / at100);
-    std::printf("store-load-objects-per-s: %.0f objects/s (target >= 20000)\n", LOAD_COUNT / (load / 1000.0));
+    std::printf("store-load-objects-per-s: %.0f objects/s (target >= 20000)\n",
+                LOAD_COUNT / (load / 1000.0));
     return 0;
 }

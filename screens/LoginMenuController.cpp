@@ -1,3 +1,5 @@
 #include "screens/LoginMenuController.h"
 
-engine::Routine LoginMenuController::LoadGame() { co_return; }
+engine::Routine LoginMenuController::LoadGame() {
+    co_return;
+}

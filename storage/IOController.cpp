@@ -31,11 +31,13 @@ constexpr const char* CONTRACTS_FILE = "Contracts.dat";
 }  // namespace
 
 std::string IOController::PlayerFolder(const std::string& playerName) {
-    return engine::DataFolders::DataDir().string() + "/" + storage::SafeFolderName(playerName) + "/";
+    return engine::DataFolders::DataDir().string() + "/" + storage::SafeFolderName(playerName) +
+           "/";
 }
 
 const std::string& IOController::RequirePath() {
-    if (_Path.empty()) throw StoreError("no player folder yet: the local password has not been set in this run");
+    if (_Path.empty())
+        throw StoreError("no player folder yet: the local password has not been set in this run");
     return _Path;
 }
 
@@ -50,7 +52,8 @@ void IOController::SetPlayerPasswordLocal(const std::string& password) {
     storage::WriteStringFile(_Path + PASSWORD_FILE, UtilityMethods::GetHash(password));
 }
 
-bool IOController::LocalPlayerPasswordCorrect(const std::string& playerId, const std::string& password) {
+bool IOController::LocalPlayerPasswordCorrect(const std::string& playerId,
+                                              const std::string& password) {
     std::string kept = storage::ReadStringFile(RequirePath() + PASSWORD_FILE);
     return engine::crypto::ConstantTimeEquals(kept, UtilityMethods::GetHash(password));
 }
@@ -59,8 +62,9 @@ void IOController::SavePlayerLocal() {
     const std::string& path = RequirePath();
     // Writing "null" over a saved record would lose it.
     if (!PlayerModel) throw StoreError("no current player to save");
-    storage::WriteTextFile(path + PLAYER_FILE,
-                           Webservice::Models::ToJson(*PlayerModel, Webservice::Models::DefaultJsonSettings()));
+    storage::WriteTextFile(
+        path + PLAYER_FILE,
+        Webservice::Models::ToJson(*PlayerModel, Webservice::Models::DefaultJsonSettings()));
 }
 
 void IOController::AddHighScore(const std::string& statistic, const std::string& score) {
@@ -88,9 +92,10 @@ SpaceObject* IOController::GetSpaceObject(const std::string& objectId) {
 
 std::int32_t IOController::SpaceObjectCount(const std::string& spaceObjectType) {
     if (!SpaceObjectList) return 0;
-    return std::int32_t(std::count_if(SpaceObjectList->begin(), SpaceObjectList->end(), [&](const SpaceObject& o) {
-        return Enumerations::NameOf(o.SpaceObjectType) == spaceObjectType;
-    }));
+    return std::int32_t(
+        std::count_if(SpaceObjectList->begin(), SpaceObjectList->end(), [&](const SpaceObject& o) {
+            return Enumerations::NameOf(o.SpaceObjectType) == spaceObjectType;
+        }));
 }
 
 std::vector<SpaceObject> IOController::LoadSpaceObjectsLocal() {
@@ -100,11 +105,13 @@ std::vector<SpaceObject> IOController::LoadSpaceObjectsLocal() {
     std::size_t from = 0;
     while (true) {
         std::size_t end = index.find(';', from);
-        std::string piece = index.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        std::string piece =
+            index.substr(from, end == std::string::npos ? std::string::npos : end - from);
         // The empty piece after the last ";" and any id that is no plain file name are skipped.
         std::error_code ec;
         if (storage::IsSafeObjectId(piece) && fs::is_regular_file(path + piece, ec))
-            list.push_back(UtilityMethods::ReadFromJSON<SpaceObject>(storage::ReadStringFile(path + piece)));
+            list.push_back(
+                UtilityMethods::ReadFromJSON<SpaceObject>(storage::ReadStringFile(path + piece)));
         if (end == std::string::npos) break;
         from = end + 1;
     }

@@ -45,7 +45,8 @@ public:
     // keeps the digest of `password` in "pw.dat".
     static void SetPlayerPasswordLocal(const std::string& password);
     // Whether `password` has the digest kept in "pw.dat". `playerId` is not used.
-    static bool LocalPlayerPasswordCorrect(const std::string& playerId, const std::string& password);
+    static bool LocalPlayerPasswordCorrect(const std::string& playerId,
+                                           const std::string& password);
     // "Player.dat": the JSON of the current player.
     static void SavePlayerLocal();
 

@@ -37,13 +37,15 @@ void LocalPlayController::AddSaveLocal(const SpaceObject& spaceObject) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         storage::WriteStringFile(file, json);
-        WriteLocalSpaceObjectsIndex(IOController::GetLocalSpaceObjectsIndex() + spaceObject.ObjectId + ";");
+        WriteLocalSpaceObjectsIndex(IOController::GetLocalSpaceObjectsIndex() +
+                                    spaceObject.ObjectId + ";");
     } else {
         storage::OverwriteStringFile(file, json);
         // A crash between writing a new object's file and the index leaves the file unlisted,
         // and the loader would never see it again: list it now.
         std::string index = IOController::GetLocalSpaceObjectsIndex();
-        if (!Listed(index, spaceObject.ObjectId)) WriteLocalSpaceObjectsIndex(index + spaceObject.ObjectId + ";");
+        if (!Listed(index, spaceObject.ObjectId))
+            WriteLocalSpaceObjectsIndex(index + spaceObject.ObjectId + ";");
     }
 }
 
@@ -57,7 +59,8 @@ void LocalPlayController::RemoveLocal(const std::string& objectId) {
     std::error_code ec;
     fs::remove(path + objectId, ec);
     if (ec) throw StoreError("can't delete " + path + objectId + ": " + ec.message());
-    std::string kept = storage::RemoveEvery(IOController::GetLocalSpaceObjectsIndex(), objectId + ";");
+    std::string kept =
+        storage::RemoveEvery(IOController::GetLocalSpaceObjectsIndex(), objectId + ";");
     WriteLocalSpaceObjectsIndex(kept);
 }
 

@@ -30,10 +30,14 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
     std::size_t n;
     char32_t cp;
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, cp = c & 0x07;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -66,8 +70,8 @@ bool IsLetterOrDigit(std::string_view character) {
 }
 
 bool KeptAscii(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == ' ' || c == '.' || c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '.' || c == '_' || c == '-';
 }
 
 void AppendPercent(std::string& out, unsigned char c) {
@@ -163,7 +167,9 @@ void OverwriteStringFile(const std::filesystem::path& file, std::string_view tex
     if (::close(fd) != 0) throw StoreError(Why("can't write", file));
 }
 
-std::string ReadTextFile(const std::filesystem::path& file) { return ReadWhole(file); }
+std::string ReadTextFile(const std::filesystem::path& file) {
+    return ReadWhole(file);
+}
 
 void WriteTextFile(const std::filesystem::path& file, std::string_view text) {
     std::string data(text);
@@ -175,7 +181,8 @@ std::string RemoveEvery(std::string_view text, std::string_view part) {
     if (part.empty()) return std::string(text);
     std::string out;
     std::size_t from = 0;
-    for (std::size_t at; (at = text.find(part, from)) != std::string_view::npos; from = at + part.size())
+    for (std::size_t at; (at = text.find(part, from)) != std::string_view::npos;
+         from = at + part.size())
         out.append(text.substr(from, at - from));
     out.append(text.substr(from));
     return out;
@@ -189,8 +196,10 @@ std::string SafeFolderName(std::string_view name) {
         auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x80) {
             // A leading "." would make "." or ".." or a hidden folder.
-            if (KeptAscii(c) && !(i == 0 && c == '.')) out += char(c);
-            else AppendPercent(out, c);
+            if (KeptAscii(c) && !(i == 0 && c == '.'))
+                out += char(c);
+            else
+                AppendPercent(out, c);
             ++i;
             continue;
         }
@@ -209,8 +218,8 @@ std::string SafeFolderName(std::string_view name) {
 }
 
 bool IsSafeObjectId(std::string_view objectId) {
-    static constexpr std::array<std::string_view, 4> OWN_FILES = {"Player.dat", "pw.dat",
-                                                                  "SpaceObjects.dat", "Contracts.dat"};
+    static constexpr std::array<std::string_view, 4> OWN_FILES = {
+        "Player.dat", "pw.dat", "SpaceObjects.dat", "Contracts.dat"};
     if (objectId.empty()) return false;
     for (auto own : OWN_FILES)
         if (objectId == own) return false;

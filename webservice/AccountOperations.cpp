@@ -31,7 +31,9 @@ namespace {
 
 constexpr const char* VERSION_CHECK = "InsertIpPlatformVersionCheck";
 
-std::string Key(const char* name) { return std::string(WebserviceController::BASE_KEY) + name; }
+std::string Key(const char* name) {
+    return std::string(WebserviceController::BASE_KEY) + name;
+}
 
 // Makes the label's object active and lets the label show the key's text.
 void Show(const Ref<Label>& label, const char* name) {
@@ -66,17 +68,22 @@ std::string Strip(const std::string& text, std::string_view chars, bool endsOnly
     return out;
 }
 
-void Publish(PlayerModel&& player) { IOController::PlayerModel = std::make_shared<PlayerModel>(std::move(player)); }
+void Publish(PlayerModel&& player) {
+    IOController::PlayerModel = std::make_shared<PlayerModel>(std::move(player));
+}
 
 std::string CurrentPlayerJson() {
-    return IOController::PlayerModel ? Models::ToJson(*IOController::PlayerModel) : Models::ToJson(nullptr);
+    return IOController::PlayerModel ? Models::ToJson(*IOController::PlayerModel)
+                                     : Models::ToJson(nullptr);
 }
 
 }  // namespace
 
 void WebserviceController::InsertIpAndSetOnlineStatusToTrue(Ref<Label> errorLabel) {
     // The login screen calls this every frame while offline: one check at a time.
-    if (std::find(_QueriesRunning.begin(), _QueriesRunning.end(), VERSION_CHECK) != _QueriesRunning.end()) return;
+    if (std::find(_QueriesRunning.begin(), _QueriesRunning.end(), VERSION_CHECK) !=
+        _QueriesRunning.end())
+        return;
     Ref<WebserviceController> self(this);
     RequestHandler h;
     h.OK = [errorLabel](std::int64_t, const std::string&) {
@@ -97,8 +104,8 @@ void WebserviceController::InsertIpAndSetOnlineStatusToTrue(Ref<Label> errorLabe
     OpenRequest(VERSION_CHECK, "", std::move(h));
 }
 
-void WebserviceController::ValidatePlayer(const std::string& playerName, const std::string& password,
-                                          Ref<Label> warningLabel) {
+void WebserviceController::ValidatePlayer(const std::string& playerName,
+                                          const std::string& password, Ref<Label> warningLabel) {
     if (IsGuestName(playerName)) {
         // The shared guest account plays on a local record; the service only hears of it.
         PlayerModel guest("guest");
@@ -156,7 +163,8 @@ void WebserviceController::InsertGuestLogin(Ref<Label> warningLabel) {
     OpenRequest("InsertGuestLogin", Models::ToJson(record));
 }
 
-void WebserviceController::GetPlayer(const std::string& playerName, Ref<Label> warningLabel, bool resetPassword) {
+void WebserviceController::GetPlayer(const std::string& playerName, Ref<Label> warningLabel,
+                                     bool resetPassword) {
     const auto& current = IOController::PlayerModel;
     Models::SessionTokenModel token(playerName, current ? current->SessionToken : "");
     Ref<WebserviceController> self(this);
@@ -174,7 +182,9 @@ void WebserviceController::GetPlayer(const std::string& playerName, Ref<Label> w
         Publish(std::move(*player));
         if (self) self->GetMiniGame(warningLabel);
     };
-    auto refused = [](std::int64_t, const std::string&) { SceneController::PlayerIsLoading = false; };
+    auto refused = [](std::int64_t, const std::string&) {
+        SceneController::PlayerIsLoading = false;
+    };
     h.BadRequest = refused;
     // Refused here means the login failed, not that the session ended: no forced offline.
     h.Forbidden = refused;
@@ -183,7 +193,8 @@ void WebserviceController::GetPlayer(const std::string& playerName, Ref<Label> w
 
 void WebserviceController::GetMiniGame(Ref<Label> warningLabel) {
     const auto& current = IOController::PlayerModel;
-    Models::SessionTokenModel token(current ? current->PlayerName : "", current ? current->SessionToken : "");
+    Models::SessionTokenModel token(current ? current->PlayerName : "",
+                                    current ? current->SessionToken : "");
     Ref<WebserviceController> self(this);
     RequestHandler h;
     auto confirmed = [self](std::int64_t, const std::string&) {
@@ -199,13 +210,17 @@ void WebserviceController::GetMiniGame(Ref<Label> warningLabel) {
     OpenRequest("GetMiniGame", Models::ToJson(token), std::move(h));
 }
 
-void WebserviceController::ResetPlayerPassword(const std::string& registeredTo, Ref<Label> warningLabel) {
-    std::string body = Webservice::StringMembersJson({{"RegisteredTo", registeredTo}, {"Version", VERSION}});
+void WebserviceController::ResetPlayerPassword(const std::string& registeredTo,
+                                               Ref<Label> warningLabel) {
+    std::string body =
+        Webservice::StringMembersJson({{"RegisteredTo", registeredTo}, {"Version", VERSION}});
 
     RequestHandler h;
     // The same message whether or not the address is known, so the form tells nobody which
     // addresses have accounts.
-    auto handled = [warningLabel](std::int64_t, const std::string&) { Show(warningLabel, "Password reset email"); };
+    auto handled = [warningLabel](std::int64_t, const std::string&) {
+        Show(warningLabel, "Password reset email");
+    };
     h.OK = handled;
     h.NotFound = handled;
     h.BadRequest = [warningLabel](std::int64_t, const std::string&) {
@@ -283,7 +298,9 @@ void WebserviceController::UpdatePlayerPassword(const std::string& newPassword) 
     OpenRequest("UpdatePlayerPassword", Models::ToJson(record));
 }
 
-void WebserviceController::UpdatePreviousEvent() { OpenRequest("UpdatePreviousEvent", CurrentPlayerJson()); }
+void WebserviceController::UpdatePreviousEvent() {
+    OpenRequest("UpdatePreviousEvent", CurrentPlayerJson());
+}
 
 void WebserviceController::CheckZorbitPlayer() {
     if (IOController::PlayerModel && IsGuestName(IOController::PlayerModel->PlayerName)) return;

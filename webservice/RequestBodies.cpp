@@ -4,7 +4,8 @@
 
 namespace Webservice {
 
-std::string StringMembersJson(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+std::string StringMembersJson(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
     std::string body;
     Models::JsonWriter w(body);
     w.BeginObject();

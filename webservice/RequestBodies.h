@@ -8,6 +8,7 @@
 
 namespace Webservice {
 
-std::string StringMembersJson(std::initializer_list<std::pair<std::string_view, std::string_view>> members);
+std::string StringMembersJson(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> members);
 
 }  // namespace Webservice

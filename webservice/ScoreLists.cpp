@@ -15,8 +15,12 @@ namespace Webservice {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The number text in the form from_chars reads: blanks trimmed, a "+" sign dropped, thousands
 // separators taken out of the integer part. None when the text is not a number of the culture.
@@ -74,14 +78,20 @@ std::vector<std::string> SplitScoreList(std::string_view answer) {
     std::vector<std::string> items(1);
     for (char c : answer) {
         if (c == '"') continue;
-        if (c == ';') items.emplace_back();
-        else items.back() += c;
+        if (c == ';')
+            items.emplace_back();
+        else
+            items.back() += c;
     }
     return items;
 }
 
-double ParseDouble(std::string_view text) { return Parse<double>(text); }
-float ParseFloat(std::string_view text) { return Parse<float>(text); }
+double ParseDouble(std::string_view text) {
+    return Parse<double>(text);
+}
+float ParseFloat(std::string_view text) {
+    return Parse<float>(text);
+}
 
 std::string FirstCharacters(std::string_view text, std::size_t count) {
     std::size_t i = 0;
@@ -156,7 +166,8 @@ void TrimLineFeeds(engine::Label* label) {
 // Names at even positions, scores (formatted by `score`) at odd ones; each line is appended as
 // it comes, so a score that can't be read leaves the lines before it.
 template <class ScoreText>
-void Fill(std::string_view answer, engine::Label* namesLabel, engine::Label* scoreLabel, ScoreText score) {
+void Fill(std::string_view answer, engine::Label* namesLabel, engine::Label* scoreLabel,
+          ScoreText score) {
     auto items = SplitScoreList(answer);
     if (namesLabel) namesLabel->SetText("");
     if (scoreLabel) scoreLabel->SetText("");
@@ -172,21 +183,24 @@ void Fill(std::string_view answer, engine::Label* namesLabel, engine::Label* sco
 
 }  // namespace
 
-void FillPlayerScoreColumns(std::string_view answer, engine::Label* namesLabel, engine::Label* scoreLabel) {
-    Fill(answer, namesLabel, scoreLabel,
-         [](const std::string& item) { return TruncMethods::TruncLargeNum(ParseDouble(item)) + "\n"; });
+void FillPlayerScoreColumns(std::string_view answer, engine::Label* namesLabel,
+                            engine::Label* scoreLabel) {
+    Fill(answer, namesLabel, scoreLabel, [](const std::string& item) {
+        return TruncMethods::TruncLargeNum(ParseDouble(item)) + "\n";
+    });
 }
 
-void FillHighScoreColumns(std::string_view statistic, std::string_view answer, engine::Label* namesLabel,
-                          engine::Label* scoreLabel) {
+void FillHighScoreColumns(std::string_view statistic, std::string_view answer,
+                          engine::Label* namesLabel, engine::Label* scoreLabel) {
     if (statistic == TIMED_TEST_STATISTIC) {
         Fill(answer, namesLabel, scoreLabel, [](const std::string& item) {
             std::string format = engine::Localization::Get(std::string(SECONDS_FORMAT_KEY));
             return fmt::format(fmt::runtime(format), TimedTestSeconds(item));
         });
     } else {
-        Fill(answer, namesLabel, scoreLabel,
-             [](const std::string& item) { return FirstCharacters(item, HIGH_SCORE_CHARACTERS) + "\n"; });
+        Fill(answer, namesLabel, scoreLabel, [](const std::string& item) {
+            return FirstCharacters(item, HIGH_SCORE_CHARACTERS) + "\n";
+        });
     }
 }
 

@@ -18,8 +18,12 @@ namespace Models = Webservice::Models;
 
 namespace {
 
-std::string CurrentName() { return IOController::PlayerModel ? IOController::PlayerModel->PlayerName : ""; }
-std::string CurrentToken() { return IOController::PlayerModel ? IOController::PlayerModel->SessionToken : ""; }
+std::string CurrentName() {
+    return IOController::PlayerModel ? IOController::PlayerModel->PlayerName : "";
+}
+std::string CurrentToken() {
+    return IOController::PlayerModel ? IOController::PlayerModel->SessionToken : "";
+}
 
 }  // namespace
 
@@ -31,7 +35,8 @@ void WebserviceController::InsertHighScore(const std::string& statistic, const s
     OpenRequest("InsertZorbitPoint", Models::ToJson(point));
 }
 
-void WebserviceController::InsertHighScoreOriginal(const std::string& statistic, const std::string& score) {
+void WebserviceController::InsertHighScoreOriginal(const std::string& statistic,
+                                                   const std::string& score) {
     Models::HighScoreModel entry;
     entry.Statistic = statistic;
     entry.PlayerName = CurrentName();
@@ -43,8 +48,10 @@ void WebserviceController::InsertHighScoreOriginal(const std::string& statistic,
 
 void WebserviceController::GetPlayerScores(const std::string& statistic, Ref<Label> namesLabel,
                                            Ref<Label> scoreLabel, bool lowest, bool login) {
-    std::string body = login ? Webservice::StringMembersJson({{"Statistic", statistic}})
-                             : Webservice::StringMembersJson({{"Column", statistic}, {"Value", lowest ? "Lowest" : "Highest"}});
+    std::string body = login
+                           ? Webservice::StringMembersJson({{"Statistic", statistic}})
+                           : Webservice::StringMembersJson(
+                                 {{"Column", statistic}, {"Value", lowest ? "Lowest" : "Highest"}});
     RequestHandler h;
     h.OK = [namesLabel, scoreLabel](std::int64_t, const std::string& text) {
         Webservice::FillPlayerScoreColumns(text, namesLabel.Get(), scoreLabel.Get());
@@ -55,39 +62,49 @@ void WebserviceController::GetPlayerScores(const std::string& statistic, Ref<Lab
     OpenRequest(login ? "GetTenZorbitScores" : "GetPlayerScores", body, std::move(h));
 }
 
-void WebserviceController::GetHighScores(const std::string& statistic, Ref<Label> namesLabel, Ref<Label> scoreLabel,
-                                         bool lowest) {
+void WebserviceController::GetHighScores(const std::string& statistic, Ref<Label> namesLabel,
+                                         Ref<Label> scoreLabel, bool lowest) {
     RequestHandler h;
     h.OK = [statistic, namesLabel, scoreLabel](std::int64_t, const std::string& text) {
         Webservice::FillHighScoreColumns(statistic, text, namesLabel.Get(), scoreLabel.Get());
     };
     h.Forbidden = EmptyAction;
     h.InternalServerError = EmptyAction;
-    OpenRequest(lowest ? "GetLowestScores" : "GetHighestScores", Webservice::StringMembersJson({{"Statistic", statistic}}),
-                std::move(h));
+    OpenRequest(lowest ? "GetLowestScores" : "GetHighestScores",
+                Webservice::StringMembersJson({{"Statistic", statistic}}), std::move(h));
 }
 
-WebserviceController::ScoreListReader WebserviceController::GetZorbitHighScores(const std::string& statistic) {
+WebserviceController::ScoreListReader WebserviceController::GetZorbitHighScores(
+    const std::string& statistic) {
     // Each call has its own list, held by the reader it returns.
     auto list = std::make_shared<std::optional<std::vector<std::string>>>();
     RequestHandler h;
-    h.OK = [list](std::int64_t, const std::string& text) { *list = Webservice::SplitScoreList(text); };
+    h.OK = [list](std::int64_t, const std::string& text) {
+        *list = Webservice::SplitScoreList(text);
+    };
     h.Forbidden = EmptyAction;
     h.InternalServerError = EmptyAction;
-    OpenRequest("GetZorbitScores", Webservice::StringMembersJson({{"Statistic", statistic}}), std::move(h));
+    OpenRequest("GetZorbitScores", Webservice::StringMembersJson({{"Statistic", statistic}}),
+                std::move(h));
     return [list] { return *list; };
 }
 
-void WebserviceController::SendMail(const std::string& email, const std::string& subject, const std::string& body) {
+void WebserviceController::SendMail(const std::string& email, const std::string& subject,
+                                    const std::string& body) {
     RequestHandler h;
     h.InternalServerError = EmptyAction;
-    OpenRequest("SendMail", Webservice::StringMembersJson({{"email", email}, {"subject", subject}, {"body", body}}),
-                std::move(h));
+    OpenRequest(
+        "SendMail",
+        Webservice::StringMembersJson({{"email", email}, {"subject", subject}, {"body", body}}),
+        std::move(h));
 }
 
-void WebserviceController::UploadImage(const std::string& userName, const std::string& image, const std::string& filename) {
+void WebserviceController::UploadImage(const std::string& userName, const std::string& image,
+                                       const std::string& filename) {
     std::string token = CurrentToken();
     std::string file = engine::crypto::Base64Encode(image);
-    OpenRequest("UploadFile", Webservice::StringMembersJson(
-                                  {{"PlayerId", userName}, {"SessionToken", token}, {"File", file}, {"Filename", filename}}));
+    OpenRequest("UploadFile", Webservice::StringMembersJson({{"PlayerId", userName},
+                                                             {"SessionToken", token},
+                                                             {"File", file},
+                                                             {"Filename", filename}}));
 }

@@ -27,7 +27,9 @@ std::string Bytes(const fs::path& p) {
     return ss.str();
 }
 
-void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void Put(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 // Every file below the data folder with its bytes, to show that nothing changed.
 std::map<std::string, std::string> Snapshot() {
@@ -37,7 +39,8 @@ std::map<std::string, std::string> Snapshot() {
     return files;
 }
 
-SpaceObject Object(const std::string& name, Enumerations::SpaceObjectType type = Enumerations::SpaceObjectType::Falcon9) {
+SpaceObject Object(const std::string& name,
+                   Enumerations::SpaceObjectType type = Enumerations::SpaceObjectType::Falcon9) {
     SpaceObject o;
     o.SpaceObjectType = type;
     o.Name = name;
@@ -80,13 +83,15 @@ TEST_F(StoreTest, LocalPasswordWritesTheRecordAndTheDigest) {
     std::string record = Bytes(File("Player.dat"));
     EXPECT_EQ(record, Webservice::Models::ToJson(*IOController::PlayerModel) + "\n");
     EXPECT_EQ(record.rfind("{\"$type\":\"Vantor.PlayerModel, ", 0), 0u);
-    EXPECT_EQ(Bytes(File("pw.dat")), storage::EncodeLengthPrefixed(UtilityMethods::GetHash("Secret")));
+    EXPECT_EQ(Bytes(File("pw.dat")),
+              storage::EncodeLengthPrefixed(UtilityMethods::GetHash("Secret")));
 
     EXPECT_TRUE(IOController::LocalPlayerPasswordCorrect("ignored", "Secret"));
     EXPECT_FALSE(IOController::LocalPlayerPasswordCorrect("ignored", "secret"));
     EXPECT_FALSE(IOController::LocalPlayerPasswordCorrect("ignored", ""));
     // The files hold the session token and the digest: the owner's alone.
-    EXPECT_EQ(fs::status(File("pw.dat")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(File("pw.dat")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     // A new password replaces the digest.
     IOController::SetPlayerPasswordLocal("Other");
@@ -98,7 +103,9 @@ TEST_F(StoreTest, NamesFromOutsideStayOneFolderInTheDataFolder) {
     for (const std::string name : {"../x", "a/b", "con", ".", "..", "Ёлка"}) {
         SignIn(name, "pw");
         fs::path folder = fs::path(IOController::_Path).parent_path();
-        EXPECT_EQ(fs::canonical(folder).parent_path(), fs::canonical(engine::DataFolders::DataDir())) << name;
+        EXPECT_EQ(fs::canonical(folder).parent_path(),
+                  fs::canonical(engine::DataFolders::DataDir()))
+            << name;
         EXPECT_TRUE(fs::exists(File("Player.dat"))) << name;
     }
     EXPECT_EQ(IOController::_Path, engine::DataFolders::DataDir().string() + "/Ёлка/");
@@ -178,8 +185,8 @@ TEST_F(StoreTest, LoaderSkipsMissingFilesAndIdsThatAreNoPlainFileName) {
     LocalPlayController::AddSaveLocal(a);
     // Entries an edited or damaged index could hold: none of them may be read as an object.
     fs::create_directory(File("folder"));
-    LocalPlayController::WriteLocalSpaceObjectsIndex("missing;../Ann/" + a.ObjectId + ";pw.dat;Player.dat;folder;;" +
-                                                     a.ObjectId + ";");
+    LocalPlayController::WriteLocalSpaceObjectsIndex(
+        "missing;../Ann/" + a.ObjectId + ";pw.dat;Player.dat;folder;;" + a.ObjectId + ";");
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
 }
 
@@ -187,7 +194,8 @@ TEST_F(StoreTest, UnsafeIdsAreRefusedAndNothingChanges) {
     SignIn();
     LocalPlayController::AddSaveLocal(Object("A"));
     auto before = Snapshot();
-    for (const std::string id : {"../Ann/pw.dat", "pw.dat", "Player.dat", "SpaceObjects.dat", "", ".", "a/b"}) {
+    for (const std::string id :
+         {"../Ann/pw.dat", "pw.dat", "Player.dat", "SpaceObjects.dat", "", ".", "a/b"}) {
         SpaceObject o = Object("X");
         o.ObjectId = id;
         EXPECT_THROW(LocalPlayController::AddSaveLocal(o), StoreError) << id;
@@ -203,10 +211,11 @@ TEST_F(StoreTest, BadObjectFilesFailTheLoadAndChangeNoFile) {
     LocalPlayController::AddSaveLocal(a);
     LocalPlayController::AddSaveLocal(b);
     const std::string bad[] = {
-        "\x40" "{\"Name\":\"short\"}",                   // prefix longer than the file
-        "\x80\x80\x80\x80\x80\x01{}",                    // prefix of six bytes
+        "\x40"
+        "{\"Name\":\"short\"}",        // prefix longer than the file
+        "\x80\x80\x80\x80\x80\x01{}",  // prefix of six bytes
         storage::EncodeLengthPrefixed("not json at all"),
-        storage::EncodeLengthPrefixed("[1,2,3]"),        // JSON, but no space object
+        storage::EncodeLengthPrefixed("[1,2,3]"),  // JSON, but no space object
     };
     for (const auto& bytes : bad) {
         Put(File(b.ObjectId), bytes);
@@ -232,7 +241,8 @@ TEST_F(StoreTest, ContractsAreRemovedByTheirTextAndTheFileKeepsOneLineBreak) {
 TEST_F(StoreTest, LookUpsInTheSceneList) {
     EXPECT_EQ(IOController::GetSpaceObject("x"), nullptr);
     EXPECT_EQ(IOController::SpaceObjectCount("Falcon9"), 0);
-    SpaceObject a = Object("A"), b = Object("B"), c = Object("C", Enumerations::SpaceObjectType::Astronaut);
+    SpaceObject a = Object("A"), b = Object("B"),
+                c = Object("C", Enumerations::SpaceObjectType::Astronaut);
     IOController::SpaceObjectList = std::vector<SpaceObject>{a, b, c};
     ASSERT_NE(IOController::GetSpaceObject(b.ObjectId), nullptr);
     EXPECT_EQ(IOController::GetSpaceObject(b.ObjectId)->Name, "B");

@@ -23,7 +23,9 @@ std::string Bytes(const fs::path& p) {
     return ss.str();
 }
 
-void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void Put(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 TEST(LengthPrefixTest, PrefixBytesAndRoundTrip) {
     struct Case {
@@ -49,20 +51,24 @@ TEST(LengthPrefixTest, PrefixBytesAndRoundTrip) {
 }
 
 TEST(LengthPrefixTest, BytesAfterTheStringAreIgnored) {
-    EXPECT_EQ(DecodeLengthPrefixed("\x03" "abcXYZ"), "abc");
+    EXPECT_EQ(DecodeLengthPrefixed("\x03"
+                                   "abcXYZ"),
+              "abc");
     EXPECT_EQ(DecodeLengthPrefixed(std::string("\x80\x80\x80\x80\x00", 5)), "");
 }
 
 TEST(LengthPrefixTest, BadPrefixesFail) {
     const std::string bad[] = {
-        "",                                  // no prefix at all
-        "\x80",                              // ends inside the prefix
-        "\x05" "abc",                        // longer than the data
+        "",      // no prefix at all
+        "\x80",  // ends inside the prefix
+        "\x05"
+        "abc",                               // longer than the data
         "\xAC\x02" + std::string(299, 'x'),  // one byte short
         "\x80\x80\x80\x80\x80\x01",          // six bytes
         "\xFF\xFF\xFF\xFF\x0F",              // beyond 31 bits
     };
-    for (const auto& data : bad) EXPECT_THROW(DecodeLengthPrefixed(data), StoreError) << data.size();
+    for (const auto& data : bad)
+        EXPECT_THROW(DecodeLengthPrefixed(data), StoreError) << data.size();
 }
 
 TEST(StringFileTest, WriteReadAndOverwriteInPlace) {
@@ -83,9 +89,13 @@ TEST(StringFileTest, WriteReadAndOverwriteInPlace) {
 TEST(StringFileTest, TruncatedFileFailsAndStaysAsItWas) {
     TempDir dir;
     auto file = dir.Path() / "obj";
-    Put(file, "\x10" "only five");
+    Put(file,
+        "\x10"
+        "only five");
     EXPECT_THROW(ReadStringFile(file), StoreError);
-    EXPECT_EQ(Bytes(file), "\x10" "only five");
+    EXPECT_EQ(Bytes(file),
+              "\x10"
+              "only five");
 }
 
 TEST(TextFileTest, EndsInOneLineBreakWithoutByteOrderMark) {
@@ -111,7 +121,8 @@ TEST(TextFileTest, ReplacementIsANewFileNotARewrite) {
     std::set<std::string> names;
     for (auto& e : fs::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"Player.dat", "held"}));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(SafeFolderNameTest, Mapping) {
@@ -141,8 +152,8 @@ TEST(SafeFolderNameTest, Mapping) {
 
 TEST(SafeFolderNameTest, EveryNameStaysOneFolderInsideTheDataFolder) {
     TempDir dir;
-    const std::string names[] = {"../x", "a/b", "con", ".", "..", "/etc", "~", "Ёлка", "..\\..",
-                                 "a%2Fb", "a/b ", "%", "%25", "a:b", "*?"};
+    const std::string names[] = {"../x",   "a/b",   "con",  ".", "..",  "/etc", "~", "Ёлка",
+                                 "..\\..", "a%2Fb", "a/b ", "%", "%25", "a:b",  "*?"};
     std::set<std::string> folders;
     for (const auto& name : names) {
         std::string folder = SafeFolderName(name);
@@ -164,12 +175,15 @@ TEST(SafeObjectIdTest, OnlySingleSafeComponents) {
 
 TEST(GetHashTest, Sha512InBase64) {
     using UtilityMethods::GetHash;
-    EXPECT_EQ(GetHash(""),
-              "z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kxvUdBeoGlODJ6+SfaPg==");
-    EXPECT_EQ(GetHash("abc"),
-              "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==");
-    EXPECT_EQ(GetHash("Ünïcødé"),
-              "fTM2lfHDMr6ELgAL7oxiZqdEj6nfG37CmRaRlpRnBQfIqWVTvM5ufma7TTsskJsI2MsQEVlwABKQyxrLx2nw9g==");
+    EXPECT_EQ(
+        GetHash(""),
+        "z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kxvUdBeoGlODJ6+SfaPg==");
+    EXPECT_EQ(
+        GetHash("abc"),
+        "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==");
+    EXPECT_EQ(
+        GetHash("Ünïcødé"),
+        "fTM2lfHDMr6ELgAL7oxiZqdEj6nfG37CmRaRlpRnBQfIqWVTvM5ufma7TTsskJsI2MsQEVlwABKQyxrLx2nw9g==");
     for (const char* text : {"a", "pass word", "x"}) {
         EXPECT_EQ(GetHash(text).size(), 88u);
         EXPECT_EQ(GetHash(text).substr(86), "==");

@@ -30,7 +30,8 @@ public:
         co_await engine::NextFrame();
         ++loadGamesRun;
     }
-    int incorrectVersion = 0, failedLogins = 0, animations = 0, loadGamesStarted = 0, loadGamesRun = 0;
+    int incorrectVersion = 0, failedLogins = 0, animations = 0, loadGamesStarted = 0,
+        loadGamesRun = 0;
 };
 
 class AccountTest : public pipeline_test::PipelineTest {
@@ -64,7 +65,8 @@ protected:
         auto* newPlayer = engine::SceneObject::Create("NewPlayerMenu", menus);
         newPlayer->AddComponent<NewPlayerMenuController>()->IsMenuOpen = true;
         for (const char* name : {"Submit", "Email"})
-            colliders.push_back(engine::SceneObject::Create(name, newPlayer)->AddComponent<engine::BoxCollider>());
+            colliders.push_back(
+                engine::SceneObject::Create(name, newPlayer)->AddComponent<engine::BoxCollider>());
         menus->AddComponent<MenuControl>();
         label = engine::SceneObject::Create("Warning")->AddComponent<engine::Label>();
         label->Owner().SetActive(false);

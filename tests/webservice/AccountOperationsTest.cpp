@@ -10,7 +10,8 @@ namespace Models = Webservice::Models;
 namespace {
 
 const std::string NO_EVENTS = "[]";
-const std::string WITH_PASSWORD = R"({"$type":"x","$values":["PlayerNameSelect","PasswordSelect"]})";
+const std::string WITH_PASSWORD =
+    R"({"$type":"x","$values":["PlayerNameSelect","PasswordSelect"]})";
 
 TEST_F(AccountTest, VersionCheckOncePerFrameAndOnlineOn200) {
     label->Owner().SetActive(true);
@@ -29,13 +30,18 @@ TEST_F(AccountTest, VersionRefusedOrServerErrorIsNotRepeatedInTheScene) {
         int incorrectVersion;
         std::string key;
     };
-    for (const Row& row : {Row{400, 1, ""}, Row{500, 0, "DatabaseController/Meridane Server Error"}}) {
+    for (const Row& row :
+         {Row{400, 1, ""}, Row{500, 0, "DatabaseController/Meridane Server Error"}}) {
         LoadScene([this] { Build(); }, "LoginScreen");
         server->ClearReceived();
         server->Script("InsertIpPlatformVersionCheck", {row.status, ""});
         web->InsertIpAndSetOnlineStatusToTrue(label);
-        ASSERT_TRUE(RunUntilReal([&] { return server->ReceivedCount() == 1 && login->incorrectVersion == row.incorrectVersion &&
-                                              label->Key() == row.key; }, 20))
+        ASSERT_TRUE(RunUntilReal(
+            [&] {
+                return server->ReceivedCount() == 1 &&
+                       login->incorrectVersion == row.incorrectVersion && label->Key() == row.key;
+            },
+            20))
             << row.status;
         for (int i = 0; i < 30; ++i) {
             web->InsertIpAndSetOnlineStatusToTrue(label);
@@ -51,7 +57,8 @@ TEST_F(AccountTest, VersionRefusedOrServerErrorIsNotRepeatedInTheScene) {
 TEST_F(AccountTest, VersionCheckRetriesOneSecondAfterANetworkFailure) {
     UseClosedPort();
     web->InsertIpAndSetOnlineStatusToTrue(label);
-    ASSERT_TRUE(RunUntilReal([&] { return logs.HasSubstring("ERROR! Failed to get online: "); }, 20));
+    ASSERT_TRUE(
+        RunUntilReal([&] { return logs.HasSubstring("ERROR! Failed to get online: "); }, 20));
     EXPECT_EQ(label->Key(), "DatabaseController/No Connection");
     EXPECT_TRUE(label->Owner().ActiveSelf());
     // Calls made every frame for just under a second of game time start nothing new.
@@ -62,7 +69,8 @@ TEST_F(AccountTest, VersionCheckRetriesOneSecondAfterANetworkFailure) {
     auto& running = web->GetQueriesRunning();
     EXPECT_EQ(std::count(running.begin(), running.end(), "InsertIpPlatformVersionCheck"), 1);
     int failures = 0;
-    for (auto& e : logs.Entries()) failures += e.text.rfind("ERROR! Failed to get online: ", 0) == 0;
+    for (auto& e : logs.Entries())
+        failures += e.text.rfind("ERROR! Failed to get online: ", 0) == 0;
     EXPECT_EQ(failures, 1);
     // After the second the next call sends again.
     Step(12);
@@ -79,19 +87,23 @@ TEST_F(AccountTest, LoginChainTakesTheTokenAndTheRecordAndValidates) {
     web->ValidatePlayer("Ann", "secret", label);
     ASSERT_TRUE(RunUntilReal([] { return SceneController::PlayerIsValidated; }, 20));
     Settle(3);
-    EXPECT_EQ(Functions(), (std::vector<std::string>{"ValidatePlayer", "GetPlayer", "GetMiniGame"}));
+    EXPECT_EQ(Functions(),
+              (std::vector<std::string>{"ValidatePlayer", "GetPlayer", "GetMiniGame"}));
 
     auto sent = Models::FromJson<Vantor::PlayerModel>(BodyOf("ValidatePlayer"));
     EXPECT_EQ(sent.PlayerName, "Ann");
     EXPECT_EQ(sent.Password, "secret");
     EXPECT_EQ(sent.Version, "0.9.42");
-    EXPECT_EQ(BodyOf("GetPlayer"),
-              R"({"$type":"Webservice.Models.SessionTokenModel, Vantor","PlayerName":"Ann","SessionToken":"abc"})");
+    EXPECT_EQ(
+        BodyOf("GetPlayer"),
+        R"({"$type":"Webservice.Models.SessionTokenModel, Vantor","PlayerName":"Ann","SessionToken":"abc"})");
     // GetMiniGame confirms the record the service returned.
-    EXPECT_EQ(Models::FromJson<Models::SessionTokenModel>(BodyOf("GetMiniGame")).SessionToken, "from-record");
+    EXPECT_EQ(Models::FromJson<Models::SessionTokenModel>(BodyOf("GetMiniGame")).SessionToken,
+              "from-record");
     ASSERT_TRUE(IOController::PlayerModel);
     EXPECT_EQ(IOController::PlayerModel->Credits, 42);
-    EXPECT_EQ(IOController::PlayerModel->PreviousEvents, (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
+    EXPECT_EQ(IOController::PlayerModel->PreviousEvents,
+              (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
     EXPECT_TRUE(SceneController::PlayerIsLoading);  // the login screen clears it when it leaves
 }
 
@@ -101,11 +113,9 @@ TEST_F(AccountTest, TokenTextOf200And201) {
         std::string answer, token;
     };
     const Row rows[] = {
-        {200, "\"abc\"", "abc"},
-        {200, "\"a\\\"b\"", "a\\\"b"},  // only the quotes at the ends go
-        {201, "\"a\\\"b\"", "ab"},      // every backslash and quote goes
-        {200, "\"\"\"x\"\"", "x"},
-        {201, "abc", "abc"},
+        {200, "\"abc\"", "abc"},   {200, "\"a\\\"b\"", "a\\\"b"},  // only the quotes at the ends go
+        {201, "\"a\\\"b\"", "ab"},                                 // every backslash and quote goes
+        {200, "\"\"\"x\"\"", "x"}, {201, "abc", "abc"},
     };
     for (const Row& row : rows) {
         server->ClearReceived();
@@ -113,7 +123,8 @@ TEST_F(AccountTest, TokenTextOf200And201) {
         server->Script("GetPlayer", {400, ""});
         SceneController::PlayerIsLoading = true;
         web->ValidatePlayer("Ann", "pw", label);
-        ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20)) << row.answer;
+        ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20))
+            << row.answer;
         auto token = Models::FromJson<Models::SessionTokenModel>(BodyOf("GetPlayer"));
         EXPECT_EQ(token.SessionToken, row.token) << row.status << " " << row.answer;
         EXPECT_EQ(token.PlayerName, "Ann");
@@ -131,7 +142,8 @@ TEST_F(AccountTest, LoginWithAResetPasswordDropsPasswordSelect) {
     server->Script("GetMiniGame", {409, ""});  // already confirmed counts as confirmed
     web->ValidatePlayer("Ann", "temp", label);
     ASSERT_TRUE(RunUntilReal([] { return SceneController::PlayerIsValidated; }, 20));
-    EXPECT_EQ(IOController::PlayerModel->PreviousEvents, std::vector<Event>{Event::PlayerNameSelect});
+    EXPECT_EQ(IOController::PlayerModel->PreviousEvents,
+              std::vector<Event>{Event::PlayerNameSelect});
 }
 
 TEST_F(AccountTest, RefusedLogins) {
@@ -153,7 +165,8 @@ TEST_F(AccountTest, RefusedLogins) {
         SceneController::PlayerIsLoading = true;
         IOController::PlayerModel.reset();
         web->ValidatePlayer("Ann", "wrong", row.withLabel ? label : engine::Ref<engine::Label>());
-        ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20)) << row.status;
+        ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20))
+            << row.status;
         EXPECT_EQ(label->Key(), row.key);
         EXPECT_EQ(label->Owner().ActiveSelf(), row.withLabel);
         EXPECT_EQ(login->failedLogins, row.failedLogins);
@@ -176,7 +189,8 @@ TEST_F(AccountTest, UnreadablePlayerLeavesTheLoginPending) {
     server->Script("GetPlayer", {200, "<html>oops</html>"});
     SceneController::PlayerIsLoading = true;
     web->ValidatePlayer("Ann", "pw", label);
-    ASSERT_TRUE(RunUntilReal([&] { return logs.HasSubstring("Error deserializing Player: "); }, 20));
+    ASSERT_TRUE(
+        RunUntilReal([&] { return logs.HasSubstring("Error deserializing Player: "); }, 20));
     Settle(2);
     EXPECT_EQ(Functions(), (std::vector<std::string>{"ValidatePlayer", "GetPlayer"}));
     EXPECT_TRUE(SceneController::PlayerIsLoading);
@@ -190,11 +204,13 @@ TEST_F(AccountTest, RefusalsOfGetPlayerAndGetMiniGameEndTheLoginWithoutForcingOf
     };
     for (const Row& row : {Row{400, 0}, Row{403, 0}, Row{200, 403}}) {
         server->Script("ValidatePlayer", {200, "\"tok\""});
-        server->Script("GetPlayer", {row.getPlayer, row.getPlayer == 200 ? PlayerAnswer("Ann", NO_EVENTS) : ""});
+        server->Script("GetPlayer",
+                       {row.getPlayer, row.getPlayer == 200 ? PlayerAnswer("Ann", NO_EVENTS) : ""});
         server->Script("GetMiniGame", {row.getMiniGame, ""});
         SceneController::PlayerIsLoading = true;
         web->ValidatePlayer("Ann", "pw", label);
-        ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20)) << row.getPlayer;
+        ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20))
+            << row.getPlayer;
         EXPECT_FALSE(SceneController::PlayerIsValidated);
         EXPECT_FALSE(SceneController::ForcedOffline);
     }
@@ -210,7 +226,8 @@ TEST_F(AccountTest, GuestLoginValidatesAtOnceAndSendsOnlyTheGuestRecord) {
     EXPECT_EQ(guest.PlayerName, "guest");
     EXPECT_EQ(guest.Experience, 1);
     EXPECT_EQ(guest.CurrentEvent, Event::None);
-    EXPECT_EQ(guest.PreviousEvents, (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
+    EXPECT_EQ(guest.PreviousEvents,
+              (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
 
     // The guest's upkeep never reaches the service.
     web->CheckZorbitPlayer();
@@ -241,11 +258,13 @@ TEST_F(AccountTest, PasswordResetSaysTheSameForKnownAndUnknownAddresses) {
         web->ResetPlayerPassword("a\"b@example.org", label);
         ASSERT_TRUE(RunUntilReal([&] { return label->Key() == row.key; }, 20)) << row.status;
         EXPECT_EQ(SceneController::PlayerIsLoading, !row.clearsLoading);
-        EXPECT_EQ(BodyOf("ResetDidirediPassword"), R"({"RegisteredTo":"a\"b@example.org","Version":"0.9.42"})");
+        EXPECT_EQ(BodyOf("ResetDidirediPassword"),
+                  R"({"RegisteredTo":"a\"b@example.org","Version":"0.9.42"})");
     }
     UseClosedPort();
     web->ResetPlayerPassword("a@example.org", label);
-    ASSERT_TRUE(RunUntilReal([&] { return label->Key() == "DatabaseController/There is no Internet"; }, 20));
+    ASSERT_TRUE(RunUntilReal(
+        [&] { return label->Key() == "DatabaseController/There is no Internet"; }, 20));
     EXPECT_TRUE(logs.HasSubstring("ERROR! Something failed clientside! : "));
     EXPECT_FALSE(SceneController::PlayerIsLoading);
 }
@@ -260,7 +279,8 @@ TEST_F(AccountTest, RegistrationInTheLoginSceneStartsTheGameAndClosesTheMenu) {
     EXPECT_EQ(sent.RegisteredTo, "neo@example.org");
     EXPECT_EQ(sent.Password, "pw");
     EXPECT_EQ(sent.Version, "0.9.42");
-    EXPECT_EQ(sent.PreviousEvents, (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
+    EXPECT_EQ(sent.PreviousEvents,
+              (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
 
     EXPECT_EQ(IOController::PlayerModel->PlayerName, "Neo");
     EXPECT_EQ(IOController::PlayerModel->SessionToken, "from-record");
@@ -296,8 +316,10 @@ TEST_F(AccountTest, RefusedRegistrationsShowInRedAndAllowAnotherSubmit) {
         LoadScene([this] { Build(); }, "LoginScreen");
         server->Script("InsertDidiredi", {row.status, ""});
         NewPlayerMenuController::Validating = true;
-        web->InsertPlayer("a@example.org", "Neo", "pw", row.withLabel ? label : engine::Ref<engine::Label>());
-        ASSERT_TRUE(RunUntilReal([] { return !NewPlayerMenuController::Validating; }, 20)) << row.status;
+        web->InsertPlayer("a@example.org", "Neo", "pw",
+                          row.withLabel ? label : engine::Ref<engine::Label>());
+        ASSERT_TRUE(RunUntilReal([] { return !NewPlayerMenuController::Validating; }, 20))
+            << row.status;
         EXPECT_EQ(label->Key(), row.key);
         EXPECT_EQ(label->Owner().ActiveSelf(), row.withLabel);
         if (row.withLabel) {
@@ -374,9 +396,12 @@ TEST_F(AccountTest, CallbacksPassOverScreensTheSceneDoesNotHave) {
     web->InsertIpAndSetOnlineStatusToTrue(label);
     web->ValidatePlayer("Ann", "pw", label);
     web->InsertPlayer("neo@example.org", "Neo", "pw", label);
-    ASSERT_TRUE(RunUntilReal([] { return IOController::PlayerModel && !SceneController::PlayerIsLoading; }, 20));
+    ASSERT_TRUE(RunUntilReal(
+        [] { return IOController::PlayerModel && !SceneController::PlayerIsLoading; }, 20));
     Settle(3);
-    EXPECT_EQ(login->incorrectVersion + login->failedLogins + login->animations + login->loadGamesStarted, 0);
+    EXPECT_EQ(
+        login->incorrectVersion + login->failedLogins + login->animations + login->loadGamesStarted,
+        0);
     EXPECT_EQ(label->Key(), "DatabaseController/Incorrect username or password");
     EXPECT_FALSE(MenuControl::NewPlayerMenu->IsMenuOpen);
     for (auto& c : colliders) EXPECT_FALSE(c->Enabled());

@@ -25,11 +25,13 @@ TEST_F(LiveServiceTest, RegistrationThenLoginChainValidates) {
     SceneController::PlayerIsLoading = true;
     web->ValidatePlayer("Neo", "matrix", label);
     ASSERT_TRUE(RunUntilReal([] { return SceneController::PlayerIsValidated; }, 20));
-    EXPECT_EQ(Answered(), (std::vector<std::string>{"ValidatePlayer 200", "GetPlayer 200", "GetMiniGame 200"}));
+    EXPECT_EQ(Answered(),
+              (std::vector<std::string>{"ValidatePlayer 200", "GetPlayer 200", "GetMiniGame 200"}));
     const auto& player = *IOController::PlayerModel;
     EXPECT_EQ(player.PlayerName, "Neo");
     EXPECT_FALSE(player.SessionToken.empty());
-    EXPECT_EQ(player.PreviousEvents, (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
+    EXPECT_EQ(player.PreviousEvents,
+              (std::vector<Event>{Event::PlayerNameSelect, Event::PasswordSelect}));
     // The record that comes back carries no password of any kind.
     EXPECT_NE(player.Password, "matrix");
 }
@@ -45,7 +47,8 @@ TEST_F(LiveServiceTest, RegistrationRefusals) {
         LoadScene([this] { Build(); }, "LoginScreen");
         NewPlayerMenuController::Validating = true;
         web->InsertPlayer(row.email, row.name, "pw", label);
-        ASSERT_TRUE(RunUntilReal([] { return !NewPlayerMenuController::Validating; }, 20)) << row.name;
+        ASSERT_TRUE(RunUntilReal([] { return !NewPlayerMenuController::Validating; }, 20))
+            << row.name;
         EXPECT_EQ(label->Key(), row.key);
         EXPECT_EQ(label->GetColor(), engine::Color::Red());
     }
@@ -68,21 +71,25 @@ TEST_F(LiveServiceTest, ResetFlowEndsInALoginThatAsksForANewPassword) {
     RegisterThroughTheClient("neo@example.org", "Neo", "matrix");
     LoadScene([this] { Build(); }, "LoginScreen");
     web->ResetPlayerPassword("neo@example.org", label);
-    ASSERT_TRUE(RunUntilReal([&] { return label->Key() == "DatabaseController/Password reset email"; }, 20));
+    ASSERT_TRUE(RunUntilReal(
+        [&] { return label->Key() == "DatabaseController/Password reset email"; }, 20));
     std::string temporary = TemporaryPasswordFromOutbox();
     ASSERT_FALSE(temporary.empty());
 
     ForgetAnswered();
     web->ValidatePlayer("Neo", temporary, label);
     ASSERT_TRUE(RunUntilReal([] { return SceneController::PlayerIsValidated; }, 20));
-    EXPECT_EQ(Answered(), (std::vector<std::string>{"ValidatePlayer 201", "GetPlayer 200", "GetMiniGame 200"}));
+    EXPECT_EQ(Answered(),
+              (std::vector<std::string>{"ValidatePlayer 201", "GetPlayer 200", "GetMiniGame 200"}));
     // The service's record has chosen a password; the client sends the player to choose again.
-    EXPECT_EQ(IOController::PlayerModel->PreviousEvents, std::vector<Event>{Event::PlayerNameSelect});
+    EXPECT_EQ(IOController::PlayerModel->PreviousEvents,
+              std::vector<Event>{Event::PlayerNameSelect});
 
     // An unknown address gets the same message.
     label->SetKey("");
     web->ResetPlayerPassword("nobody@example.org", label);
-    ASSERT_TRUE(RunUntilReal([&] { return label->Key() == "DatabaseController/Password reset email"; }, 20));
+    ASSERT_TRUE(RunUntilReal(
+        [&] { return label->Key() == "DatabaseController/Password reset email"; }, 20));
 }
 
 TEST_F(LiveServiceTest, GuestLoginSendsOnlyTheGuestRecord) {

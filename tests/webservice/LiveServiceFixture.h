@@ -60,15 +60,20 @@ protected:
         record.PlayerName = name;
         record.Password = password;
         record.Version = WebserviceController::VERSION;
-        auto res = other.Post("/WebService/api/Master/ValidatePlayer", Webservice::Models::ToJson(record),
-                              "application/json");
+        auto res = other.Post("/WebService/api/Master/ValidatePlayer",
+                              Webservice::Models::ToJson(record), "application/json");
         return res ? res->status : -1;
     }
 
     // Registers through the client in the login scene and waits for the service's record.
-    void RegisterThroughTheClient(const std::string& email, const std::string& name, const std::string& password) {
+    void RegisterThroughTheClient(const std::string& email, const std::string& name,
+                                  const std::string& password) {
         web->InsertPlayer(email, name, password, label);
-        ASSERT_TRUE(RunUntilReal([&] { return IOController::PlayerModel && IOController::PlayerModel->PlayerName == name; }, 20));
+        ASSERT_TRUE(RunUntilReal(
+            [&] {
+                return IOController::PlayerModel && IOController::PlayerModel->PlayerName == name;
+            },
+            20));
     }
 
     // The temporary password of the last reset mail in the outbox (its indented line).

@@ -19,12 +19,12 @@ TEST(ScoreListTest, SplitRemovesQuotesAndKeepsEmptyItems) {
 
 TEST(ScoreListTest, NumbersReadAsTheGameCultureWritesThem) {
     const std::pair<const char*, double> good[] = {
-        {"1234", 1234},     {"-12.5", -12.5},   {"+3", 3},         {" 7 ", 7},
-        {"1,234.5", 1234.5}, {"1e3", 1000},     {"2.5E-1", 0.25},  {".5", 0.5},
-        {"5.", 5},          {"1e400", INFINITY}};
+        {"1234", 1234}, {"-12.5", -12.5}, {"+3", 3},   {" 7 ", 7}, {"1,234.5", 1234.5},
+        {"1e3", 1000},  {"2.5E-1", 0.25}, {".5", 0.5}, {"5.", 5},  {"1e400", INFINITY}};
     for (auto [text, value] : good) EXPECT_EQ(ParseDouble(text), value) << text;
     EXPECT_TRUE(std::isnan(ParseDouble("NaN")));
-    for (const char* bad : {"", " ", "abc", "12a", "1.2.3", ",5", "0x10", "1e", "1 2", "--1", "1,5e"})
+    for (const char* bad :
+         {"", " ", "abc", "12a", "1.2.3", ",5", "0x10", "1e", "1 2", "--1", "1,5e"})
         EXPECT_THROW(ParseDouble(bad), std::invalid_argument) << bad;
     EXPECT_EQ(ParseFloat("12345"), 12345.0f);
 }
@@ -38,11 +38,11 @@ TEST(ScoreListTest, FirstCharactersKeepsWholeCharacters) {
 
 TEST(ScoreListTest, TimedTestSecondsRoundToTwoPlacesTiesToEven) {
     const std::pair<const char*, const char*> cases[] = {
-        {"12345", "12.34"},   // 12.345: the tie goes to the even digit
+        {"12345", "12.34"},  // 12.345: the tie goes to the even digit
         {"12355", "12.36"},
-        {"12000", "12"},      // no places added
+        {"12000", "12"},  // no places added
         {"12500", "12.5"},
-        {"12305", "12.30"},   // the rounded value keeps its two places
+        {"12305", "12.30"},  // the rounded value keeps its two places
         {"12399", "12.40"},
         {"1", "0.00"},
         {"0", "0"},

@@ -25,7 +25,8 @@ protected:
         scores->SetText("old scores");
     }
     // Asks for a list answered with `answer` and waits until the columns changed.
-    void Fill(const std::string& function, const std::string& answer, const std::function<void()>& ask) {
+    void Fill(const std::string& function, const std::string& answer,
+              const std::function<void()>& ask) {
         server->Script(function, {200, answer});
         ask();
         ASSERT_TRUE(RunUntilReal([&] { return names->Text() != "old names"; }, 20)) << answer;
@@ -34,7 +35,8 @@ protected:
 };
 
 TEST_F(ScoreTest, PlayerScoresFillTwoColumnsWithShortNumbers) {
-    Fill("GetPlayerScores", "\"Ann;1234;Bob;999\"", [&] { web->GetPlayerScores("Credits", names, scores, false, false); });
+    Fill("GetPlayerScores", "\"Ann;1234;Bob;999\"",
+         [&] { web->GetPlayerScores("Credits", names, scores, false, false); });
     EXPECT_EQ(names->Text(), "Ann\nBob");
     EXPECT_EQ(scores->Text(), "1.23K\n999");
     EXPECT_EQ(BodyOf("GetPlayerScores"), R"({"Column":"Credits","Value":"Highest"})");
@@ -52,11 +54,15 @@ TEST_F(ScoreTest, ListEdgeCases) {
         std::string function, statistic, answer, names, scores;
     };
     const Row rows[] = {
-        {"GetHighestScores", "Asteroids", "\"ABCDEFGHIJKLMNOPQRST;1234567\"", "ABCDEFGHIJKLMNOP", "123456"},
-        {"GetHighestScores", "Asteroids", "\"Ann;5;Bob;4;\"", "Ann\nBob", "5\n4"},  // no empty last line
+        {"GetHighestScores", "Asteroids", "\"ABCDEFGHIJKLMNOPQRST;1234567\"", "ABCDEFGHIJKLMNOP",
+         "123456"},
+        {"GetHighestScores", "Asteroids", "\"Ann;5;Bob;4;\"", "Ann\nBob",
+         "5\n4"},  // no empty last line
         {"GetHighestScores", "Asteroids", "\"\"", "", ""},
-        {"GetHighestScores", "RnDTimedTest", "\"Ann;12345;Bob;12000\"", "Ann\nBob", "12.34 sec\n12 sec"},
-        {"GetPlayerScores", "Credits", "\"Cat;12345678;Dan;1,999.99\"", "Cat\nDan", "12.34M\n1.99K"},
+        {"GetHighestScores", "RnDTimedTest", "\"Ann;12345;Bob;12000\"", "Ann\nBob",
+         "12.34 sec\n12 sec"},
+        {"GetPlayerScores", "Credits", "\"Cat;12345678;Dan;1,999.99\"", "Cat\nDan",
+         "12.34M\n1.99K"},
     };
     for (const Row& row : rows) {
         MakeColumns();
@@ -73,13 +79,15 @@ TEST_F(ScoreTest, ListEdgeCases) {
 
 TEST_F(ScoreTest, TimedTestLineFollowsTheLocalizedFormat) {
     engine::Localization::SetText(engine::Localization::Language(), "{0} sec\n", "{0} s\n");
-    Fill("GetLowestScores", "\"Ann;1500\"", [&] { web->GetHighScores("RnDTimedTest", names, scores, true); });
+    Fill("GetLowestScores", "\"Ann;1500\"",
+         [&] { web->GetHighScores("RnDTimedTest", names, scores, true); });
     EXPECT_EQ(scores->Text(), "1.5 s");
     engine::Localization::Clear();
 }
 
 TEST_F(ScoreTest, AScoreThatIsNoNumberEndsTheFillingWhereItStands) {
-    Fill("GetPlayerScores", "\"Ann;10;Bob;lots;Cat;3\"", [&] { web->GetPlayerScores("Credits", names, scores, false, false); });
+    Fill("GetPlayerScores", "\"Ann;10;Bob;lots;Cat;3\"",
+         [&] { web->GetPlayerScores("Credits", names, scores, false, false); });
     ASSERT_TRUE(RunUntilReal([&] { return logs.HasSubstring("Routine ended with an error"); }, 20));
     EXPECT_EQ(names->Text(), "Ann\nBob\n");  // not trimmed
     EXPECT_EQ(scores->Text(), "10\n");
@@ -136,18 +144,21 @@ TEST_F(ScoreTest, SentRecordsAndBodies) {
     web->SendMail("a\"b@example.org", "Hi", "Line 1\nLine 2");
     web->UploadImage("Ann", std::string("\x89PNG\0\x01", 6), "shot.png");
     Settle(4);
-    EXPECT_EQ(BodyOf("InsertZorbitPoint"),
-              R"({"$type":"Webservice.Models.ZorbitPointModel, Vantor","GameId":"Zorbit","PlayerName":"Ann","TimeStamp":"0001-01-01T00:00:00"})");
+    EXPECT_EQ(
+        BodyOf("InsertZorbitPoint"),
+        R"({"$type":"Webservice.Models.ZorbitPointModel, Vantor","GameId":"Zorbit","PlayerName":"Ann","TimeStamp":"0001-01-01T00:00:00"})");
     auto entry = Models::FromJson<Models::HighScoreModel>(BodyOf("InsertHighscore"));
     EXPECT_EQ(entry.Statistic, "Asteroids");
     EXPECT_EQ(entry.Score, "1234");
     EXPECT_EQ(entry.PlayerName, "Ann");
     EXPECT_EQ(entry.SessionToken, "tok");
     EXPECT_FALSE(entry.TimeStamp.empty());
-    EXPECT_EQ(BodyOf("SendMail"), R"({"email":"a\"b@example.org","subject":"Hi","body":"Line 1\nLine 2"})");
-    EXPECT_EQ(BodyOf("UploadFile"), R"({"PlayerId":"Ann","SessionToken":"tok","File":")" +
-                                        engine::crypto::Base64Encode(std::string("\x89PNG\0\x01", 6)) +
-                                        R"(","Filename":"shot.png"})");
+    EXPECT_EQ(BodyOf("SendMail"),
+              R"({"email":"a\"b@example.org","subject":"Hi","body":"Line 1\nLine 2"})");
+    EXPECT_EQ(BodyOf("UploadFile"),
+              R"({"PlayerId":"Ann","SessionToken":"tok","File":")" +
+                  engine::crypto::Base64Encode(std::string("\x89PNG\0\x01", 6)) +
+                  R"(","Filename":"shot.png"})");
 }
 
 TEST_F(ScoreTest, LocalStoreForwardsScoresOnlyWhileOnline) {
@@ -167,7 +178,8 @@ TEST_F(ScoreTest, LocalStoreForwardsScoresOnlyWhileOnline) {
 class LiveScoreTest : public LiveServiceTest {};
 
 TEST_F(LiveScoreTest, ListsAfterRealInserts) {
-    std::vector<std::pair<std::string, std::string>> players = {{"Ann", "ann@example.org"}, {"Bob", "bob@example.org"}};
+    std::vector<std::pair<std::string, std::string>> players = {{"Ann", "ann@example.org"},
+                                                                {"Bob", "bob@example.org"}};
     std::map<std::string, std::shared_ptr<Vantor::PlayerModel>> records;
     for (auto& [name, email] : players) {
         LoadScene([this] { Build(); }, "LoginScreen");
