@@ -116,14 +116,15 @@ bool IsEmailAddress(std::string_view text) {
 }
 
 Api::Api(const ServiceConfig& config, Storage& storage, const Passwords& passwords, Mailer* mailer,
-         std::filesystem::path uploadsDir)
+         std::filesystem::path uploadsDir, std::function<void(std::string_view)> log)
     : _config(config),
       _storage(storage),
       _passwords(passwords),
       _mailer(mailer),
       _uploads(std::move(uploadsDir)),
       _mailLimiter(config.SendMailLimit, config.SendMailWindowSeconds),
-      _pointLimiter(config.ZorbitPointLimit, config.ZorbitPointWindowSeconds) {}
+      _pointLimiter(config.ZorbitPointLimit, config.ZorbitPointWindowSeconds),
+      _log(std::move(log)) {}
 
 Api::Handler Api::Find(std::string_view name) {
     static const std::pair<std::string_view, Handler> TABLE[] = {
@@ -166,8 +167,10 @@ ApiReply Api::Call(const ApiRequest& request) {
         return (this->*h)(request);
     } catch (const ApiError& e) {
         return {e.status, ""};
-    } catch (const std::exception&) {
-        // Details stay inside; the client learns only that it failed.
+    } catch (const std::exception& e) {
+        // Details stay inside (storage and file errors name no value of the request); the
+        // client learns only that it failed.
+        if (_log) _log("error in " + request.Function + ": " + e.what());
         return {500, ""};
     }
 }

@@ -3,6 +3,7 @@
 // front and the tests share it.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,9 @@ public:
     // An upload body carries the file in Base64 plus a few short members.
     static constexpr std::size_t MAX_UPLOAD_BODY = (MAX_UPLOAD_FILE + 2) / 3 * 4 + (64 << 10);
 
+    // `log` gets one line for each failure inside the service (never a body or a secret).
     Api(const ServiceConfig& config, Storage& storage, const Passwords& passwords, Mailer* mailer,
-        std::filesystem::path uploadsDir);
+        std::filesystem::path uploadsDir, std::function<void(std::string_view)> log = {});
 
     static bool IsFunction(std::string_view name);
     static std::size_t BodyLimit(std::string_view function);
@@ -80,6 +82,7 @@ private:
     std::filesystem::path _uploads;
     RateLimiter _mailLimiter;
     RateLimiter _pointLimiter;
+    std::function<void(std::string_view)> _log;
 };
 
 // A plausible e-mail address: one "@", a simple local part, a dotted domain; no spaces, quotes,

@@ -133,7 +133,8 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     d.storage = std::make_unique<SqliteStorage>(d.config.DataDir / "vantor.db");
     d.passwords = std::make_unique<Passwords>(d.config.Argon2);
     d.mailer = std::make_unique<Mailer>(d.config, *d.storage);
-    d.api = std::make_unique<Api>(d.config, *d.storage, *d.passwords, d.mailer.get(), d.config.DataDir / "uploads");
+    d.api = std::make_unique<Api>(d.config, *d.storage, *d.passwords, d.mailer.get(), d.config.DataDir / "uploads",
+                                  [impl = _impl.get()](std::string_view line) { impl->Log(line); });
 
     std::string cert = d.certFile.string(), key = d.keyFile.string();
     d.server = std::make_unique<httplib::SSLServer>([cert, key](SSL_CTX& ctx) {

@@ -244,3 +244,22 @@ TEST_F(ServiceTest, OddBodiesNeverGetA500) {
         }
     EXPECT_EQ(Post("GetPlayer", SessionBody("Ann", ann)).status, 200);
 }
+
+TEST_F(ServiceTest, AFailureInsideIsA500WithoutDetailsAndIsLogged) {
+    std::string ann = Register("Ann", "pw", "ann@example.org");
+    // A plain file where the uploads folder should be.
+    std::ofstream(config.DataDir / "uploads") << "in the way";
+    Reply r = Post("UploadFile", "{\"PlayerId\":\"Ann\",\"SessionToken\":" + Q(ann) +
+                                     ",\"File\":\"aGVsbG8=\",\"Filename\":\"secret-name.png\"}");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, "");
+    auto lines = LogLines();
+    bool logged = false;
+    for (const auto& l : lines) {
+        logged |= l.rfind("error in UploadFile: ", 0) == 0;
+        EXPECT_EQ(l.find(ann), std::string::npos);
+        EXPECT_EQ(l.find("aGVsbG8"), std::string::npos);
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(Post("GetPlayer", SessionBody("Ann", ann)).status, 200);
+}
