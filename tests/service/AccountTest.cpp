@@ -253,3 +253,15 @@ TEST_F(ServiceTest, LogHasOneLinePerRequestWithoutBodiesOrSecrets) {
         EXPECT_NE(l.find(" ms"), std::string::npos);
     }
 }
+
+TEST_F(ServiceTest, QuotesInNamesAndAddressesAreOnlyData) {
+    const std::string name = "O'Brien\" OR 1=1 --";
+    const std::string email = "o'brien--@example.org";
+    std::string token = Register(name, "pw", email);
+    ASSERT_FALSE(token.empty());
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody(name, "pw")).status, 200);
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("O'Brien", "pw")).status, 404);
+    EXPECT_EQ(Post("ResetDidirediPassword", "{\"RegisteredTo\":" + Q(email) + "}").status, 200);
+    EXPECT_EQ(Post("ResetDidirediPassword", "{\"RegisteredTo\":\"o@example.org\"}").status, 404);
+    EXPECT_EQ(Query("SELECT count(*) FROM players")[0][0], "1");
+}

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "engine/crypto/Certificates.h"
 #include "engine/net/EmbeddedService.h"
 #include "service/Json.h"
 
@@ -56,6 +57,28 @@ TEST(ServiceProcess, KilledServiceKeepsCommittedWritesAndReusesItsCertificate) {
     EXPECT_EQ(r->status, 409);
     s->Stop();
     EXPECT_EQ(s->Pid(), -1);
+}
+
+TEST(ServiceProcess, ServesGivenCertificateFiles) {
+    testing_support::TempDir temp;
+    auto certs = engine::crypto::MakeLocalCertificates({"localhost"}, {"127.0.0.1"}, 30);
+    auto cert = temp.Path() / "mine.pem", key = temp.Path() / "mine-key.pem", ca = temp.Path() / "my-ca.pem";
+    engine::crypto::WriteFileAtomically(cert, certs.server.certificatePem);
+    engine::crypto::WriteFileAtomically(key, certs.server.privateKeyPem, true);
+    engine::crypto::WriteFileAtomically(ca, certs.authority.certificatePem);
+    EmbeddedService::Options o;
+    o.Executable = VANTOR_SERVICE_EXE;
+    o.DataDir = temp.Path() / "data";
+    o.ExtraArguments = {"--cert", cert.string(), "--key", key.string()};
+    auto s = EmbeddedService::Start(o);
+    EXPECT_FALSE(std::filesystem::exists(s->CaFile()));  // nothing made of its own
+    httplib::SSLClient c("127.0.0.1", s->Port());
+    c.set_ca_cert_path(ca.c_str());
+    c.enable_server_certificate_verification(true);
+    httplib::Headers h{{"Version", "0.9.42"}, {"Platform", "Linux"}};
+    auto r = c.Get("/WebService/api/Master/InsertIpPlatformVersionCheck", h);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
 }
 
 TEST(ServiceProcess, RefusesToStartWithOnlyACertificate) {
