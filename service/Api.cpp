@@ -172,6 +172,9 @@ ApiReply Api::Call(const ApiRequest& request) {
         // client learns only that it failed.
         if (_log) _log("error in " + request.Function + ": " + e.what());
         return {500, ""};
+    } catch (...) {
+        if (_log) _log("error in " + request.Function);
+        return {500, ""};
     }
 }
 
