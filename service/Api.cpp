@@ -330,9 +330,24 @@ ApiReply Api::UpdatePlayer(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     PlayerRow player = RequireSession(body.String("PlayerName"), body.String("SessionToken"));
     PlayerRow sent = ReadPlayerBody(r.Body);
-    // Progress only: the identity, the e-mail address and the password stay as stored.
+    // Progress only: the identity, the e-mail address and the password stay as stored, and so
+    // does every field the body leaves out (the reader would give it its default).
     sent.Id = player.Id;
-    if (!body.Has("LaunchDifficulty")) sent.LaunchDifficulty = player.LaunchDifficulty;
+    auto keep = [&](const char* member, auto PlayerRow::*field) {
+        if (!body.Has(member)) sent.*field = player.*field;
+    };
+    keep("Version", &PlayerRow::Version);
+    keep("LastActionTime", &PlayerRow::LastActionTime);
+    keep("CurrentEvent", &PlayerRow::CurrentEvent);
+    keep("DialogLocation", &PlayerRow::DialogLocation);
+    keep("GameStartTime", &PlayerRow::GameStartTime);
+    keep("Credits", &PlayerRow::Credits);
+    keep("RnD", &PlayerRow::RnD);
+    keep("Reputation", &PlayerRow::Reputation);
+    keep("Experience", &PlayerRow::Experience);
+    keep("LaunchDifficulty", &PlayerRow::LaunchDifficulty);
+    keep("PreviousEvents", &PlayerRow::PreviousEvents);
+    keep("UnlockedObjects", &PlayerRow::UnlockedObjects);
     _storage.UpdateProgress(sent);
     return {200, ""};
 }

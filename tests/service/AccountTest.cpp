@@ -207,6 +207,17 @@ TEST_F(ServiceTest, UpdatePlayerStoresProgressButNeverIdentity) {
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "changed-pw")).status, 404);
     EXPECT_EQ(Query("SELECT launch_difficulty FROM players")[0][0], "4");
 
+    // Members left out keep their stored values.
+    std::string bare = "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(token) + ",\"RnD\":8}";
+    EXPECT_EQ(Post("UpdatePlayer", bare).status, 200);
+    auto partial = FromJson<Vantor::PlayerModel>(Post("GetPlayer", SessionBody("Ann", token)).body);
+    EXPECT_EQ(partial.RnD, 8);
+    EXPECT_EQ(partial.Credits, 1500);
+    EXPECT_EQ(partial.CurrentEvent, Enumerations::Event::PasswordSelect);
+    EXPECT_FALSE(partial.GameStartTime.has_value());
+    EXPECT_EQ(partial.PreviousEvents.size(), 2u);
+    EXPECT_EQ(Query("SELECT launch_difficulty FROM players")[0][0], "4");
+
     // "UpdatePreviousEvent" stores the events only.
     EXPECT_EQ(Post("UpdatePreviousEvent",
                    PlayerBody("Ann", "", "", Login("Ann", "pw"), ",\"Credits\":1,\"PreviousEvents\":[\"Launch\"]"))
