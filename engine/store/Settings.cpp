@@ -2,7 +2,9 @@
 
 #include <toml++/toml.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "engine/core/Log.h"
@@ -17,6 +19,14 @@ std::optional<SettingsValues>& Values() {
     static std::optional<SettingsValues> v;
     return v;
 }
+
+// The reference service reads settings from its worker threads; the lazy first load is the
+// one moment two of them could write at once.
+std::mutex& FirstLoadMutex() {
+    static std::mutex m;
+    return m;
+}
+std::atomic<bool> g_loaded{false};
 
 // Each setting: its key in settings.toml, its environment variable and its field.
 struct Field {
@@ -119,7 +129,11 @@ SettingsValues Settings::Defaults() {
 }
 
 const SettingsValues& Settings::Current() {
-    if (!Values()) Load();
+    if (!g_loaded.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(FirstLoadMutex());
+        if (!Values()) Load();
+        g_loaded.store(true, std::memory_order_release);
+    }
     return *Values();
 }
 
@@ -132,10 +146,12 @@ void Settings::LoadFrom(const std::filesystem::path& file) {
     FromFile(v, file);
     FromEnv(v);
     Values() = std::move(v);
+    g_loaded.store(true, std::memory_order_release);
 }
 
 void Settings::Set(const SettingsValues& values) {
     Values() = values;
+    g_loaded.store(true, std::memory_order_release);
 }
 
 std::filesystem::path Settings::File() {
