@@ -1,16 +1,15 @@
 #include "world/SpaceObject.h"
 
 #include <fmt/format.h>
-#include <simdjson.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 
 #include "engine/core/Guid.h"
 #include "engine/core/Paths.h"
 #include "engine/widgets/Localization.h"
+#include "webservice/models/JsonRead.h"
 #include "webservice/models/JsonWriter.h"
 #include "world/NumberText.h"
 
@@ -163,15 +162,7 @@ std::string ToJson(const SpaceObject& spaceObject) {
 // JSON reading
 
 namespace {
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
-[[noreturn]] void Fail(std::string_view member, std::string_view what) {
-    std::string msg;
-    if (!member.empty()) msg.append("member \"").append(member).append("\": ");
-    msg.append(what);
-    throw JsonReadError(msg);
-}
+using namespace Webservice::Models::detail;
 
 std::string ReadString(element v, std::string_view member) {
     switch (v.type()) {
@@ -219,42 +210,16 @@ bool ReadBool(element v, std::string_view member) {
     return bool(v);
 }
 
+// Numbers only of the enumeration's members.
 template <class E>
 E ReadEnum(element v, std::string_view member) {
-    if (v.type() == element_type::STRING) {
-        if (auto e = Enumerations::TryParse<E>(std::string_view(v))) return *e;
-        Fail(member, "not a member of " + std::string(Enumerations::EnumInfo<E>::TypeName));
-    }
-    if (v.type() == element_type::INT64) {
-        auto n = std::int64_t(v);
-        if (n < 0 || n >= static_cast<std::int64_t>(Enumerations::EnumInfo<E>::Count))
-            Fail(member, "no member of " + std::string(Enumerations::EnumInfo<E>::TypeName) + " has that number");
-        return static_cast<E>(n);
-    }
-    Fail(member, "expected an enumeration name or number");
-}
-
-engine::DateTime ReadDateTime(element v, std::string_view member) {
-    if (v.type() == element_type::STRING)
-        if (auto d = engine::DateTime::TryParseIso(std::string_view(v))) return *d;
-    Fail(member, "expected a date-time");
-}
-
-// A list is a plain array or an object holding it under "$values"; null reads as empty.
-template <class T, class F>
-std::vector<T> ReadList(element v, std::string_view member, F readItem) {
-    std::vector<T> out;
-    if (v.type() == element_type::NULL_VALUE) return out;
-    element array = v;
-    if (v.type() == element_type::OBJECT) {
-        bool found = false;
-        for (auto field : simdjson::dom::object(v))
-            if (field.key == "$values") array = field.value, found = true;
-        if (!found) Fail(member, "list object without \"$values\"");
-    }
-    if (array.type() != element_type::ARRAY) Fail(member, "expected a list");
-    for (element item : simdjson::dom::array(array)) out.push_back(readItem(item, member));
-    return out;
+    return ReadEnumWith<E>(v, member, [](element n, std::string_view m) -> std::optional<E> {
+        if (n.type() != element_type::INT64) return std::nullopt;
+        auto number = std::int64_t(n);
+        if (number < 0 || number >= static_cast<std::int64_t>(Enumerations::EnumInfo<E>::Count))
+            Fail(m, "no member of " + std::string(Enumerations::EnumInfo<E>::TypeName) + " has that number");
+        return static_cast<E>(number);
+    });
 }
 
 SerializableDictionary<Enumerations::Action, double> ReadActions(element v, std::string_view member) {
@@ -271,17 +236,15 @@ SerializableDictionary<Enumerations::Action, double> ReadActions(element v, std:
     return out;
 }
 
-struct Field {
-    std::string_view Name;
-    void (*Set)(SpaceObject&, element);
-};
-
-#define VANTOR_FIELD(name, reader) \
-    Field { #name, [](SpaceObject& o, element v) { o.name = reader(v, #name); } }
-
 float ToFloat(element v, std::string_view member) { return static_cast<float>(ReadDouble(v, member)); }
+std::vector<float> ReadFloats(element v, std::string_view member) { return ReadList<float>(v, member, ToFloat); }
+std::vector<std::string> ReadStrings(element v, std::string_view member) {
+    return ReadList<std::string>(v, member, ReadString);
+}
 
-const Field kFields[] = {
+#define VANTOR_FIELD(name, reader) VANTOR_JSON_FIELD(SpaceObject, name, reader)
+
+const Field<SpaceObject> kFields[] = {
     VANTOR_FIELD(SpaceObjectType, ReadEnum<Enumerations::SpaceObjectType>),
     VANTOR_FIELD(Name, ReadString),
     VANTOR_FIELD(ObjectId, ReadString),
@@ -297,9 +260,9 @@ const Field kFields[] = {
     VANTOR_FIELD(Mass, ReadDouble),
     VANTOR_FIELD(CenterOfGravity, ReadString),
     VANTOR_FIELD(InOrbit, ReadBool),
-    Field{"Coordinates", [](SpaceObject& o, element v) { o.Coordinates = ReadList<float>(v, "Coordinates", ToFloat); }},
+    VANTOR_FIELD(Coordinates, ReadFloats),
     VANTOR_FIELD(AssignedTo, ReadString),
-    Field{"Assignees", [](SpaceObject& o, element v) { o.Assignees = ReadList<std::string>(v, "Assignees", ReadString); }},
+    VANTOR_FIELD(Assignees, ReadStrings),
     VANTOR_FIELD(Actions, ReadActions),
     VANTOR_FIELD(LastAction, ReadEnum<Enumerations::Action>),
     VANTOR_FIELD(LastActionTime, ReadDateTime),
@@ -308,21 +271,7 @@ const Field kFields[] = {
 };
 #undef VANTOR_FIELD
 
-SpaceObject ReadSpaceObject(std::string_view text) {
-    thread_local simdjson::dom::parser parser;
-    element root;
-    auto error = parser.parse(text.data(), text.size(), true).get(root);
-    if (error) throw JsonReadError(std::string("not JSON: ") + simdjson::error_message(error));
-    if (root.type() != element_type::OBJECT) Fail({}, "expected a JSON object");
-    SpaceObject o;
-    for (auto member : simdjson::dom::object(root))
-        for (const Field& f : kFields)
-            if (f.Name == member.key) {
-                f.Set(o, member.value);
-                break;
-            }
-    return o;
-}
+SpaceObject ReadSpaceObject(std::string_view text) { return ReadRecord(text, kFields); }
 
 }  // namespace
 

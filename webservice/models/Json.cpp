@@ -1,14 +1,11 @@
 #include "webservice/models/Json.h"
 
-#include <simdjson.h>
-
 #include <atomic>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <memory>
 
+#include "webservice/models/JsonRead.h"
 #include "webservice/models/JsonWriter.h"
 
 namespace Webservice::Models {
@@ -163,15 +160,7 @@ std::string ToJsonString(std::string_view text) {
 // Reading
 
 namespace {
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
-[[noreturn]] void Fail(std::string_view member, std::string_view what) {
-    std::string msg;
-    if (!member.empty()) msg.append("member \"").append(member).append("\": ");
-    msg.append(what);
-    throw JsonReadError(msg);
-}
+using namespace detail;
 
 std::string NumberText(element v) {
     char buf[40];
@@ -230,15 +219,12 @@ std::int32_t ReadInt32(element v, std::string_view member) {
     return std::int32_t(n);
 }
 
+// Any number that fits 32 bits, named or not: the writer gives a value without a name as its number.
 template <class E>
 E ReadEnum(element v, std::string_view member) {
-    if (v.type() == element_type::STRING) {
-        if (auto e = Enumerations::TryParse<E>(std::string_view(v))) return *e;
-        Fail(member, "not a member of " + std::string(Enumerations::EnumInfo<E>::TypeName));
-    }
-    if (v.type() == element_type::INT64 || v.type() == element_type::UINT64)
-        return static_cast<E>(ReadInt32(v, member));
-    Fail(member, "expected an enumeration name or number");
+    return ReadEnumWith<E>(v, member, [](element n, std::string_view m) {
+        return std::optional<E>(static_cast<E>(ReadInt32(n, m)));
+    });
 }
 
 engine::Guid ReadGuid(element v, std::string_view member) {
@@ -247,88 +233,17 @@ engine::Guid ReadGuid(element v, std::string_view member) {
     Fail(member, "expected a GUID");
 }
 
-engine::DateTime ReadDateTime(element v, std::string_view member) {
-    if (v.type() == element_type::STRING)
-        if (auto d = engine::DateTime::TryParseIso(std::string_view(v))) return *d;
-    Fail(member, "expected a date-time");
-}
-
 std::optional<engine::DateTime> ReadNullableDateTime(element v, std::string_view member) {
     if (v.type() == element_type::NULL_VALUE) return std::nullopt;
     return ReadDateTime(v, member);
 }
 
-// A list is a plain array or an object holding it under "$values"; null reads as empty.
 template <class E>
 std::vector<E> ReadEnumList(element v, std::string_view member) {
-    std::vector<E> out;
-    if (v.type() == element_type::NULL_VALUE) return out;
-    element array = v;
-    if (v.type() == element_type::OBJECT) {
-        bool found = false;
-        for (auto field : simdjson::dom::object(v))
-            if (field.key == "$values") array = field.value, found = true;
-        if (!found) Fail(member, "list object without \"$values\"");
-    }
-    if (array.type() != element_type::ARRAY) Fail(member, "expected a list");
-    for (element item : simdjson::dom::array(array)) out.push_back(ReadEnum<E>(item, member));
-    return out;
+    return ReadList<E>(v, member, ReadEnum<E>);
 }
 
-template <class T>
-struct Field {
-    std::string_view Name;
-    void (*Set)(T&, element);
-};
-
-template <class T, std::size_t N>
-void ReadMembers(element root, T& model, const Field<T> (&fields)[N]) {
-    if (root.type() != element_type::OBJECT) Fail({}, "expected a JSON object");
-    // Answers usually list members in declared order: try the one after the last match first.
-    std::size_t next = 0;
-    for (auto member : simdjson::dom::object(root)) {
-        if (next < N && fields[next].Name == member.key) {
-            fields[next++].Set(model, member.value);
-            continue;
-        }
-        for (std::size_t i = 0; i < N; ++i) {
-            if (fields[i].Name == member.key) {
-                fields[i].Set(model, member.value);
-                next = i + 1;
-                break;
-            }
-        }
-    }
-}
-
-// One parser and one padded input buffer per thread, reused; a very large text gets its own, so
-// that its buffers do not stay allocated.
-template <class Fn>
-auto WithParsed(std::string_view text, Fn&& fn) {
-    constexpr std::size_t kKeepLimit = 1 << 20;
-    struct Scratch {
-        simdjson::dom::parser parser;
-        std::string padded;
-    };
-    thread_local Scratch shared;
-    std::unique_ptr<Scratch> own;
-    Scratch* scratch = &shared;
-    if (text.size() > kKeepLimit) scratch = (own = std::make_unique<Scratch>()).get();
-    // The parser reads up to SIMDJSON_PADDING bytes past the text.
-    std::string& padded = scratch->padded;
-    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING)
-        padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
-    std::memcpy(padded.data(), text.data(), text.size());
-    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-    element root;
-    auto error = scratch->parser.parse(padded.data(), text.size(), false).get(root);
-    if (error) throw JsonReadError(std::string("not JSON: ") + simdjson::error_message(error));
-    return fn(root);
-}
-
-#define VANTOR_FIELD(T, name, reader) \
-    Field<T> { #name, [](T& m, element v) { m.name = reader(v, #name); } }
-
+#define VANTOR_FIELD VANTOR_JSON_FIELD
 const Field<Vantor::PlayerModel> kPlayerFields[] = {
     VANTOR_FIELD(Vantor::PlayerModel, PlayerId, ReadGuid),
     VANTOR_FIELD(Vantor::PlayerModel, PlayerName, ReadString),
@@ -380,15 +295,6 @@ const Field<ZorbitPointModel> kZorbitPointFields[] = {
 };
 
 #undef VANTOR_FIELD
-
-template <class T, std::size_t N>
-T ReadRecord(std::string_view text, const Field<T> (&fields)[N]) {
-    return WithParsed(text, [&](element root) {
-        T model;
-        ReadMembers(root, model, fields);
-        return model;
-    });
-}
 }  // namespace
 
 template <>

@@ -1,0 +1,141 @@
+#pragma once
+// The pieces every reader of our JSON forms shares: parsing into a reused parser, failures that
+// name the member, the member table, and the value forms all records read alike. For .cpp files
+// only: simdjson stays out of the public headers.
+#include <simdjson.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/DateTime.h"
+#include "webservice/models/Json.h"
+#include "world/Enumerations.h"
+
+namespace Webservice::Models::detail {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+[[noreturn]] inline void Fail(std::string_view member, std::string_view what) {
+    std::string msg;
+    if (!member.empty()) msg.append("member \"").append(member).append("\": ");
+    msg.append(what);
+    throw JsonReadError(msg);
+}
+
+// A name through the enumeration's table; a number through `fromNumber` (given INT64 and UINT64
+// elements), which gives nothing where the reader takes no such number.
+template <class E, class FromNumber>
+E ReadEnumWith(element v, std::string_view member, FromNumber fromNumber) {
+    if (v.type() == element_type::STRING) {
+        if (auto e = Enumerations::TryParse<E>(std::string_view(v))) return *e;
+        Fail(member, "not a member of " + std::string(Enumerations::EnumInfo<E>::TypeName));
+    }
+    if (v.type() == element_type::INT64 || v.type() == element_type::UINT64)
+        if (std::optional<E> e = fromNumber(v, member)) return *e;
+    Fail(member, "expected an enumeration name or number");
+}
+
+inline engine::DateTime ReadDateTime(element v, std::string_view member) {
+    if (v.type() == element_type::STRING)
+        if (auto d = engine::DateTime::TryParseIso(std::string_view(v))) return *d;
+    Fail(member, "expected a date-time");
+}
+
+// A list is a plain array or an object holding it under "$values"; null reads as empty.
+template <class T, class F>
+std::vector<T> ReadList(element v, std::string_view member, F readItem) {
+    std::vector<T> out;
+    if (v.type() == element_type::NULL_VALUE) return out;
+    element array = v;
+    if (v.type() == element_type::OBJECT) {
+        bool found = false;
+        for (auto field : simdjson::dom::object(v))
+            if (field.key == "$values") array = field.value, found = true;
+        if (!found) Fail(member, "list object without \"$values\"");
+    }
+    if (array.type() != element_type::ARRAY) Fail(member, "expected a list");
+    for (element item : simdjson::dom::array(array)) out.push_back(readItem(item, member));
+    return out;
+}
+
+// One member of a record: its name and how its value is read into the record.
+template <class T>
+struct Field {
+    std::string_view Name;
+    void (*Set)(T&, element);
+};
+
+// Sets the record's members that the object names; unknown members are skipped.
+template <class T, std::size_t N>
+void ReadMembers(element root, T& model, const Field<T> (&fields)[N]) {
+    if (root.type() != element_type::OBJECT) Fail({}, "expected a JSON object");
+    // Texts usually list members in declared order: try the one after the last match first.
+    std::size_t next = 0;
+    for (auto member : simdjson::dom::object(root)) {
+        if (next < N && fields[next].Name == member.key) {
+            fields[next++].Set(model, member.value);
+            continue;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            if (fields[i].Name == member.key) {
+                fields[i].Set(model, member.value);
+                next = i + 1;
+                break;
+            }
+        }
+    }
+}
+
+// A parser and a padded input buffer for one thread, reused from text to text.
+struct ParseScratch {
+    simdjson::dom::parser parser;
+    std::string padded;
+};
+
+inline ParseScratch& ThreadScratch() {
+    thread_local ParseScratch scratch;
+    return scratch;
+}
+
+// Calls fn with the root of `text`. A very large text gets a parser of its own, so that its
+// buffers do not stay allocated. fn must not parse again on the same thread.
+template <class Fn>
+auto WithParsed(std::string_view text, Fn&& fn) {
+    constexpr std::size_t kKeepLimit = 1 << 20;
+    std::unique_ptr<ParseScratch> own;
+    ParseScratch* scratch = &ThreadScratch();
+    if (text.size() > kKeepLimit) scratch = (own = std::make_unique<ParseScratch>()).get();
+    // The parser reads up to SIMDJSON_PADDING bytes past the text.
+    std::string& padded = scratch->padded;
+    if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING)
+        padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(padded.data(), text.data(), text.size());
+    std::memset(padded.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    element root;
+    auto error = scratch->parser.parse(padded.data(), text.size(), false).get(root);
+    if (error) throw JsonReadError(std::string("not JSON: ") + simdjson::error_message(error));
+    return fn(root);
+}
+
+// A default record with the members the JSON object of `text` names.
+template <class T, std::size_t N>
+T ReadRecord(std::string_view text, const Field<T> (&fields)[N]) {
+    return WithParsed(text, [&](element root) {
+        T model;
+        ReadMembers(root, model, fields);
+        return model;
+    });
+}
+
+}  // namespace Webservice::Models::detail
+
+// A table row that reads member `name` of record type T with reader(element, member name).
+#define VANTOR_JSON_FIELD(T, name, reader)                                                         \
+    ::Webservice::Models::detail::Field<T> {                                                       \
+        #name, [](T& m, ::simdjson::dom::element v) { m.name = reader(v, #name); }                \
+    }
