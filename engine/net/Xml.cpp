@@ -11,6 +11,8 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/core/DecimalText.h"
+
 namespace engine {
 namespace {
 
@@ -387,45 +389,13 @@ std::string XmlWriter::ToString() {
 
 namespace {
 
-// Digits and decimal exponent of the shortest text that reads back as `value` (finite, > 0).
-template <class T>
-std::string Shortest(T value) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string s(buf, res.ptr);  // d[.ddd]e±xx
-    auto e = s.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (s[i] != '.' && s[i] != '-') digits += s[i];
-    int exp = std::stoi(s.substr(e + 1));
-    bool negative = s[0] == '-';
-    // Fixed form within the usual range, else d.dddE±xx with at least two exponent digits.
-    std::string out = negative ? "-" : "";
-    if (exp >= -4 && exp < 15) {
-        if (exp < 0) {
-            out += "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
-        } else if (static_cast<std::size_t>(exp) + 1 >= digits.size()) {
-            out += digits + std::string(static_cast<std::size_t>(exp) + 1 - digits.size(), '0');
-        } else {
-            out += digits.substr(0, static_cast<std::size_t>(exp) + 1) + "." + digits.substr(static_cast<std::size_t>(exp) + 1);
-        }
-    } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += exp < 0 ? "E-" : "E+";
-        int a = exp < 0 ? -exp : exp;
-        if (a < 10) out += '0';
-        out += std::to_string(a);
-    }
-    return out;
-}
-
 template <class T>
 std::string FloatText(T value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0) return std::signbit(value) ? "-0" : "0";
-    return Shortest(value);
+    // The shortest text that reads back as the value, in exponent form from 1E+15.
+    return DecimalText(value, 0, 15);
 }
 
 std::string_view Trim(std::string_view t) {
