@@ -1,13 +1,10 @@
 // The frame loop's cost: 10,000 components with an empty OnFrame stepped by the engine, against a
 // plain loop of virtual calls over 10,000 objects; and what 10,000 routines asleep on game time
 // add to a frame of the same scene.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/core/Core.h"
 
 namespace {
@@ -86,49 +83,19 @@ BENCHMARK(BM_PlainVirtualLoop)->Repetitions(7);
 BENCHMARK(BM_EngineStep)->Repetitions(7);
 BENCHMARK(BM_EngineStepWithSleepers)->Repetitions(7);
 
-// Keeps every repetition's time per iteration, by benchmark.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    // No colours: the figures below must start their lines.
-    Collector() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The fastest repetition: other work on the machine only ever adds time.
-    double Best(const std::string& name) const {
-        auto it = times.find(name);
-        if (it == times.end() || it->second.empty()) return 0;
-        return *std::min_element(it->second.begin(), it->second.end());
-    }
-    std::map<std::string, std::vector<double>> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace bench_support;
     engine::Log::SetConsole(false);
-    // Repetitions of the three cases take turns, so a change of load on the machine hits all alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
+    BestOfRepetitions collector(BestOfRepetitions::Clock::Cpu);
+    RunInterleaved(argc, argv, collector);
 
     double plain = collector.Best("BM_PlainVirtualLoop");
     double step = collector.Best("BM_EngineStep");
     double sleeping = collector.Best("BM_EngineStepWithSleepers");
-    if (plain <= 0 || step <= 0 || sleeping <= 0) {
-        std::fprintf(stderr, "frame_loop: a benchmark did not run\n");
-        return 1;
-    }
-    std::printf("frame-loop-ratio: %.2f ratio (target <= 2)\n", step / plain);
-    std::printf("sleeping-routines-overhead: %.2f percent (target <= 5)\n",
-                (sleeping - step) / step * 100.0);
+    if (!AllRan("frame_loop", {plain, step, sleeping})) return 1;
+    PrintFigure("frame-loop-ratio", step / plain, 2, "ratio", "<= 2");
+    PrintFigure("sleeping-routines-overhead", (sleeping - step) / step * 100.0, 2, "percent", "<= 5");
     return 0;
 }

@@ -1,14 +1,9 @@
 // The local player store: saving space objects one after another (each new one rewrites the
 // index, so a save costs more as the index grows) and loading them back.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <fstream>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "Harness.h"
 #include "engine/core/Guid.h"
 #include "engine/core/Log.h"
@@ -99,50 +94,21 @@ BENCHMARK(BM_SaveNewObject)
     ->UseRealTime();
 BENCHMARK(BM_LoadObjects)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps every repetition's real time per iteration, by benchmark and argument.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    Collector() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.run_name.function_name + "/" + r.run_name.args].push_back(
-                    r.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The fastest repetition: other work on the machine only ever adds time.
-    double Best(const std::string& name) const {
-        auto it = times.find(name);
-        if (it == times.end() || it->second.empty()) return 0;
-        return *std::min_element(it->second.begin(), it->second.end());
-    }
-    std::map<std::string, std::vector<double>> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace bench_support;
     engine::Log::SetConsole(false);
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
+    BestOfRepetitions collector(BestOfRepetitions::Clock::Real);
+    RunInterleaved(argc, argv, collector);
 
     double at100 = collector.Best("BM_SaveNewObject/100");  // microseconds
     double at1000 = collector.Best("BM_SaveNewObject/1000");
-    double load = collector.Best("BM_LoadObjects/");  // milliseconds per load
-    if (at100 <= 0 || at1000 <= 0 || load <= 0) {
-        std::fprintf(stderr, "store: a benchmark did not run\n");
-        return 1;
-    }
-    std::printf("store-save-us-at-100: %.1f us (target <= 5000)\n", at100);
-    std::printf("store-save-us-at-1000: %.1f us (target <= 5000)\n", at1000);
-    std::printf("store-save-growth: %.2f ratio (target <= 2)\n", at1000 / at100);
-    std::printf("store-load-objects-per-s: %.0f objects/s (target >= 20000)\n",
-                LOAD_COUNT / (load / 1000.0));
+    double load = collector.Best("BM_LoadObjects");  // milliseconds per load
+    if (!AllRan("store", {at100, at1000, load})) return 1;
+    PrintFigure("store-save-us-at-100", at100, 1, "us", "<= 5000");
+    PrintFigure("store-save-us-at-1000", at1000, 1, "us", "<= 5000");
+    PrintFigure("store-save-growth", at1000 / at100, 2, "ratio", "<= 2");
+    PrintFigure("store-load-objects-per-s", LOAD_COUNT / (load / 1000.0), 0, "objects/s", ">= 20000");
     return 0;
 }
