@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <time.h>
-
-#include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "Zone.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Guid.h"
 
@@ -18,30 +15,11 @@ namespace {
 // Sets the machine's zone for one test (ctest runs each test in its own process).
 class DateTimeZoneTest : public ::testing::Test {
 protected:
-    void UseZone(const char* tz) {
-        if (!_SavedZone) {
-            const char* now = getenv("TZ");
-            _SavedZone = now ? std::optional<std::string>(now) : std::optional<std::string>("");
-            _HadZone = now != nullptr;
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    // Puts the machine's zone back for the tests that follow in the same process.
-    void RestoreZone() {
-        if (!_SavedZone) return;
-        if (_HadZone)
-            setenv("TZ", _SavedZone->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        _SavedZone.reset();
-    }
-    void TearDown() override { RestoreZone(); }
+    void UseZone(const char* tz) { _zone.Use(tz); }
+    void TearDown() override { _zone.Restore(); }
 
 private:
-    std::optional<std::string> _SavedZone;
-    bool _HadZone = false;
+    testing_support::ZoneOverride _zone;
 };
 }  // namespace
 

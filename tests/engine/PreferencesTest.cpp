@@ -3,9 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "Files.h"
 #include "Harness.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Preferences.h"
@@ -13,19 +11,10 @@
 
 using namespace engine;
 using testing_support::EngineTest;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteText(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 // Files beside preferences.toml whose name starts with `prefix`.
 std::vector<std::filesystem::path> Beside(const std::filesystem::path& file,
@@ -61,7 +50,7 @@ TEST_F(PreferencesTest, ValuesSurviveInAReadableFileUnderAnyKey) {
     EXPECT_EQ(Preferences::GetFloat("SaveLogin"), std::nullopt);
     EXPECT_EQ(Preferences::GetString("MusicVol"), std::nullopt);
 
-    auto text = ReadText(Preferences::File());
+    auto text = ReadBytes(Preferences::File());
     EXPECT_NE(text.find("\"a.b\" = \"v:a.b\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"MusicVol\" = 0.7\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"SoundEffectsVol\" = 1.0\n"), std::string::npos) << text;
@@ -75,17 +64,17 @@ TEST_F(PreferencesTest, ValuesSurviveInAReadableFileUnderAnyKey) {
     ASSERT_TRUE(Preferences::DeleteKey("a.b"));
     EXPECT_FALSE(Preferences::HasKey("a.b"));
     EXPECT_TRUE(Preferences::DeleteKey("never there"));
-    WriteText(Preferences::File(), ReadText(Preferences::File()) + "\"Hand\" = 3\n");
+    WriteBytes(Preferences::File(), ReadBytes(Preferences::File()) + "\"Hand\" = 3\n");
     EXPECT_EQ(Preferences::GetFloat("Hand"), 3.0f);
     EXPECT_TRUE(logs.Lines(LogLevel::Error).empty()) << logs.Dump();
 }
 
 TEST_F(PreferencesTest, EntriesWrittenByHandOfOtherKindsAreKeptOnRewrite) {
-    WriteText(Preferences::File(),
+    WriteBytes(Preferences::File(),
               "Flag = true\nList = [1, \"two\", 3.5]\nWhen = 2024-05-01T10:20:30Z\n[Nested]\ninner "
               "= \"x\"\n");
     ASSERT_TRUE(Preferences::SetString("Language", "English"));
-    auto text = ReadText(Preferences::File());
+    auto text = ReadBytes(Preferences::File());
     EXPECT_NE(text.find("\"Flag\" = true"), std::string::npos) << text;
     EXPECT_NE(text.find("\"List\" = [1, \"two\", 3.5]"), std::string::npos) << text;
     EXPECT_NE(text.find("\"When\" = 2024-05-01T10:20:30Z"), std::string::npos) << text;
@@ -142,11 +131,11 @@ TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideAndAFreshOneMade) {
         bool byWrite;
     };
     const std::vector<Case> cases = {
-        {"syntax error, found by a read", [](auto& f) { WriteText(f, "SaveLogin = = \"true\"\n"); },
+        {"syntax error, found by a read", [](auto& f) { WriteBytes(f, "SaveLogin = = \"true\"\n"); },
          false},
         {"syntax error, found by a write",
-         [](auto& f) { WriteText(f, "\"PlayerName\" = \"unterminated\n"); }, true},
-        {"not UTF-8", [](auto& f) { WriteText(f, "\"PlayerName\" = \"\xff\xfe\"\n"); }, false},
+         [](auto& f) { WriteBytes(f, "\"PlayerName\" = \"unterminated\n"); }, true},
+        {"not UTF-8", [](auto& f) { WriteBytes(f, "\"PlayerName\" = \"\xff\xfe\"\n"); }, false},
         {"a folder in its place", [](auto& f) { std::filesystem::create_directory(f); }, true},
     };
     for (auto& c : cases) {
@@ -182,7 +171,7 @@ TEST_F(PreferencesTest, ProtectedValuesRoundTripAndStayOffThePage) {
     auto stored = Preferences::GetString("Password");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->rfind("enc1:", 0), 0u);
-    EXPECT_EQ(ReadText(Preferences::File()).find(secret), std::string::npos);
+    EXPECT_EQ(ReadBytes(Preferences::File()).find(secret), std::string::npos);
     // Two seals of the same value differ (fresh nonce each time).
     ASSERT_TRUE(Preferences::SetProtectedString("Password", secret));
     EXPECT_NE(Preferences::GetString("Password"), stored);

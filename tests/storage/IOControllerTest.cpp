@@ -1,10 +1,9 @@
 // The local player store on real files in the test's temporary data folder.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "Files.h"
 #include "Harness.h"
 #include "engine/core/Guid.h"
 #include "engine/store/DataFolders.h"
@@ -15,27 +14,18 @@
 #include "webservice/models/JsonWriter.h"
 
 namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 using storage::StoreError;
 using Vantor::LocalPlayController;
 
 namespace {
 
-std::string Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void Put(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 // Every file below the data folder with its bytes, to show that nothing changed.
 std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> files;
     for (auto& e : fs::recursive_directory_iterator(engine::DataFolders::DataDir()))
-        if (e.is_regular_file()) files[e.path().string()] = Bytes(e.path());
+        if (e.is_regular_file()) files[e.path().string()] = ReadBytes(e.path());
     return files;
 }
 
@@ -80,10 +70,10 @@ protected:
 TEST_F(StoreTest, LocalPasswordWritesTheRecordAndTheDigest) {
     SignIn("Ann", "Secret");
     EXPECT_EQ(IOController::_Path, engine::DataFolders::DataDir().string() + "/Ann/");
-    std::string record = Bytes(File("Player.dat"));
+    std::string record = ReadBytes(File("Player.dat"));
     EXPECT_EQ(record, Webservice::Models::ToJson(*IOController::PlayerModel) + "\n");
     EXPECT_EQ(record.rfind("{\"$type\":\"Vantor.PlayerModel, ", 0), 0u);
-    EXPECT_EQ(Bytes(File("pw.dat")),
+    EXPECT_EQ(ReadBytes(File("pw.dat")),
               storage::EncodeLengthPrefixed(UtilityMethods::GetHash("Secret")));
 
     EXPECT_TRUE(IOController::LocalPlayerPasswordCorrect("ignored", "Secret"));
@@ -140,13 +130,13 @@ TEST_F(StoreTest, SavingAndRemovingObjectsKeepsTheIndex) {
     SpaceObject a = Object("A"), b = Object("B");
     LocalPlayController::AddSaveLocal(a);
     LocalPlayController::AddSaveLocal(b);
-    EXPECT_EQ(Bytes(File("SpaceObjects.dat")), a.ObjectId + ";" + b.ObjectId + ";\n");
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), a.ObjectId + ";" + b.ObjectId + ";\n");
     EXPECT_EQ(IOController::GetLocalSpaceObjectsIndex(), a.ObjectId + ";" + b.ObjectId + ";");
-    EXPECT_EQ(Bytes(File(a.ObjectId)), storage::EncodeLengthPrefixed(ToJson(a)));
+    EXPECT_EQ(ReadBytes(File(a.ObjectId)), storage::EncodeLengthPrefixed(ToJson(a)));
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b}));
 
     LocalPlayController::RemoveLocal(a.ObjectId);
-    EXPECT_EQ(Bytes(File("SpaceObjects.dat")), b.ObjectId + ";\n");
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), b.ObjectId + ";\n");
     EXPECT_FALSE(fs::exists(File(a.ObjectId)));
     LocalPlayController::RemoveLocal(a.ObjectId);  // already gone: no error
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{b});
@@ -218,7 +208,7 @@ TEST_F(StoreTest, BadObjectFilesFailTheLoadAndChangeNoFile) {
         storage::EncodeLengthPrefixed("[1,2,3]"),  // JSON, but no space object
     };
     for (const auto& bytes : bad) {
-        Put(File(b.ObjectId), bytes);
+        WriteBytes(File(b.ObjectId), bytes);
         IOController::FinishedLoadingSpaceObjects = 0;
         auto before = Snapshot();
         EXPECT_ANY_THROW(IOController::LoadSpaceObjectsLocal());
@@ -229,13 +219,13 @@ TEST_F(StoreTest, BadObjectFilesFailTheLoadAndChangeNoFile) {
 
 TEST_F(StoreTest, ContractsAreRemovedByTheirTextAndTheFileKeepsOneLineBreak) {
     SignIn();
-    Put(File("Contracts.dat"), "c1;c2;c1;c3;\n");
+    WriteBytes(File("Contracts.dat"), "c1;c2;c1;c3;\n");
     IOController::RemoveContractLocal("c1");
-    EXPECT_EQ(Bytes(File("Contracts.dat")), "c2;c3;\n");
+    EXPECT_EQ(ReadBytes(File("Contracts.dat")), "c2;c3;\n");
     IOController::RemoveContractLocal("c9");
-    EXPECT_EQ(Bytes(File("Contracts.dat")), "c2;c3;\n");
+    EXPECT_EQ(ReadBytes(File("Contracts.dat")), "c2;c3;\n");
     IOController::RemoveContractLocal("c3");
-    EXPECT_EQ(Bytes(File("Contracts.dat")), "c2;\n");
+    EXPECT_EQ(ReadBytes(File("Contracts.dat")), "c2;\n");
 }
 
 TEST_F(StoreTest, LookUpsInTheSceneList) {

@@ -2,30 +2,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "Files.h"
 #include "Harness.h"
 #include "storage/Hash.h"
 #include "storage/StoreFiles.h"
 
 namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 using namespace storage;
 using testing_support::TempDir;
 
 namespace {
-
-std::string Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void Put(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 TEST(LengthPrefixTest, PrefixBytesAndRoundTrip) {
     struct Case {
@@ -89,11 +79,11 @@ TEST(StringFileTest, WriteReadAndOverwriteInPlace) {
 TEST(StringFileTest, TruncatedFileFailsAndStaysAsItWas) {
     TempDir dir;
     auto file = dir.Path() / "obj";
-    Put(file,
+    WriteBytes(file,
         "\x10"
         "only five");
     EXPECT_THROW(ReadStringFile(file), StoreError);
-    EXPECT_EQ(Bytes(file),
+    EXPECT_EQ(ReadBytes(file),
               "\x10"
               "only five");
 }
@@ -102,7 +92,7 @@ TEST(TextFileTest, EndsInOneLineBreakWithoutByteOrderMark) {
     TempDir dir;
     auto file = dir.Path() / "SpaceObjects.dat";
     WriteTextFile(file, "Ünï;");
-    EXPECT_EQ(Bytes(file), "Ünï;\n");
+    EXPECT_EQ(ReadBytes(file), "Ünï;\n");
     EXPECT_EQ(ReadTextFile(file), "Ünï;\n");
     EXPECT_THROW(ReadTextFile(dir.Path() / "none"), StoreError);
 }
@@ -115,8 +105,8 @@ TEST(TextFileTest, ReplacementIsANewFileNotARewrite) {
     WriteTextFile(file, "old");
     ASSERT_EQ(::link(file.c_str(), (dir.Path() / "held").c_str()), 0);
     WriteTextFile(file, "new");
-    EXPECT_EQ(Bytes(file), "new\n");
-    EXPECT_EQ(Bytes(dir.Path() / "held"), "old\n");
+    EXPECT_EQ(ReadBytes(file), "new\n");
+    EXPECT_EQ(ReadBytes(dir.Path() / "held"), "old\n");
     // No temporary file is left beside it, and the file is the owner's alone.
     std::set<std::string> names;
     for (auto& e : fs::directory_iterator(dir.Path())) names.insert(e.path().filename().string());

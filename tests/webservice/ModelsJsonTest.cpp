@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <time.h>
-
-#include <optional>
 #include <random>
 #include <regex>
 
+#include "Zone.h"
 #include "engine/store/Settings.h"
 #include "webservice/models/Json.h"
 #include "webservice/models/JsonWriter.h"
@@ -33,33 +30,14 @@ protected:
         engine::Settings::Set(values);
         ResetDefaultJsonSettings();
     }
-    void UseZone(const char* tz) {
-        if (!_SavedZone) {
-            const char* now = getenv("TZ");
-            _SavedZone = now ? std::optional<std::string>(now) : std::optional<std::string>("");
-            _HadZone = now != nullptr;
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    // Puts the machine's zone back for the tests that follow in the same process.
-    void RestoreZone() {
-        if (!_SavedZone) return;
-        if (_HadZone)
-            setenv("TZ", _SavedZone->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        _SavedZone.reset();
-    }
+    void UseZone(const char* tz) { _zone.Use(tz); }
     void TearDown() override {
-        RestoreZone();
+        _zone.Restore();
         ResetDefaultJsonSettings();
     }
 
 private:
-    std::optional<std::string> _SavedZone;
-    bool _HadZone = false;
+    testing_support::ZoneOverride _zone;
 };
 
 std::string WriteWith(void (*fn)(JsonWriter&)) {
