@@ -35,6 +35,16 @@ protected:
         Button("Close", {600, 600, 80, 40}, o);
         return menu;
     }
+    // A started scene holding the menu control and two closed menus, A and B.
+    void LoadTwoMenus(SuperMenu*& a, SuperMenu*& b) {
+        LoadScene([&] {
+            auto* m = SceneObject::Create("Menus");
+            control = m->AddComponent<MenuControl>();
+            a = Menu("A", m);
+            b = Menu("B", m);
+        });
+        Step();
+    }
     static std::pair<int, int> Depths(SuperMenu* m) {
         return {m->GetComponent<Panel>()->Depth(), m->Owner().FindChild("List")->GetComponent<Panel>()->Depth()};
     }
@@ -43,13 +53,7 @@ protected:
 
 TEST_F(MenuTest, PanelDepthsFollowTheStackAsMenusOpenAndClose) {
     SuperMenu *a = nullptr, *b = nullptr;
-    LoadScene([&] {
-        auto* m = SceneObject::Create("Menus");
-        control = m->AddComponent<MenuControl>();
-        a = Menu("A", m);
-        b = Menu("B", m);
-    });
-    Step();
+    LoadTwoMenus(a, b);
     control->OpenMenu(a);
     EXPECT_EQ(Depths(a), D(10, 11));
     control->OpenMenu(b);
@@ -227,13 +231,7 @@ TEST_F(MenuTest, IconSelectionRaisesOneIconAtATimeAndLowersItAfterTheReverseTwee
 
 TEST_F(MenuTest, HidingShowingCollidersAndInternalComponents) {
     SuperMenu *a = nullptr, *b = nullptr;
-    LoadScene([&] {
-        auto* m = SceneObject::Create("Menus");
-        control = m->AddComponent<MenuControl>();
-        a = Menu("A", m);
-        b = Menu("B", m);
-    });
-    Step();
+    LoadTwoMenus(a, b);
     control->HideMenu(a);
     control->HideMenu(a);
     EXPECT_EQ(MenuControl::_HiddenMenus, (std::vector<Ref<SuperMenu>>{a}));
