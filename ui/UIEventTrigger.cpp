@@ -8,6 +8,7 @@
 using namespace engine;
 
 Ref<UIEventTrigger> UIEventTrigger::current;
+int UIEventTrigger::_firing = 0;
 
 namespace {
 std::uint64_t NextHandlerId() {
@@ -72,7 +73,7 @@ void UIEventTrigger::Add(const std::string& eventType, Component* script, const 
         Component* t = h.target.Get();
         const auto* e = t ? t->GetOperations().Find(methodName) : nullptr;
         if (!e || e->arity != 1) {
-            if (entry) failure(t ? t : script);
+            if (entry) failure(script);
             return;
         }
         h.parameter = std::move(parameter);
@@ -128,6 +129,7 @@ void UIEventTrigger::Fire(EventHandlerList& list) {
     Ref<UIEventTrigger> self(this);
     Ref<UIEventTrigger> previous = current;
     current = self;
+    ++_firing;
     std::size_t pos = 0;
     // A handler may change the list: go on with whatever stands at the same position if the one
     // that ran has gone from there, otherwise with the next one.
@@ -142,6 +144,7 @@ void UIEventTrigger::Fire(EventHandlerList& list) {
         if (!self) break;  // the trigger went with its lists
         if (pos < list.size() && list[pos].id == h.id) ++pos;
     }
+    --_firing;
     current = previous;
 }
 

@@ -71,5 +71,8 @@ private:
     EventHandlerList* ListForAdd(const std::string& eventType);
     EventHandlerList* ListForRemove(const std::string& eventType);
     void Invoke(const EventHandler& handler);
-    bool Guarded() const { return current.Get() != nullptr; }
+    // A trigger destroyed by its own handler reads as none in `current`; the count keeps the
+    // guard up until that firing has ended.
+    static int _firing;
+    bool Guarded() const { return current.Get() != nullptr || _firing > 0; }
 };

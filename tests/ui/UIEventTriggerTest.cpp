@@ -168,6 +168,15 @@ TEST_F(TriggerTest, CurrentGuardsAgainstReentryAndHandlersMayChangeTheirList) {
     EXPECT_FALSE(UIEventTrigger::current);
     Click(b);
     EXPECT_EQ(Take(), std::vector<std::string>{"Hit"});
+    // Also while the firing trigger has just been destroyed by its own handler.
+    UIEventTrigger* c = Button("C", {400, 0, 100, 100});
+    c->Add("", probe, "DestroyThenClickOther");
+    probe->destroyFirst = &c->Owner();
+    InputDispatcher::SendClick(&c->Owner());
+    EXPECT_EQ(Take(), std::vector<std::string>{"ClickOther"});
+    EXPECT_FALSE(UIEventTrigger::current);
+    Click(b);
+    EXPECT_EQ(Take(), std::vector<std::string>{"Hit"});
 
     // Emptying the list ends the firing; an appended handler runs in the same firing.
     a->onClick.clear();
@@ -190,6 +199,10 @@ TEST_F(TriggerTest, BadBindingsAndFiresAreLoggedAndTheOtherHandlersStillRun) {
     EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: Probe (Probe).NoSuchOperation to A"));
     a->Add("", probe, "Hit", std::string("an argument for an operation that takes none"));
     EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: Probe (Probe).Hit to A"));
+    // The argument goes to the first "Hit" handler (on another target); the message names the binder's.
+    b->Add("", probe, "Hit");
+    b->Add("", doomed, "Hit", std::string("x"));
+    EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: Doomed (Probe).Hit to B")) << logs.Dump();
     a->Add("", static_cast<Component*>(nullptr), "Hit");
     EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: none.Hit to A"));
     a->Add("", doomed, "Hit");

@@ -18,6 +18,7 @@ public:
     engine::Ref<UIEventTrigger> clearOnHit;   // "Clear" empties this trigger's click list
     engine::Ref<UIEventTrigger> appendTo;     // "Append" adds a "Hit" to this trigger's click list
     engine::Ref<engine::SceneObject> clickOn;  // "ClickOther" clicks this object
+    engine::Ref<engine::SceneObject> destroyFirst;  // "DestroyThenClickOther" destroys this first
 
     void Hit() { calls.push_back("Hit"); }
     void Say(std::string s) { calls.push_back("Say(" + s + ")"); }
@@ -33,6 +34,10 @@ public:
         calls.push_back("ClickOther");
         engine::InputDispatcher::SendClick(clickOn.Get());
     }
+    void DestroyThenClickOther() {
+        engine::DestroyNow(destroyFirst.Get());
+        ClickOther();
+    }
     void WhoFired() { calls.push_back("current=" + (UIEventTrigger::current ? UIEventTrigger::current->Name() : "none")); }
     void Throw() { throw std::runtime_error("boom"); }
 
@@ -43,6 +48,7 @@ public:
                                                   .Add("Clear", &Probe::Clear)
                                                   .Add("Append", &Probe::Append)
                                                   .Add("ClickOther", &Probe::ClickOther)
+                                                  .Add("DestroyThenClickOther", &Probe::DestroyThenClickOther)
                                                   .Add("WhoFired", &Probe::WhoFired)
                                                   .Add("Throw", &Probe::Throw);
         return ops;
