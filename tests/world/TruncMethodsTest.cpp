@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,19 @@ std::vector<Case> Cases() {
     };
 }
 
+// A language whose numbers read 1.234.567,89: what a player's machine may be set to.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 TEST(TruncMethods, TableOfCases) {
     for (auto& c : Cases()) EXPECT_EQ(c.run(), c.expected) << c.operation;
+    // The same texts whatever the process-wide locale says.
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    for (auto& c : Cases()) EXPECT_EQ(c.run(), c.expected) << c.operation << " (comma-decimal locale)";
+    std::locale::global(previous);
 }
 
 TEST(NumberText, GeneralForms) {
