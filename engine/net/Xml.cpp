@@ -414,7 +414,8 @@ T ParseFloat(std::string_view text, const char* type) {
     std::string_view body = t;
     if (!body.empty() && body.front() == '+') body.remove_prefix(1);
     std::string_view digits = body;
-    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    // One sign at most: "+-1" is no number.
+    if (!digits.empty() && digits.front() == '-' && body.size() == t.size()) digits.remove_prefix(1);
     // Only the decimal forms of XML Schema: no "inf", "nan" or hexadecimal forms.
     if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
         throw std::invalid_argument(std::string("not a valid ") + type + ": '" + std::string(text) + "'");

@@ -133,6 +133,7 @@ TEST(SerializableDictionary, XmlThatBreaksTheFormFailsAtThatPoint) {
         {"action that is no member", "<a>" + first + "<item><key><Action>Launch</Action></key><value><double>1</double></value></item></a>"},
         {"action as a number", "<a>" + first + "<item><key><Action>1</Action></key><value><double>1</double></value></item></a>"},
         {"value that is no double", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>ten</double></value></item></a>"},
+        {"value with two signs", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>+-1</double></value></item></a>"},
         {"missing value", "<a>" + first + "<item><key><Action>Idle</Action></key></item></a>"},
         {"missing end of item", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>1</double></value></a>"},
         {"document ends early", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>1</dou"},
