@@ -441,7 +441,10 @@ float ToSingle(std::string_view text) { return ParseFloat<float>(text, "float");
 
 std::int64_t ToInt64(std::string_view text) {
     auto t = Trim(text);
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    if (!t.empty() && t.front() == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && t.front() == '-') throw std::invalid_argument("not a valid integer: '" + std::string(text) + "'");
+    }
     std::int64_t value = 0;
     auto res = std::from_chars(t.data(), t.data() + t.size(), value);
     if (res.ec == std::errc::result_out_of_range) throw std::out_of_range("integer out of range: '" + std::string(text) + "'");

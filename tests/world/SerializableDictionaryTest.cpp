@@ -88,6 +88,11 @@ TEST(SerializableDictionary, DoublesInXmlSchemaForm) {
         "<item><key><Action>Build</Action></key><value><double>+.5</double></value></item></d>");
     EXPECT_EQ(other.at(Action::Idle), 2500);
     EXPECT_EQ(other.at(Action::Build), 0.5);
+    // Integers take one sign at most, like doubles.
+    EXPECT_EQ(engine::XmlConvert::ToInt32(" +7 "), 7);
+    EXPECT_EQ(engine::XmlConvert::ToInt64("-7"), -7);
+    for (const char* bad : {"+-1", "--1", "-+1", "+", ""})
+        EXPECT_THROW(engine::XmlConvert::ToInt64(bad), std::invalid_argument) << bad;
 }
 
 TEST(SerializableDictionary, ReadingAddsAndRefusesRepeatedKeys) {
