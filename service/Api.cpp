@@ -109,8 +109,10 @@ bool IsEmailAddress(std::string_view text) {
     if (domain.empty() || domain.find('.') == std::string_view::npos || domain.front() == '.' ||
         domain.back() == '.' || domain.find("..") != std::string_view::npos)
         return false;
+    // "_" as well: the client's own address test takes it in a domain, and it can't add a
+    // recipient or a header.
     for (char c : domain) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
     }
     return true;
 }

@@ -2,7 +2,11 @@
 // default: with no address set, the client starts the service and trusts its authority.
 #include <httplib.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include "Harness.h"
+#include "engine/widgets/Label.h"
 #include "engine/net/EmbeddedService.h"
 #include "engine/store/Settings.h"
 #include "scene/SceneController.h"
@@ -23,7 +27,10 @@ protected:
         config.DataDir = DataDir() / "service";
         config.Argon2 = {1024, 1, 1};
         config.Threads = 8;
-        config.RequestLog = [](std::string_view) {};
+        config.RequestLog = [this](std::string_view line) {
+            std::lock_guard lock(_logMutex);
+            _requests.emplace_back(line);
+        };
         web = std::make_unique<service::WebService>(config);
         int port = web->Start();
         auto v = _saved;
@@ -63,11 +70,23 @@ protected:
         return r->status;
     }
 
+    // The statuses the service answered to `function`, in order, from its request log.
+    std::vector<int> Answered(const std::string& function) {
+        std::lock_guard lock(_logMutex);
+        std::vector<int> out;
+        const std::string prefix = "request " + function + " ";
+        for (const auto& line : _requests)
+            if (line.rfind(prefix, 0) == 0) out.push_back(std::atoi(line.c_str() + prefix.size()));
+        return out;
+    }
+
     std::unique_ptr<service::WebService> web;
     engine::Ref<WebserviceController> controller;
 
 private:
     engine::SettingsValues _saved;
+    std::mutex _logMutex;
+    std::vector<std::string> _requests;
 };
 
 TEST_F(ClientAgainstService, LoginChainScoresAndALostSession) {
@@ -115,6 +134,49 @@ TEST_F(ClientAgainstService, LoginChainScoresAndALostSession) {
     controller->CheckZorbitPlayer();
     ASSERT_TRUE(RunUntilReal([] { return SceneController::ForcedOffline; }, 20));
     EXPECT_FALSE(SceneController::PlayerIsValidated);
+}
+
+// Each operation's body, exactly as the client writes it, is one the service takes.
+TEST_F(ClientAgainstService, EveryClientOperationIsAccepted) {
+    auto* names = engine::SceneObject::Create("Names")->AddComponent<engine::Label>();
+    auto* scores = engine::SceneObject::Create("Scores")->AddComponent<engine::Label>();
+    const std::string email = "ann.b_1@mail_host.example.org";
+    controller->InsertIpAndSetOnlineStatusToTrue({});
+    ASSERT_TRUE(RunUntilReal([] { return IOController::Online; }, 20));
+    controller->InsertPlayer(email, "Ann", "first-pw", {});
+    ASSERT_TRUE(RunUntilReal([] { return IOController::PlayerModel != nullptr; }, 20));
+
+    controller->UpdatePreviousEvent();
+    controller->CheckZorbitPlayer();
+    controller->InsertHighScore("Zorbit", "1");
+    controller->InsertHighScoreOriginal("AsteroidRacer2D", "1234");
+    controller->GetPlayerScores("Credits", names, scores, false, false);
+    controller->GetPlayerScores("Zorbit", names, scores, false, true);
+    controller->GetHighScores("AsteroidRacer2D", names, scores, false);
+    controller->GetHighScores("RnDTimedTest", names, scores, true);
+    auto list = controller->GetZorbitHighScores("Zorbit");
+    controller->SendMail(email, "Hello", "Nice game");
+    controller->UploadImage("Ann", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, '\x02'), "shot.png");
+    controller->UpdatePlayerPassword("second-pw");
+    controller->ResetPlayerPassword(email, {});
+    const std::vector<std::string> sent = {
+        "InsertIpPlatformVersionCheck", "InsertDidiredi", "UpdatePreviousEvent", "UpdatePlayer", "InsertZorbitPoint",
+        "InsertHighscore", "GetPlayerScores", "GetTenZorbitScores", "GetHighestScores", "GetLowestScores",
+        "GetZorbitScores", "SendMail", "UploadFile", "UpdatePlayerPassword", "ResetDidirediPassword"};
+    ASSERT_TRUE(RunUntilReal(
+        [&] { return std::all_of(sent.begin(), sent.end(), [&](auto& f) { return !Answered(f).empty(); }); }, 20));
+    for (const auto& f : sent) EXPECT_EQ(Answered(f), std::vector<int>{200}) << f;
+    EXPECT_FALSE(SceneController::ForcedOffline);
+
+    // The new password logs in through the whole chain; then the guest's record is taken too.
+    controller->ValidatePlayer("Ann", "second-pw", {});
+    ASSERT_TRUE(RunUntilReal([] { return SceneController::PlayerIsValidated; }, 20));
+    EXPECT_EQ(Answered("ValidatePlayer"), std::vector<int>{200});
+    EXPECT_EQ(Answered("GetPlayer"), std::vector<int>{200});
+    EXPECT_EQ(Answered("GetMiniGame"), std::vector<int>{200});
+    controller->ValidatePlayer("guest", "", {});
+    ASSERT_TRUE(RunUntilReal([&] { return !Answered("InsertGuestLogin").empty(); }, 20));
+    EXPECT_EQ(Answered("InsertGuestLogin"), std::vector<int>{200});
 }
 
 TEST_F(ClientAgainstService, WrongPasswordClearsLoading) {
