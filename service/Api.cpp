@@ -217,13 +217,18 @@ ApiReply Api::ValidatePlayer(const ApiRequest& r) {
     std::string name = body.String("PlayerName");
     std::string password = body.String("Password");
     std::int64_t now = Now();
-    // Locked: answer as for a wrong password, without spending a hash on it.
-    if (_storage.CountFailedLogins(name, now - _config.FailedLoginWindowSeconds) >= _config.FailedLoginLimit)
-        return {404, ""};
+    {
+        // Locked: answer as for a wrong password, without spending a hash on it. The attempt is
+        // counted as failed before the check and cleared on success, under one lock, so that
+        // logins sent in parallel can't all pass the count and get more guesses than the limit.
+        std::lock_guard lock(_loginMutex);
+        if (_storage.CountFailedLogins(name, now - _config.FailedLoginWindowSeconds) >= _config.FailedLoginLimit)
+            return {404, ""};
+        _storage.AddFailedLogin(name, now);
+    }
     auto player = _storage.FindPlayerByName(name);
     if (!player) {
         _passwords.DummyVerify(password);
-        _storage.AddFailedLogin(name, now);
         return {404, ""};
     }
     if (_passwords.Verify(player->PasswordHash, password)) {
@@ -237,7 +242,6 @@ ApiReply Api::ValidatePlayer(const ApiRequest& r) {
         _storage.ClearFailedLogins(name);
         return {201, JsonQuote(StartSession(player->Id))};
     }
-    _storage.AddFailedLogin(name, now);
     return {404, ""};
 }
 
@@ -360,12 +364,13 @@ ApiReply Api::InsertZorbitPoint(const ApiRequest& r) {
     std::string name = body.String("PlayerName");
     if (!AcceptableStatistic(game)) return {406, ""};
     // The record carries no token: accept points only for a player whose session is in use now
-    // (the client's upkeep call keeps it fresh while the game runs).
+    // (the client's upkeep call keeps it fresh while the game runs). Refused with 404, not 403:
+    // without a token nothing says the caller's session has ended, and a 403 would end it.
     auto player = _storage.FindPlayerByName(name);
-    if (!player) return {403, ""};
+    if (!player) return {404, ""};
     auto session = _storage.Session(player->Id);
     std::int64_t now = Now();
-    if (!session || now - session->LastSeen > _config.LiveSessionSeconds) return {403, ""};
+    if (!session || now - session->LastSeen > _config.LiveSessionSeconds) return {404, ""};
     if (!_pointLimiter.Allow(player->Id, now)) return {429, ""};
     Webservice::Models::ZorbitPointModel point;
     try {

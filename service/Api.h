@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,7 @@ private:
     std::filesystem::path _uploads;
     RateLimiter _mailLimiter;
     RateLimiter _pointLimiter;
+    std::mutex _loginMutex;
     std::function<void(std::string_view)> _log;
 };
 

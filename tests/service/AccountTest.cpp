@@ -94,6 +94,7 @@ TEST_F(ServiceTest, LoginGivesATokenAndANewLoginEndsTheOldSession) {
     EXPECT_NE(first, second);
     for (const char* fn : {"GetPlayer", "GetMiniGame"}) EXPECT_EQ(Post(fn, SessionBody("Ann", first)).status, 403) << fn;
     EXPECT_EQ(Post("UpdatePlayer", PlayerBody("Ann", "", "", first)).status, 403);
+    EXPECT_EQ(Post("UpdatePreviousEvent", PlayerBody("Ann", "", "", first, ",\"PreviousEvents\":[]")).status, 403);
     EXPECT_EQ(Post("GetPlayer", SessionBody("Ann", second)).status, 200);
     // A token is only good with its own player.
     std::string bobs = Register("Bob", "pw", "bob@example.org");
@@ -131,6 +132,25 @@ TEST_F(ServiceTest, TenFailedLoginsLockTheNameForFifteenMinutes) {
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "pw")).status, 200);
     for (int i = 0; i < 9; ++i) Post("ValidatePlayer", PlayerBody("Ann", "wrong"));
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "pw")).status, 200);
+}
+
+TEST_F(ServiceTest, LoginsSentInParallelGetNoMoreGuessesThanTheLimit) {
+    Register("Ann", "pw", "ann@example.org");
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            auto c = NewClient();
+            for (int i = 0; i < 5; ++i) {
+                auto res = c->Post(Path("ValidatePlayer"), PlayerBody("Ann", "wrong"), "application/json");
+                if (res && res->status == 404) ++refused;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(refused.load(), 30);
+    // One row per password checked: the limit, however the attempts overlapped.
+    EXPECT_EQ(Query("SELECT count(*) FROM failed_logins")[0][0], std::to_string(config.FailedLoginLimit));
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "pw")).status, 404);
 }
 
 TEST_F(ServiceTest, PasswordResetMailsATemporaryPasswordThatWorksOnce) {

@@ -88,7 +88,8 @@ TEST_F(ServiceTest, ZorbitPointsOnlyForALiveSessionAndRateLimited) {
     Register("Bob", "pw", "bob@example.org");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 200);
     EXPECT_EQ(Post("InsertZorbitPoint", Point("Bob", "Zorbit")).status, 200);
-    EXPECT_EQ(Post("InsertZorbitPoint", Point("Nobody", "Zorbit")).status, 403);
+    // Refused, but never with 403: the record has no token, and a 403 would end the sender's session.
+    EXPECT_EQ(Post("InsertZorbitPoint", Point("Nobody", "Zorbit")).status, 404);
     EXPECT_EQ(Post("InsertZorbitPoint", "{\"GameId\":\"Zorbit\"}").status, 406);
     EXPECT_EQ(Post("GetZorbitScores", Statistic("Zorbit")).body, "\"Ann;3;Bob;1\"");
     EXPECT_EQ(Post("GetTenZorbitScores", Statistic("Zorbit")).body, "\"Ann;3;Bob;1\"");
@@ -105,7 +106,7 @@ TEST_F(ServiceTest, ZorbitPointsOnlyForALiveSessionAndRateLimited) {
 TEST_F(ServiceTest, ZorbitPointsNeedASessionInUse) {
     std::string ann = Register("Ann", "pw", "ann@example.org");
     now += config.LiveSessionSeconds + 1;
-    EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 403);
+    EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 404);
     // Any call with the token (the client's upkeep) shows the session is in use again.
     EXPECT_EQ(Post("UpdatePlayer", PlayerBody("Ann", "", "", ann)).status, 200);
     EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 200);
@@ -187,7 +188,7 @@ TEST_F(ServiceTest, BadInputGetsAStatusNeverAFailure) {
         {"GetPlayer", "{\"PlayerName\":\"Ann\"}", 406},
         {"SendMail", "{\"email\":\"a@b.cd\"}", 406},
         {"UploadFile", "{}", 406},
-        {"InsertZorbitPoint", "{\"GameId\":\"Z\",\"PlayerName\":\"Ann\",\"TimeStamp\":\"yesterday\"}", 403},
+        {"InsertZorbitPoint", "{\"GameId\":\"Z\",\"PlayerName\":\"Ann\",\"TimeStamp\":\"yesterday\"}", 404},
         {"GetHighestScores", "", 400},
         {"NoSuchFunction", "{}", 404},
         {"getplayer", "{}", 404},
