@@ -90,6 +90,9 @@ TEST_F(StoreTest, LocalPasswordWritesTheRecordAndTheDigest) {
 }
 
 TEST_F(StoreTest, NamesFromOutsideStayOneFolderInTheDataFolder) {
+    // The data folder one level down in this test's own folder, so that whatever "../x" could
+    // reach is ours to check, not the machine's shared temporary folder.
+    engine::DataFolders::SetOverride(DataDir() / "data");
     for (const std::string name : {"../x", "a/b", "con", ".", "..", "Ёлка"}) {
         SignIn(name, "pw");
         fs::path folder = fs::path(IOController::_Path).parent_path();
