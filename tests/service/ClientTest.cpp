@@ -167,10 +167,14 @@ TEST_F(ClientAgainstService, EveryClientOperationIsAccepted) {
         [&] { return std::all_of(sent.begin(), sent.end(), [&](auto& f) { return !Answered(f).empty(); }); }, 20));
     for (const auto& f : sent) EXPECT_EQ(Answered(f), std::vector<int>{200}) << f;
     EXPECT_FALSE(SceneController::ForcedOffline);
+    // The raw list reached the client (its content depends on which request the service took first).
+    EXPECT_TRUE(RunUntilReal([&] { return list().has_value(); }, 20));
 
     // The new password logs in through the whole chain; then the guest's record is taken too.
     controller->ValidatePlayer("Ann", "second-pw", {});
     ASSERT_TRUE(RunUntilReal([] { return SceneController::PlayerIsValidated; }, 20));
+    // The service logs a request just after answering it.
+    ASSERT_TRUE(RunUntilReal([&] { return !Answered("GetMiniGame").empty(); }, 20));
     EXPECT_EQ(Answered("ValidatePlayer"), std::vector<int>{200});
     EXPECT_EQ(Answered("GetPlayer"), std::vector<int>{200});
     EXPECT_EQ(Answered("GetMiniGame"), std::vector<int>{200});
