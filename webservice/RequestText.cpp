@@ -1,6 +1,8 @@
 #include "webservice/RequestText.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace Webservice {
 namespace {
@@ -47,8 +49,14 @@ std::size_t SkipSpace(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string ToAsciiBody(std::string_view utf8) {
-    // Bodies are nearly always ASCII already.
+    // Bodies are nearly always ASCII already: look for a high bit eight bytes at a time.
     std::size_t first = 0;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+    for (; first + 8 <= utf8.size(); first += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, utf8.data() + first, 8);
+        if (word & HIGH_BITS) break;
+    }
     while (first < utf8.size() && static_cast<unsigned char>(utf8[first]) < 0x80) ++first;
     if (first == utf8.size()) return std::string(utf8);
     std::string out(utf8.substr(0, first));

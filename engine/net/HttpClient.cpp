@@ -21,6 +21,7 @@ struct Transfer {
     std::string requestBody;  // libcurl reads it in place while sending
     std::string answer;
     char errorText[CURL_ERROR_SIZE] = {};
+    std::string caFile;  // the trust the handle was set up with, kept with it in the pool
     Completion<HttpResult> completion;
 
     ~Transfer() {
@@ -32,6 +33,14 @@ struct Transfer {
 // Finished easy handles are kept for the next requests, as a loop reusing one handle would.
 constexpr std::size_t MAX_IDLE_HANDLES = 16;
 
+// A pooled handle keeps the options every request sets alike; it is set up afresh only when the
+// trust settings have changed since.
+struct IdleHandle {
+    CURL* easy = nullptr;
+    std::string caFile;
+    bool setUp = false;  // false for a handle that has never carried a request
+};
+
 struct HookGuard;
 
 struct ClientCore : std::enable_shared_from_this<ClientCore> {
@@ -42,16 +51,17 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
     HttpLimits limits;
     // Alive while our poll hook sits in the current engine; the engine drops it when it goes.
     std::weak_ptr<HookGuard> hook;
-    std::vector<CURL*> idleHandles;
+    std::vector<IdleHandle> idleHandles;
 
     ~ClientCore() {
-        for (CURL* e : idleHandles) curl_easy_cleanup(e);
+        for (auto& h : idleHandles) curl_easy_cleanup(h.easy);
     }
-    CURL* TakeHandle() {
-        if (idleHandles.empty()) return curl_easy_init();
-        CURL* e = idleHandles.back();
+    // An idle handle, or a new one (no easy handle when libcurl could not make one).
+    IdleHandle TakeHandle() {
+        if (idleHandles.empty()) return {curl_easy_init(), {}, false};
+        IdleHandle h = std::move(idleHandles.back());
         idleHandles.pop_back();
-        return e;
+        return h;
     }
     void Remove(std::uint64_t id) {
         auto it = transfers.find(id);
@@ -59,8 +69,13 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
         Transfer& t = *it->second;
         curl_multi_remove_handle(multi, t.easy);
         if (idleHandles.size() < MAX_IDLE_HANDLES) {
-            curl_easy_reset(t.easy);
-            idleHandles.push_back(std::exchange(t.easy, nullptr));
+            // Nothing of this transfer may stay reachable from the handle once it is freed.
+            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
+            idleHandles.push_back({std::exchange(t.easy, nullptr), std::move(t.caFile), true});
         }
         transfers.erase(it);
     }
@@ -193,29 +208,34 @@ HttpCall HttpClient::Send(HttpRequest request) {
     _core->EnsureHook();
     auto t = std::make_unique<detail::Transfer>();
     t->id = ++_core->nextId;
-    t->easy = _core->TakeHandle();
+    detail::IdleHandle pooled = _core->TakeHandle();
+    t->easy = pooled.easy;
     if (!t->easy) throw std::runtime_error("libcurl easy handle could not be made");
     CURL* e = t->easy;
     const HttpLimits& lim = _core->limits;
 
+    const std::string& ca = Settings::Current().CaFile;
+    if (!pooled.setUp || pooled.caFile != ca) {
+        if (pooled.setUp) curl_easy_reset(e);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnAnswerBytes);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!ca.empty()) {
+            // The configured bundle is the whole trust: the system folder is not consulted beside it.
+            curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        }
+    }
+    t->caFile = ca;
     curl_easy_setopt(e, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnAnswerBytes);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, lim.ConnectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lim.LowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lim.LowSpeedSeconds);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string& ca = Settings::Current().CaFile;
-    if (!ca.empty()) {
-        // The configured bundle is the whole trust: the system folder is not consulted beside it.
-        curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    }
 
     for (auto& [name, value] : request.Headers) {
         std::string line = value.empty() ? name + ";" : name + ": " + value;

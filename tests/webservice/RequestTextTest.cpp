@@ -19,6 +19,8 @@ TEST(RequestTextTest, BodyHasOneQuestionMarkPerCharacter) {
              {"\xe2\x82" "A", "??A"},            // cut short before an ASCII letter
              {"\xed\xa0\x80", "???"},            // an encoded surrogate is not a character
              {std::string("a\0b", 3), std::string("a\0b", 3)},
+             {"01234567\xc3\xa9" "89abcdefgh", "01234567?89abcdefgh"},  // past the first eight bytes
+             {"0123456789ab\xe2\x82\xac", "0123456789ab?"},         // in the ragged tail
          }) {
         EXPECT_EQ(ToAsciiBody(c.in), c.out) << c.in;
     }
