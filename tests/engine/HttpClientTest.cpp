@@ -148,6 +148,28 @@ TEST_F(HttpClientTest, UntrustedPeersFailAsNetworkErrors) {
     EXPECT_EQ(server.ReceivedCount() + wrongName.ReceivedCount(), 0u);
 }
 
+// A handle kept from a trusted request must not carry that trust into one made after the
+// setting changed, nor may the verified connection be reused for it.
+TEST_F(HttpClientTest, ChangedTrustAppliesToTheNextRequest) {
+    TestServer server;
+    server.UseAsService();
+    HttpResult trusted = FetchNow({HttpMethod::Get, server.ServiceRoot() + "/x", {}, ""});
+    ASSERT_FALSE(trusted.NetworkFailed) << trusted.Error;
+
+    auto values = Settings::Current();
+    const std::string trustedCa = values.CaFile;
+    values.CaFile = "";
+    Settings::Set(values);
+    HttpResult r = FetchNow({HttpMethod::Get, server.ServiceRoot() + "/x", {}, ""});
+    EXPECT_TRUE(r.NetworkFailed);
+
+    values.CaFile = trustedCa;
+    Settings::Set(values);
+    HttpResult again = FetchNow({HttpMethod::Get, server.ServiceRoot() + "/x", {}, ""});
+    EXPECT_FALSE(again.NetworkFailed) << again.Error;
+    EXPECT_EQ(server.ReceivedCount(), 2u);
+}
+
 TEST_F(HttpClientTest, StalledAnswerEndsAsNetworkError) {
     TestServer server;
     server.UseAsService();
