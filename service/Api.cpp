@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/crypto/Certificates.h"
+#include "engine/store/SafeFiles.h"
 #include "engine/crypto/Crypto.h"
 #include "service/Json.h"
 #include "service/Mailer.h"
@@ -465,7 +465,7 @@ ApiReply Api::UploadFile(const ApiRequest& r) {
     // The client's file name is data only: the stored name is ours.
     std::string stored = engine::crypto::HexEncode(engine::crypto::RandomBytes(16)) + SafeExtension(clientName);
     std::filesystem::create_directories(_uploads);
-    engine::crypto::WriteFileAtomically(_uploads / stored, *bytes, true);
+    engine::files::WriteFileAtomically(_uploads / stored, *bytes, true);
     _storage.RecordUpload({player.Id, stored, clientName.substr(0, 255), std::int64_t(bytes->size())}, Now());
     return {200, JsonQuote(stored)};
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/crypto/Certificates.h"
+#include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 #include "service/Api.h"
 #include "service/Mailer.h"
@@ -107,9 +108,9 @@ struct WebService::Impl {
         // The authority's key is not kept: when the certificate needs renewing, a new authority
         // and certificate are made together and clients read the new ca.pem.
         auto certs = engine::crypto::MakeLocalCertificates({"localhost"}, {"127.0.0.1"}, CERT_DAYS);
-        engine::crypto::WriteFileAtomically(keyFile, certs.server.privateKeyPem, true);
-        engine::crypto::WriteFileAtomically(certFile, certs.server.certificatePem + certs.authority.certificatePem);
-        engine::crypto::WriteFileAtomically(caFile, certs.authority.certificatePem);
+        engine::files::WriteFileAtomically(keyFile, certs.server.privateKeyPem, true);
+        engine::files::WriteFileAtomically(certFile, certs.server.certificatePem + certs.authority.certificatePem);
+        engine::files::WriteFileAtomically(caFile, certs.authority.certificatePem);
     }
 
     void Handle(const httplib::Request& req, httplib::Response& res) {

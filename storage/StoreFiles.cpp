@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/crypto/Certificates.h"
+#include "engine/store/SafeFiles.h"
 
 namespace storage {
 
@@ -96,7 +96,7 @@ std::string ReadWhole(const std::filesystem::path& file) {
 void ReplaceWhole(const std::filesystem::path& file, const std::string& data) {
     try {
         // Owner only: the files carry the player's record, session token and password digest.
-        engine::crypto::WriteFileAtomically(file, data, /*ownerOnly=*/true);
+        engine::files::WriteFileAtomically(file, data, /*ownerOnly=*/true);
     } catch (const std::exception& e) {
         throw StoreError(e.what());
     }

@@ -1,13 +1,10 @@
 #include "engine/crypto/Certificates.h"
 
-#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -105,39 +102,6 @@ LocalCertificates MakeLocalCertificates(const std::vector<std::string>& dnsNames
     Check(X509_sign(server.get(), caKey.get(), EVP_sha256()), "sign server");
 
     return {{ToPem(ca.get()), ToPem(caKey.get())}, {ToPem(server.get()), ToPem(serverKey.get())}};
-}
-
-void WriteFileAtomically(const std::filesystem::path& file, const std::string& text, bool ownerOnly) {
-    auto dir = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    std::filesystem::create_directories(dir);
-    std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) throw std::runtime_error("can't write " + file.string());
-    fchmod(fd, ownerOnly ? 0600 : 0644);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            throw std::runtime_error("can't write " + file.string());
-        }
-        done += std::size_t(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmpl.c_str());
-        throw std::runtime_error("can't write " + file.string());
-    }
-    if (std::rename(tmpl.c_str(), file.c_str()) != 0) {
-        ::unlink(tmpl.c_str());
-        throw std::runtime_error("can't replace " + file.string());
-    }
-    // The rename itself is durable only once the folder is synced.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
 }
 
 }  // namespace engine::crypto

@@ -1,7 +1,6 @@
 #pragma once
 // A private certificate authority and a server certificate signed by it, for services on
 // loopback: the reference web service on first start, and the test servers.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,5 @@ struct LocalCertificates {
 LocalCertificates MakeLocalCertificates(const std::vector<std::string>& dnsNames = {"localhost"},
                                         const std::vector<std::string>& ipAddresses = {"127.0.0.1"},
                                         int validDays = 825);
-
-// Writes text to a file atomically (temporary file, flush, rename); `ownerOnly` gives mode 0600.
-// Throws std::runtime_error when it can't.
-void WriteFileAtomically(const std::filesystem::path& file, const std::string& text, bool ownerOnly = false);
 
 }  // namespace engine::crypto

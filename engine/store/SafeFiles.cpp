@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 
 namespace engine::files {
 namespace {
@@ -127,6 +128,13 @@ std::string ReplaceAtomically(const std::filesystem::path& file, std::string_vie
     }
     SyncFolder(file.parent_path());
     return {};
+}
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view data, bool ownerOnly) {
+    std::error_code ec;
+    if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (auto error = ReplaceAtomically(file, data, ownerOnly ? 0600 : 0644); !error.empty())
+        throw std::runtime_error(error);
 }
 
 std::string CreateOnce(const std::filesystem::path& file, std::string_view data, unsigned mode) {

@@ -10,6 +10,7 @@
 #include "Harness.h"
 #include "engine/crypto/Certificates.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/store/SafeFiles.h"
 
 using namespace engine::crypto;
 
@@ -59,11 +60,11 @@ TEST(CryptoTest, ServerCertificateVerifiesAgainstItsAuthorityForLoopbackNames) {
     X509_free(server);
 }
 
-TEST(CryptoTest, AtomicWriteReplacesAndCanBeOwnerOnly) {
+TEST(SafeFilesTest, AtomicWriteReplacesAndCanBeOwnerOnly) {
     testing_support::TempDir dir;
     auto f = dir.Path() / "sub" / "key.pem";
-    WriteFileAtomically(f, "one");
-    WriteFileAtomically(f, "two", true);
+    engine::files::WriteFileAtomically(f, "one");
+    engine::files::WriteFileAtomically(f, "two", true);
     std::ifstream in(f);
     std::string s((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(s, "two");

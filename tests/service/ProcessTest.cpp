@@ -13,6 +13,7 @@
 #include "Harness.h"
 #include "engine/crypto/Certificates.h"
 #include "engine/net/EmbeddedService.h"
+#include "engine/store/SafeFiles.h"
 #include "service/Json.h"
 
 extern char** environ;
@@ -63,9 +64,9 @@ TEST(ServiceProcess, ServesGivenCertificateFiles) {
     testing_support::TempDir temp;
     auto certs = engine::crypto::MakeLocalCertificates({"localhost"}, {"127.0.0.1"}, 30);
     auto cert = temp.Path() / "mine.pem", key = temp.Path() / "mine-key.pem", ca = temp.Path() / "my-ca.pem";
-    engine::crypto::WriteFileAtomically(cert, certs.server.certificatePem);
-    engine::crypto::WriteFileAtomically(key, certs.server.privateKeyPem, true);
-    engine::crypto::WriteFileAtomically(ca, certs.authority.certificatePem);
+    engine::files::WriteFileAtomically(cert, certs.server.certificatePem);
+    engine::files::WriteFileAtomically(key, certs.server.privateKeyPem, true);
+    engine::files::WriteFileAtomically(ca, certs.authority.certificatePem);
     EmbeddedService::Options o;
     o.Executable = VANTOR_SERVICE_EXE;
     o.DataDir = temp.Path() / "data";

@@ -5,20 +5,13 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 
 #include "engine/net/HttpClient.h"
+#include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 
 namespace testing_support {
-namespace {
-void WriteText(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out) throw std::runtime_error("can't write " + file.string());
-}
-}  // namespace
 
 std::optional<std::string> ReceivedRequest::Header(const std::string& name) const {
     for (auto& [k, v] : Headers)
@@ -38,9 +31,9 @@ TestServer::TestServer(std::optional<engine::crypto::LocalCertificates> certific
     _authorityFile = _dir.Path() / "authority.pem";
     auto certFile = _dir.Path() / "server.pem";
     auto keyFile = _dir.Path() / "server.key";
-    WriteText(_authorityFile, _certs.authority.certificatePem);
-    WriteText(certFile, _certs.server.certificatePem);
-    WriteText(keyFile, _certs.server.privateKeyPem);
+    engine::files::WriteFileAtomically(_authorityFile, _certs.authority.certificatePem);
+    engine::files::WriteFileAtomically(certFile, _certs.server.certificatePem);
+    engine::files::WriteFileAtomically(keyFile, _certs.server.privateKeyPem);
 
     _server = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
     if (!_server->is_valid()) throw std::runtime_error("test server: certificate not accepted");
