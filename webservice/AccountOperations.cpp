@@ -48,11 +48,6 @@ void ShowInRed(const Ref<Label>& label, const char* name) {
     label->SetColor(engine::Color{1, 0, 0, 1});
 }
 
-bool IsGuestName(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return name == "guest";
-}
 
 // The answer text without the given characters at its ends (`ends`) or anywhere (otherwise).
 std::string Strip(const std::string& text, std::string_view chars, bool endsOnly) {
@@ -106,7 +101,7 @@ void WebserviceController::InsertIpAndSetOnlineStatusToTrue(Ref<Label> errorLabe
 
 void WebserviceController::ValidatePlayer(const std::string& playerName,
                                           const std::string& password, Ref<Label> warningLabel) {
-    if (IsGuestName(playerName)) {
+    if (WebserviceController::IsGuestName(playerName)) {
         // The shared guest account plays on a local record; the service only hears of it.
         PlayerModel guest("guest");
         guest.Experience = 1;
@@ -303,7 +298,7 @@ void WebserviceController::UpdatePreviousEvent() {
 }
 
 void WebserviceController::CheckZorbitPlayer() {
-    if (IOController::PlayerModel && IsGuestName(IOController::PlayerModel->PlayerName)) return;
+    if (IOController::PlayerModel && WebserviceController::IsGuestName(IOController::PlayerModel->PlayerName)) return;
     // No Forbidden callback: a 403 (another session holds the token) ends this one.
     OpenRequest("UpdatePlayer", CurrentPlayerJson());
 }

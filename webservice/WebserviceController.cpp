@@ -38,11 +38,7 @@ constexpr const char* PlatformName() {
 }
 
 bool IsGuest(const Vantor::PlayerModel* player) {
-    if (!player) return false;
-    std::string name = player->PlayerName;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return name == "guest";
+    return player && WebserviceController::IsGuestName(player->PlayerName);
 }
 
 void RemoveOne(std::vector<std::string>& list, const std::string& name) {
@@ -56,6 +52,13 @@ constexpr const char* CONFLICT_TEXT = "The record already exists (name taken or 
 
 std::string WebserviceController::WEBSERVICELOCATION() {
     return engine::Settings::Current().ServiceBaseUrl + "/WebService/api/Master";
+}
+
+bool WebserviceController::IsGuestName(const std::string& name) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return lower == "guest";
 }
 
 WebserviceController::WebserviceController()

@@ -55,6 +55,9 @@ public:
 
     WebserviceController();
 
+    // The shared account "guest", in any letter case (the guest rule and the account operations).
+    static bool IsGuestName(const std::string& name);
+
     // The cached component, or the first active one in the loaded scenes; may be none.
     static WebserviceController* Instance();
 
