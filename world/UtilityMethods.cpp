@@ -70,26 +70,10 @@ bool IsEmail(std::string_view email) {
     return rc > 0;
 }
 
-namespace {
-
-// Like DelayIEnumerator, but it ends without calling when its component stops being enabled.
-engine::Routine DelayWhileEnabled(engine::Ref<engine::Component> with, float time, std::function<void()> action) {
-    const double wake = engine::Time::GameTime() + time;
-    const auto startFrame = engine::Time::Frame();
-    // A named awaitable: g++ 12 mishandles non-trivial temporaries inside co_await expressions.
-    engine::Until due([with, wake, startFrame] {
-        if (!with || !with->IsActiveAndEnabled()) return true;
-        return engine::Time::Frame() > startFrame && engine::Time::GameTime() >= wake;
-    });
-    co_await due;
-    if (with && with->IsActiveAndEnabled() && action) action();
-}
-
-}  // namespace
-
 void Delay(engine::Component* with, float time, std::function<void()> action) {
     if (!with) throw std::invalid_argument("Delay: no component to run on");
-    with->StartRoutine(DelayWhileEnabled(engine::Ref<engine::Component>(with), time, std::move(action)));
+    // The routine ends with the component's disabling, so the call never comes after it.
+    with->StartRoutine(DelayIEnumerator(time, std::move(action)), engine::RoutineLife::UntilDisabled);
 }
 
 engine::Routine DelayIEnumerator(float time, std::function<void()> action) {

@@ -35,10 +35,13 @@ void Component::SetEnabled(bool enabled) {
     Engine::Current().In().Sync(this);
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) {
+RoutineHandle Component::StartRoutine(Routine routine, RoutineLife life) {
     if (_destroyed || !routine.Valid()) return {};
+    const bool endsOnDisable = life == RoutineLife::UntilDisabled;
+    if (endsOnDisable && !IsActiveAndEnabled()) return {};
     auto state = std::make_shared<RoutineState>();
     state->owner = this;
+    state->endsOnDisable = endsOnDisable;
     state->root = routine.Release();
     state->root.promise().state = state.get();
     _routines.push_back(state);
@@ -106,6 +109,13 @@ void Engine::Internals::Sync(Component* c) {
     } else if (!run && c->_inFrameList) {
         c->_inFrameList = false;
         RemoveFrame(c);
+        for (auto& s : std::vector<std::shared_ptr<RoutineState>>(c->_routines))
+            if (s->endsOnDisable) {
+                if (s->running)
+                    s->cancelled = true;
+                else
+                    FinishRoutine(s.get());
+            }
         c->OnDisable();
     }
 }

@@ -46,7 +46,8 @@ public:
     bool Started() const { return _started; }
 
     // Routines owned by this component.
-    RoutineHandle StartRoutine(Routine routine);
+    // An UntilDisabled routine started while the component is not active and enabled never runs.
+    RoutineHandle StartRoutine(Routine routine, RoutineLife life = RoutineLife::UntilDestroyed);
     void StopRoutine(const RoutineHandle& handle);
     void StopAllRoutines();
     std::size_t RunningRoutines() const { return _routines.size(); }

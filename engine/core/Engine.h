@@ -77,6 +77,7 @@ private:
         std::weak_ptr<RoutineState> state;
         std::uint64_t generation;
         std::coroutine_handle<> leaf;
+        std::uint64_t frame;  // the frame it was set in: it never fires in that frame
         bool operator>(const Timer& o) const { return wake != o.wake ? wake > o.wake : seq > o.seq; }
     };
     std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> _gameTimers, _realTimers;

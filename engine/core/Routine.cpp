@@ -42,13 +42,13 @@ void ScheduleCondition(RoutineState* s, std::coroutine_handle<> leaf, std::funct
 void ScheduleGameTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
-    e._gameTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf});
+    e._gameTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
 }
 
 void ScheduleRealTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
-    e._realTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf});
+    e._realTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
 }
 
 void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generation, std::coroutine_handle<> leaf) {
@@ -133,12 +133,15 @@ void Engine::Internals::RunRoutines() {
     }
 
     auto fire = [](auto& heap, double now) {
-        // Only timers due now; ones scheduled while firing wait at least until the next frame.
-        std::vector<Engine::Timer> due;
+        // Only timers due now and set in an earlier frame: a wait always lasts at least one frame,
+        // also when it was set during this frame's OnFrame or while firing.
+        std::vector<Engine::Timer> due, later;
+        const auto frame = Time::Frame();
         while (!heap.empty() && heap.top().wake <= now) {
-            due.push_back(heap.top());
+            (heap.top().frame < frame ? due : later).push_back(heap.top());
             heap.pop();
         }
+        for (auto& t : later) heap.push(std::move(t));
         for (auto& t : due) ResumeWait(t.state, t.generation, t.leaf);
     };
     fire(e._gameTimers, Time::GameTime());

@@ -87,7 +87,12 @@ struct RoutineState : std::enable_shared_from_this<RoutineState> {
     std::uint64_t waitGeneration = 0;
     bool running = false;
     bool cancelled = false;
+    bool endsOnDisable = false;
 };
+
+// How long a routine may outlive changes to its component: by default until the component is
+// destroyed; UntilDisabled also ends it when the component is disabled or its object deactivated.
+enum class RoutineLife { UntilDestroyed, UntilDisabled };
 
 // Lets a caller stop a routine it started; reads as finished once the routine has ended.
 class RoutineHandle {

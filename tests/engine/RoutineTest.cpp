@@ -132,6 +132,43 @@ TEST_F(RoutineTest, ExternalCompletionResumesInsideTheFrameLoop) {
     Step();
 }
 
+TEST_F(RoutineTest, UntilDisabledRoutinesEndWithTheComponentsDisabling) {
+    int counter = 0;
+    auto* obj = SceneObject::Create("H");
+    auto* h = obj->AddComponent<Host>();
+    auto keeps = h->StartRoutine(h->Forever(&counter));
+    auto ends = h->StartRoutine(h->Forever(&counter), RoutineLife::UntilDisabled);
+    EXPECT_TRUE(ends.Running());
+    obj->SetActive(false);  // deactivating the object disables the component too
+    EXPECT_FALSE(ends.Running());
+    EXPECT_TRUE(keeps.Running());
+    // Not started at all on a component that isn't running.
+    EXPECT_FALSE(h->StartRoutine(h->Forever(&counter), RoutineLife::UntilDisabled).Running());
+    obj->SetActive(true);
+    h->SetEnabled(false);
+    EXPECT_EQ(h->RunningRoutines(), 1u);
+    DestroyNow(obj);  // the routines write to `counter`, which dies with this test
+}
+
+TEST_F(RoutineTest, AZeroSecondWaitSetDuringAFrameLastsUntilTheNext) {
+    struct Waiter : Component {
+        int resumed = 0;
+        bool started = false;
+        Routine Wait() {
+            co_await Seconds(0);
+            resumed++;
+        }
+        void OnFrame() override {
+            if (!started) StartRoutine(Wait()), started = true;
+        }
+    };
+    auto* w = SceneObject::Create("W")->AddComponent<Waiter>();
+    Step();
+    EXPECT_EQ(w->resumed, 0);
+    Step();
+    EXPECT_EQ(w->resumed, 1);
+}
+
 TEST_F(RoutineTest, SleepingRoutinesAreNotScannedEachFrame) {
     auto* h = SceneObject::Create("H")->AddComponent<Host>();
     int counter = 0;
