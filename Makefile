@@ -8,7 +8,7 @@ export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build run test test-fast test-sanitize bench format clean
+.PHONY: all deps configure build run test test-fast test-sanitize bench format format-check clean
 
 all: build
 
@@ -43,9 +43,14 @@ test-sanitize: deps $(ASAN_BUILD)/build.ninja
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
+# Every C++ source the repository tracks, so a folder that does not exist yet is no error.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+
 format:
-	find apps engine webservice storage ui scene screens world media glue service tests bench content \
-		-name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	clang-format -i $(FORMAT_FILES)
+
+format-check: deps
+	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

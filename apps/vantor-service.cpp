@@ -1,9 +1,8 @@
 // The reference web service: HTTPS on loopback by default, data in one folder.
-#include <CLI/CLI.hpp>
-
 #include <signal.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -16,16 +15,20 @@ int main(int argc, char** argv) {
     std::string dataDir = "vantor-service-data";
     std::string bind, cert, key, smtpUrl, feedback;
     int port = -1;
-    app.add_option("--data-dir", dataDir, "Database, certificates, uploads and service.toml")->capture_default_str();
+    app.add_option("--data-dir", dataDir, "Database, certificates, uploads and service.toml")
+        ->capture_default_str();
     app.add_option("--bind", bind, "Address to listen on (default 127.0.0.1)");
     app.add_option("--port", port, "Port to listen on; 0 picks a free one (default 0)");
-    app.add_option("--cert", cert, "Server certificate chain (PEM); without it one is made on first start");
+    app.add_option("--cert", cert,
+                   "Server certificate chain (PEM); without it one is made on first start");
     app.add_option("--key", key, "Private key of --cert (PEM)");
-    app.add_option("--smtp-url", smtpUrl, "SMTP relay for the outbox, e.g. smtps://smtp.example.org:465");
+    app.add_option("--smtp-url", smtpUrl,
+                   "SMTP relay for the outbox, e.g. smtps://smtp.example.org:465");
     app.add_option("--feedback-address", feedback, "Where \"SendMail\" messages go");
     bool stdinEof = false;
-    app.add_flag("--stop-on-stdin-eof", stdinEof,
-                 "Stop when standard input closes (a parent holding the other end of a pipe has gone)");
+    app.add_flag(
+        "--stop-on-stdin-eof", stdinEof,
+        "Stop when standard input closes (a parent holding the other end of a pipe has gone)");
     CLI11_PARSE(app, argc, argv);
 
     // Signals are taken by sigwait below, so every thread started from here on blocks them.
@@ -51,10 +54,12 @@ int main(int argc, char** argv) {
         int chosen = web.Start();
         const std::string& host = web.Config().Bind;
         bool v6 = host.find(':') != std::string::npos;
-        std::printf("listening on https://%s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "", chosen);
+        std::printf("listening on https://%s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
+                    chosen);
         std::fflush(stdout);
         std::fprintf(stderr, "vantor-service: data in %s\n", config.DataDir.c_str());
-        if (!web.CaFile().empty()) std::fprintf(stderr, "vantor-service: clients trust %s\n", web.CaFile().c_str());
+        if (!web.CaFile().empty())
+            std::fprintf(stderr, "vantor-service: clients trust %s\n", web.CaFile().c_str());
 
         if (stdinEof) {
             std::thread([] {

@@ -2,7 +2,6 @@
 // loopback as a child process and stops it when it exits. Until the screens land it runs a
 // headless tour of the account flow against the service, through the client's operations.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -13,8 +12,8 @@
 #include "engine/net/EmbeddedService.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Settings.h"
-#include "scene/SceneController.h"
 #include "engine/widgets/Label.h"
+#include "scene/SceneController.h"
 #include "screens/NewPlayerMenuController.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
@@ -25,7 +24,9 @@ namespace {
 
 std::atomic<bool> g_stopSignal{false};
 
-extern "C" void OnStopSignal(int) { g_stopSignal = true; }
+extern "C" void OnStopSignal(int) {
+    g_stopSignal = true;
+}
 
 void Say(const std::string& text) {
     std::printf("%s\n", text.c_str());
@@ -51,10 +52,13 @@ private:
     // g++ 12 may destroy a non-trivial temporary inside a co_await twice.
     static engine::Until Within(std::function<bool()> done, double seconds = 15) {
         double end = engine::Time::RealTime() + seconds;
-        return engine::Until([done = std::move(done), end] { return done() || engine::Time::RealTime() >= end; });
+        return engine::Until(
+            [done = std::move(done), end] { return done() || engine::Time::RealTime() >= end; });
     }
 
-    std::string StatusKey() const { return _Status && !_Status->Key().empty() ? " (" + _Status->Key() + ")" : ""; }
+    std::string StatusKey() const {
+        return _Status && !_Status->Key().empty() ? " (" + _Status->Key() + ")" : "";
+    }
 
     engine::Routine Tour() {
         auto* web = WebserviceController::Instance();
@@ -65,8 +69,8 @@ private:
 
         web->ValidatePlayer("guest", "", _Status);
         Report("Guest login", SceneController::PlayerIsValidated);
-        Say("  playing as \"" + IOController::PlayerModel->PlayerName + "\"; the service heard of machine \"" +
-            Vantor::PlayerModel::MachineName() + "\"");
+        Say("  playing as \"" + IOController::PlayerModel->PlayerName +
+            "\"; the service heard of machine \"" + Vantor::PlayerModel::MachineName() + "\"");
         SceneController::PlayerIsValidated = false;
         IOController::PlayerModel.reset();
 
@@ -75,28 +79,34 @@ private:
         std::string password = "tour-" + std::to_string(engine::Random::Range(100000, 999999));
         NewPlayerMenuController::Validating = true;
         web->InsertPlayer(name + "@example.org", name, password, _Status);
-        engine::Until registered = Within([] { return IOController::PlayerModel || !NewPlayerMenuController::Validating; });
+        engine::Until registered = Within(
+            [] { return IOController::PlayerModel || !NewPlayerMenuController::Validating; });
         co_await registered;
-        if (!Report("Registration of " + name, IOController::PlayerModel != nullptr)) co_return Finish();
+        if (!Report("Registration of " + name, IOController::PlayerModel != nullptr))
+            co_return Finish();
         Say("  player id " + IOController::PlayerModel->PlayerId.ToString() + ", " +
             std::to_string(IOController::PlayerModel->PreviousEvents.size()) + " events passed");
 
         IOController::PlayerModel.reset();
         SceneController::PlayerIsLoading = true;
         web->ValidatePlayer(name, password, _Status);
-        engine::Until loggedIn = Within([] { return SceneController::PlayerIsValidated || !SceneController::PlayerIsLoading; });
+        engine::Until loggedIn = Within(
+            [] { return SceneController::PlayerIsValidated || !SceneController::PlayerIsLoading; });
         co_await loggedIn;
         if (!Report("Login of " + name, SceneController::PlayerIsValidated)) co_return Finish();
         SceneController::PlayerIsLoading = false;
-        Say("  session token of " + std::to_string(IOController::PlayerModel->SessionToken.size()) + " characters");
+        Say("  session token of " + std::to_string(IOController::PlayerModel->SessionToken.size()) +
+            " characters");
 
         try {
             IOController::SetPlayerPasswordLocal(password);
-            for (auto kind : {Enumerations::SpaceObjectType::Falcon9, Enumerations::SpaceObjectType::Astronaut})
+            for (auto kind :
+                 {Enumerations::SpaceObjectType::Falcon9, Enumerations::SpaceObjectType::Astronaut})
                 Vantor::LocalPlayController::AddSaveLocal(SpaceObject(kind));
             auto saved = IOController::LoadSpaceObjectsLocal();
-            Say("Local files: " + std::to_string(saved.size()) + " space objects and the password check in " +
-                IOController::_Path + (IOController::LocalPlayerPasswordCorrect("", password) ? " ok" : " wrong"));
+            Say("Local files: " + std::to_string(saved.size()) +
+                " space objects and the password check in " + IOController::_Path +
+                (IOController::LocalPlayerPasswordCorrect("", password) ? " ok" : " wrong"));
         } catch (const std::exception& e) {
             Say(std::string("Local files: ") + e.what());
             co_return Finish();
@@ -105,7 +115,9 @@ private:
         std::string score = std::to_string(engine::Random::Range(100, 5000));
         web->InsertHighScoreOriginal("Asteroids", score);
         auto* running = &web->GetQueriesRunning();
-        auto sent = [running] { return std::find(running->begin(), running->end(), "InsertHighscore") == running->end(); };
+        auto sent = [running] {
+            return std::find(running->begin(), running->end(), "InsertHighscore") == running->end();
+        };
         engine::Until scoreSent = Within(sent);
         co_await scoreSent;
         if (!Report("High score " + score + " in Asteroids", sent())) co_return Finish();
@@ -113,11 +125,13 @@ private:
         web->GetHighScores("Asteroids", _Names, _Scores, false);
         engine::Until listed = Within([this] { return _Names && !_Names->Text().empty(); });
         co_await listed;
-        if (!Report("Highest scores in Asteroids", _Names && !_Names->Text().empty())) co_return Finish();
+        if (!Report("Highest scores in Asteroids", _Names && !_Names->Text().empty()))
+            co_return Finish();
         std::string names = _Names->Text() + "\n", scores = _Scores->Text() + "\n";
         for (int rank = 1; !names.empty() && !scores.empty(); ++rank) {
             auto n = names.find('\n'), c = scores.find('\n');
-            Say("  " + std::to_string(rank) + ". " + names.substr(0, n) + " " + scores.substr(0, c));
+            Say("  " + std::to_string(rank) + ". " + names.substr(0, n) + " " +
+                scores.substr(0, c));
             names.erase(0, n + 1);
             scores.erase(0, c + 1);
         }
@@ -161,7 +175,8 @@ int main(int argc, char** argv) {
     }
     Say("Data folder: " + engine::DataFolders::DataDir().string());
     if (embedded) {
-        Say("Embedded service: " + embedded->BaseUrl() + " (pid " + std::to_string(embedded->Pid()) + ")");
+        Say("Embedded service: " + embedded->BaseUrl() + " (pid " +
+            std::to_string(embedded->Pid()) + ")");
         Say("  database " + (serviceDir / "vantor.db").string());
         Say("  trusted CA " + embedded->CaFile().string());
         Say("  log " + embedded->LogFile().string());

@@ -25,7 +25,8 @@ public:
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             std::string name = r.run_name.function_name;
             if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
-            _times[name].push_back(_clock == Clock::Cpu ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime());
+            _times[name].push_back(_clock == Clock::Cpu ? r.GetAdjustedCPUTime()
+                                                        : r.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -66,7 +67,8 @@ inline bool AllRan(const char* bench, std::initializer_list<double> times) {
 }
 
 // One figure line: "<name>: <value> <unit> (target <target>)".
-inline void PrintFigure(const char* name, double value, int decimals, const char* unit, const char* target) {
+inline void PrintFigure(const char* name, double value, int decimals, const char* unit,
+                        const char* target) {
     std::printf("%s: %.*f %s (target %s)\n", name, decimals, value, unit, target);
 }
 

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     double sleeping = collector.Best("BM_EngineStepWithSleepers");
     if (!AllRan("frame_loop", {plain, step, sleeping})) return 1;
     PrintFigure("frame-loop-ratio", step / plain, 2, "ratio", "<= 2");
-    PrintFigure("sleeping-routines-overhead", (sleeping - step) / step * 100.0, 2, "percent", "<= 5");
+    PrintFigure("sleeping-routines-overhead", (sleeping - step) / step * 100.0, 2, "percent",
+                "<= 5");
     return 0;
 }

@@ -1,5 +1,7 @@
 // Writing and reading a player record in the records' JSON form, ours against nlohmann/json
 // producing and consuming the same bytes, in the same run.
+#include "webservice/models/Json.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "engine/store/Settings.h"
-#include "webservice/models/Json.h"
 #include "webservice/models/JsonWriter.h"
 
 using namespace Webservice::Models;
@@ -21,7 +22,8 @@ namespace {
 PlayerModel SamplePlayer() {
     PlayerModel p("CommanderZorbit");
     p.Version = "2.4.1";
-    p.LastActionTime = engine::DateTime(2026, 12, 22, 21, 14, 3, 4'560'000, engine::DateTimeKind::Utc);
+    p.LastActionTime =
+        engine::DateTime(2026, 12, 22, 21, 14, 3, 4'560'000, engine::DateTimeKind::Utc);
     p.CurrentEvent = Event::SolarSystem;
     p.DialogLocation = 12;
     p.Credits = 1'250'000;
@@ -32,14 +34,15 @@ PlayerModel SamplePlayer() {
     p.Password = std::string(86, 'Q') + "==";
     p.RegisteredTo = "commander.zorbit@example.org";
     p.PreviousEvents = {Event::PlayerNameSelect, Event::PasswordSelect, Event::Launch};
-    p.UnlockedObjects = {SpaceObjectType::Falcon9,   SpaceObjectType::ISS,
-                         SpaceObjectType::Astronaut, SpaceObjectType::Gold,
-                         SpaceObjectType::Dragon,    SpaceObjectType::SaturnV,
+    p.UnlockedObjects = {SpaceObjectType::Falcon9,     SpaceObjectType::ISS,
+                         SpaceObjectType::Astronaut,   SpaceObjectType::Gold,
+                         SpaceObjectType::Dragon,      SpaceObjectType::SaturnV,
                          SpaceObjectType::LunarLander, SpaceObjectType::Zenit};
     return p;
 }
 
-const std::string kEventList = JsonWriter::TypeAnnotation(JsonWriter::ListTypeName("Enumerations+Event"));
+const std::string kEventList =
+    JsonWriter::TypeAnnotation(JsonWriter::ListTypeName("Enumerations+Event"));
 const std::string kKindList =
     JsonWriter::TypeAnnotation(JsonWriter::ListTypeName("Enumerations+SpaceObjectType"));
 
@@ -96,26 +99,43 @@ PlayerModel NlohmannRead(const std::string& text) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         const nlohmann::json& v = it.value();
-        if (k == "PlayerId") p.PlayerId = engine::Guid::Parse(v.get_ref<const std::string&>());
-        else if (k == "PlayerName") p.PlayerName = v.get<std::string>();
-        else if (k == "Version") p.Version = v.get<std::string>();
-        else if (k == "LastActionTime") p.LastActionTime = engine::DateTime::ParseIso(v.get_ref<const std::string&>());
-        else if (k == "CurrentEvent") p.CurrentEvent = NlohmannEnum<Event>(v);
-        else if (k == "DialogLocation") p.DialogLocation = v.get<std::int32_t>();
+        if (k == "PlayerId")
+            p.PlayerId = engine::Guid::Parse(v.get_ref<const std::string&>());
+        else if (k == "PlayerName")
+            p.PlayerName = v.get<std::string>();
+        else if (k == "Version")
+            p.Version = v.get<std::string>();
+        else if (k == "LastActionTime")
+            p.LastActionTime = engine::DateTime::ParseIso(v.get_ref<const std::string&>());
+        else if (k == "CurrentEvent")
+            p.CurrentEvent = NlohmannEnum<Event>(v);
+        else if (k == "DialogLocation")
+            p.DialogLocation = v.get<std::int32_t>();
         else if (k == "GameStartTime") {
-            if (v.is_null()) p.GameStartTime.reset();
-            else p.GameStartTime = engine::DateTime::ParseIso(v.get_ref<const std::string&>());
-        }
-        else if (k == "Credits") p.Credits = v.get<std::int64_t>();
-        else if (k == "RnD") p.RnD = v.get<std::int64_t>();
-        else if (k == "Reputation") p.Reputation = v.get<std::int64_t>();
-        else if (k == "Experience") p.Experience = v.get<std::int64_t>();
-        else if (k == "SessionToken") p.SessionToken = v.get<std::string>();
-        else if (k == "Password") p.Password = v.get<std::string>();
-        else if (k == "TempPassword") p.TempPassword = v.get<std::string>();
-        else if (k == "RegisteredTo") p.RegisteredTo = v.get<std::string>();
-        else if (k == "PreviousEvents") p.PreviousEvents = NlohmannList<Event>(v);
-        else if (k == "UnlockedObjects") p.UnlockedObjects = NlohmannList<SpaceObjectType>(v);
+            if (v.is_null())
+                p.GameStartTime.reset();
+            else
+                p.GameStartTime = engine::DateTime::ParseIso(v.get_ref<const std::string&>());
+        } else if (k == "Credits")
+            p.Credits = v.get<std::int64_t>();
+        else if (k == "RnD")
+            p.RnD = v.get<std::int64_t>();
+        else if (k == "Reputation")
+            p.Reputation = v.get<std::int64_t>();
+        else if (k == "Experience")
+            p.Experience = v.get<std::int64_t>();
+        else if (k == "SessionToken")
+            p.SessionToken = v.get<std::string>();
+        else if (k == "Password")
+            p.Password = v.get<std::string>();
+        else if (k == "TempPassword")
+            p.TempPassword = v.get<std::string>();
+        else if (k == "RegisteredTo")
+            p.RegisteredTo = v.get<std::string>();
+        else if (k == "PreviousEvents")
+            p.PreviousEvents = NlohmannList<Event>(v);
+        else if (k == "UnlockedObjects")
+            p.UnlockedObjects = NlohmannList<SpaceObjectType>(v);
     }
     return p;
 }

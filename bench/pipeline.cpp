@@ -101,10 +101,11 @@ struct RawCurl {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
-            static_cast<std::string*>(u)->append(d, s * n);
-            return s * n;
-        });
+        curl_easy_setopt(
+            easy, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+                static_cast<std::string*>(u)->append(d, s * n);
+                return s * n;
+            });
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
     }
     ~RawCurl() {
@@ -127,8 +128,8 @@ struct RawCurl {
 
 std::unique_ptr<RawCurl> MakeRaw() {
     World& w = TheWorld();
-    return std::make_unique<RawCurl>(w.server->ServiceRoot() + "/UpdatePlayer", w.server->AuthorityFile().string(),
-                                     w.body);
+    return std::make_unique<RawCurl>(w.server->ServiceRoot() + "/UpdatePlayer",
+                                     w.server->AuthorityFile().string(), w.body);
 }
 
 void BM_OpenRequestPost(benchmark::State& state) {
@@ -200,9 +201,11 @@ int main(int argc, char** argv) {
     }
     w.RunUntil([&] { return delivered == IN_FLIGHT; }, 60);
 
-    std::printf("pipeline-throughput-ratio: %.3f ratio (target >= 0.9)\n", failed ? 0.0 : raw / ours);
+    std::printf("pipeline-throughput-ratio: %.3f ratio (target >= 0.9)\n",
+                failed ? 0.0 : raw / ours);
     // A sequential keep-alive run needs one connection; every extra handshake is a lost reuse.
-    std::printf("pipeline-handshakes-per-connection: %.3f handshakes (target == 1)\n", double(handshakes));
+    std::printf("pipeline-handshakes-per-connection: %.3f handshakes (target == 1)\n",
+                double(handshakes));
     std::printf("pipeline-in-flight-lost: %d count (target == 0)\n", IN_FLIGHT - delivered);
     g_world.reset();
     return 0;

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
             std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i, i);
             players.push_back({id, "Player" + std::to_string(i)});
         }
-        storage.SeedScores(players, STATISTIC, ROWS_PER_PLAYER, passwords.Hash(password), 1'800'000'000);
+        storage.SeedScores(players, STATISTIC, ROWS_PER_PLAYER, passwords.Hash(password),
+                           1'800'000'000);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::fprintf(stderr, "service: seeded %d players and %d score rows in %.1f s\n", PLAYERS,
                      PLAYERS * ROWS_PER_PLAYER, s);
@@ -85,8 +86,9 @@ int main(int argc, char** argv) {
     client.set_ca_cert_path(service->CaFile().c_str());
     client.enable_server_certificate_verification(true);
     client.set_tcp_nodelay(true);
-    auto check = client.Post("/WebService/api/Master/GetHighestScores", std::string("{\"Statistic\":\"") + STATISTIC + "\"}",
-                             "application/json");
+    auto check =
+        client.Post("/WebService/api/Master/GetHighestScores",
+                    std::string("{\"Statistic\":\"") + STATISTIC + "\"}", "application/json");
     if (!check || check->status != 200 || check->body.size() < 20) {
         std::fprintf(stderr, "service: the ranked list did not answer\n");
         return 1;
@@ -94,11 +96,13 @@ int main(int argc, char** argv) {
 
     // One login end to end, over a kept-alive connection: the median of a few.
     std::vector<double> logins;
-    const std::string login = "{\"PlayerName\":\"Player42\",\"Password\":\"" + password + "\",\"Version\":\"0.9.42\"}";
+    const std::string login =
+        "{\"PlayerName\":\"Player42\",\"Password\":\"" + password + "\",\"Version\":\"0.9.42\"}";
     for (int i = 0; i < 15; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         auto r = client.Post("/WebService/api/Master/ValidatePlayer", login, "application/json");
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
         if (!r || r->status != 200) {
             std::fprintf(stderr, "service: login failed\n");
             return 1;
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
                           << "wrk.body = '{\"Statistic\":\"" << STATISTIC << "\"}'\n"
                           << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
     std::string url = service->BaseUrl() + "/WebService/api/Master/GetHighestScores";
-    std::string out = RunCommand("wrk -t2 -c16 -d10s --latency -s '" + script + "' '" + url + "' 2>&1");
+    std::string out =
+        RunCommand("wrk -t2 -c16 -d10s --latency -s '" + script + "' '" + url + "' 2>&1");
     service->Stop();
 
     std::smatch m;
@@ -127,12 +132,13 @@ int main(int argc, char** argv) {
     double rps = std::stod(m[1].str());
     double p99 = -1;
     if (std::regex_search(out, m, P99)) p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
-    if (std::regex_search(out, m, ERRORS)) std::fprintf(stderr, "service: %s non-2xx answers\n", m[1].str().c_str());
+    if (std::regex_search(out, m, ERRORS))
+        std::fprintf(stderr, "service: %s non-2xx answers\n", m[1].str().c_str());
 
     const auto& p = passwords.Params();
     std::printf("service-ranked-list-rps: %.0f req/s (target >= 5000)\n", rps);
     std::printf("service-ranked-list-p99-ms: %.2f ms (target <= 20)\n", p99);
-    std::printf("service-login-ms: %.1f ms (target <= 100; argon2id m=%u KiB t=%u p=%u)\n", loginMs, p.MemoryKiB,
-                p.Iterations, p.Parallelism);
+    std::printf("service-login-ms: %.1f ms (target <= 100; argon2id m=%u KiB t=%u p=%u)\n", loginMs,
+                p.MemoryKiB, p.Iterations, p.Parallelism);
     return 0;
 }

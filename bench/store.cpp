@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     PrintFigure("store-save-us-at-100", at100, 1, "us", "<= 5000");
     PrintFigure("store-save-us-at-1000", at1000, 1, "us", "<= 5000");
     PrintFigure("store-save-growth", at1000 / at100, 2, "ratio", "<= 2");
-    PrintFigure("store-load-objects-per-s", LOAD_COUNT / (load / 1000.0), 0, "objects/s", ">= 20000");
+    PrintFigure("store-load-objects-per-s", LOAD_COUNT / (load / 1000.0), 0, "objects/s",
+                ">= 20000");
     return 0;
 }

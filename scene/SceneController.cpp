@@ -22,8 +22,9 @@ bool SceneController::_InSpaceDebris = false;
 bool SceneController::_InSpacePortAmerica = false;
 
 void SceneController::SetSceneFlags(const std::string& sceneName) {
-    for (bool* flag : {&_InPlayerCreation, &_InSolarSystem, &_InDeepSpace, &_InLaunchScene, &_InSurfaceScene,
-                       &_InLandingScene, &_InLoginScreen, &_InSpaceDebris, &_InSpacePortAmerica})
+    for (bool* flag :
+         {&_InPlayerCreation, &_InSolarSystem, &_InDeepSpace, &_InLaunchScene, &_InSurfaceScene,
+          &_InLandingScene, &_InLoginScreen, &_InSpaceDebris, &_InSpacePortAmerica})
         *flag = false;
 
     struct Row {
@@ -60,7 +61,9 @@ void SceneController::SetSceneFlags(const std::string& sceneName) {
         }
 }
 
-void SceneController::OnCreate() { SetSceneFlags(engine::Engine::Current().ActiveSceneName()); }
+void SceneController::OnCreate() {
+    SetSceneFlags(engine::Engine::Current().ActiveSceneName());
+}
 
 void SceneController::SwitchSceneName(const std::string& scene) {
     if (ForcedOffline && scene != "LoginScreen") {
@@ -72,6 +75,7 @@ void SceneController::SwitchSceneName(const std::string& scene) {
 
 const engine::Operations& SceneController::OperationTable() {
     static const engine::Operations ops =
-        engine::Operations(Component::OperationTable()).Add("SwitchSceneName", &SceneController::SwitchSceneName);
+        engine::Operations(Component::OperationTable())
+            .Add("SwitchSceneName", &SceneController::SwitchSceneName);
     return ops;
 }

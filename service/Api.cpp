@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/store/SafeFiles.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/store/SafeFiles.h"
 #include "service/Json.h"
 #include "service/Mailer.h"
 #include "service/Records.h"
@@ -27,7 +27,9 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string TokenHash(std::string_view token) { return engine::crypto::HexEncode(engine::crypto::Sha256(token)); }
+std::string TokenHash(std::string_view token) {
+    return engine::crypto::HexEncode(engine::crypto::Sha256(token));
+}
 
 // name;score;name;score as one JSON string.
 std::string ScoreList(const std::vector<ScoreEntry>& entries) {
@@ -54,7 +56,8 @@ bool AcceptableName(std::string_view name) {
 
 bool AcceptableStatistic(std::string_view s) {
     if (s.empty() || s.size() > MAX_STATISTIC) return false;
-    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return std::none_of(s.begin(), s.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 std::optional<double> ParseScore(std::string_view text) {
@@ -63,7 +66,8 @@ std::optional<double> ParseScore(std::string_view text) {
     if (text.empty() || text.size() > 32) return std::nullopt;
     double v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+        return std::nullopt;
     return v;
 }
 
@@ -88,8 +92,9 @@ std::string SafeExtension(std::string_view clientName) {
     auto dot = clientName.rfind('.');
     if (dot == std::string_view::npos) return ".bin";
     std::string ext = Lower(clientName.substr(dot + 1));
-    if (ext.empty() || ext.size() > 8 ||
-        !std::all_of(ext.begin(), ext.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    if (ext.empty() || ext.size() > 8 || !std::all_of(ext.begin(), ext.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+        }))
         return ".bin";
     return "." + ext;
 }
@@ -99,11 +104,13 @@ std::string SafeExtension(std::string_view clientName) {
 bool IsEmailAddress(std::string_view text) {
     if (text.size() < 3 || text.size() > 254) return false;
     auto at = text.find('@');
-    if (at == std::string_view::npos || at == 0 || at > 64 || text.find('@', at + 1) != std::string_view::npos)
+    if (at == std::string_view::npos || at == 0 || at > 64 ||
+        text.find('@', at + 1) != std::string_view::npos)
         return false;
     static const char* LOCAL_EXTRA = ".!#$%&'*+/=?^_`{|}~-";
     for (char c : text.substr(0, at)) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr(LOCAL_EXTRA, c))) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr(LOCAL_EXTRA, c)))
+            return false;
     }
     std::string_view domain = text.substr(at + 1);
     if (domain.empty() || domain.find('.') == std::string_view::npos || domain.front() == '.' ||
@@ -112,7 +119,8 @@ bool IsEmailAddress(std::string_view text) {
     // "_" as well: the client's own address test takes it in a domain, and it can't add a
     // recipient or a header.
     for (char c : domain) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+            return false;
     }
     return true;
 }
@@ -155,7 +163,9 @@ Api::Handler Api::Find(std::string_view name) {
     return nullptr;
 }
 
-bool Api::IsFunction(std::string_view name) { return Find(name) != nullptr; }
+bool Api::IsFunction(std::string_view name) {
+    return Find(name) != nullptr;
+}
 
 std::size_t Api::BodyLimit(std::string_view function) {
     return function == "UploadFile" ? MAX_UPLOAD_BODY : MAX_BODY;
@@ -182,7 +192,9 @@ ApiReply Api::Call(const ApiRequest& request) {
 
 std::int64_t Api::Now() const {
     if (_config.Clock) return _config.Clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 PlayerRow Api::RequireSession(const std::string& name, const std::string& token) {
@@ -190,7 +202,8 @@ PlayerRow Api::RequireSession(const std::string& name, const std::string& token)
     auto player = _storage.FindPlayerByName(name);
     if (!player) throw ApiError{403, ""};
     auto session = _storage.Session(player->Id);
-    if (!session || !engine::crypto::ConstantTimeEquals(session->TokenHash, TokenHash(token))) throw ApiError{403, ""};
+    if (!session || !engine::crypto::ConstantTimeEquals(session->TokenHash, TokenHash(token)))
+        throw ApiError{403, ""};
     // Recorded at most once a minute: the client's upkeep call comes every 15 seconds.
     std::int64_t now = Now();
     if (now - session->LastSeen >= 60) _storage.TouchSession(player->Id, now);
@@ -205,10 +218,10 @@ std::string Api::StartSession(const std::string& playerId) {
 }
 
 ApiReply Api::VersionCheck(const ApiRequest& r) {
-    bool accepted = std::find(_config.AcceptedVersions.begin(), _config.AcceptedVersions.end(), r.VersionHeader) !=
-                    _config.AcceptedVersions.end();
-    _storage.RecordVersionCheck(r.RemoteAddress, r.PlatformHeader.substr(0, 64), r.VersionHeader.substr(0, 64),
-                                accepted, Now());
+    bool accepted = std::find(_config.AcceptedVersions.begin(), _config.AcceptedVersions.end(),
+                              r.VersionHeader) != _config.AcceptedVersions.end();
+    _storage.RecordVersionCheck(r.RemoteAddress, r.PlatformHeader.substr(0, 64),
+                                r.VersionHeader.substr(0, 64), accepted, Now());
     return {accepted ? 200 : 400, ""};
 }
 
@@ -222,7 +235,8 @@ ApiReply Api::ValidatePlayer(const ApiRequest& r) {
         // counted as failed before the check and cleared on success, under one lock, so that
         // logins sent in parallel can't all pass the count and get more guesses than the limit.
         std::lock_guard lock(_loginMutex);
-        if (_storage.CountFailedLogins(name, now - _config.FailedLoginWindowSeconds) >= _config.FailedLoginLimit)
+        if (_storage.CountFailedLogins(name, now - _config.FailedLoginWindowSeconds) >=
+            _config.FailedLoginLimit)
             return {404, ""};
         _storage.AddFailedLogin(name, now);
     }
@@ -278,14 +292,17 @@ ApiReply Api::ResetPassword(const ApiRequest& r) {
     if (!player) return {404, ""};
     std::string temp = NewTemporaryPassword();
     std::int64_t now = Now();
-    _storage.SetTempPassword(player->Id, _passwords.Hash(temp), now + _config.TempPasswordLifetimeSeconds);
+    _storage.SetTempPassword(player->Id, _passwords.Hash(temp),
+                             now + _config.TempPasswordLifetimeSeconds);
     MailRow mail;
     mail.To = player->RegisteredTo;
     mail.Subject = "Your Vantor password";
-    mail.Body = "Hello " + player->Name + ",\n\nsomeone asked to reset the password of your Vantor account.\n" +
-                "Log in once with this temporary password and then choose a new one:\n\n    " + temp +
-                "\n\nIt works once, within 24 hours. Your old password keeps working until you change it.\n"
-                "If you did not ask for this, you can ignore this message.\n";
+    mail.Body =
+        "Hello " + player->Name +
+        ",\n\nsomeone asked to reset the password of your Vantor account.\n" +
+        "Log in once with this temporary password and then choose a new one:\n\n    " + temp +
+        "\n\nIt works once, within 24 hours. Your old password keeps working until you change it.\n"
+        "If you did not ask for this, you can ignore this message.\n";
     mail.Sensitive = true;
     _storage.QueueMail(mail, now);
     if (_mailer) _mailer->Notify();
@@ -305,9 +322,12 @@ ApiReply Api::InsertPlayer(const ApiRequest& r) {
     row.RegisteredTo = email;
     row.PasswordHash = _passwords.Hash(password);
     switch (_storage.CreatePlayer(row, Now())) {
-        case CreatePlayerResult::NameTaken: return {409, ""};
-        case CreatePlayerResult::EmailTaken: return {406, ""};
-        case CreatePlayerResult::Created: break;
+        case CreatePlayerResult::NameTaken:
+            return {409, ""};
+        case CreatePlayerResult::EmailTaken:
+            return {406, ""};
+        case CreatePlayerResult::Created:
+            break;
     }
     // A new player is logged in at once: its later calls carry this token.
     std::string token = StartSession(row.Id);
@@ -406,7 +426,8 @@ ApiReply Api::GetPlayerScores(const ApiRequest& r) {
         {"Experience", PlayerColumn::Experience},
         {"LaunchDifficulty", PlayerColumn::LaunchDifficulty},
     };
-    auto it = std::find_if(std::begin(COLUMNS), std::end(COLUMNS), [&](const auto& c) { return c.first == column; });
+    auto it = std::find_if(std::begin(COLUMNS), std::end(COLUMNS),
+                           [&](const auto& c) { return c.first == column; });
     if (it == std::end(COLUMNS)) return {406, ""};
     if (value != "Highest" && value != "Lowest") return {406, ""};
     return {200, ScoreList(_storage.RankPlayers(it->second, value == "Highest", LIST_LENGTH))};
@@ -463,10 +484,12 @@ ApiReply Api::UploadFile(const ApiRequest& r) {
     if (!bytes) return {400, ""};
     if (bytes->size() > MAX_UPLOAD_FILE) return {413, ""};
     // The client's file name is data only: the stored name is ours.
-    std::string stored = engine::crypto::HexEncode(engine::crypto::RandomBytes(16)) + SafeExtension(clientName);
+    std::string stored =
+        engine::crypto::HexEncode(engine::crypto::RandomBytes(16)) + SafeExtension(clientName);
     std::filesystem::create_directories(_uploads);
     engine::files::WriteFileAtomically(_uploads / stored, *bytes, true);
-    _storage.RecordUpload({player.Id, stored, clientName.substr(0, 255), std::int64_t(bytes->size())}, Now());
+    _storage.RecordUpload(
+        {player.Id, stored, clientName.substr(0, 255), std::int64_t(bytes->size())}, Now());
     return {200, JsonQuote(stored)};
 }
 

@@ -20,7 +20,8 @@ JsonObject JsonObject::Parse(std::string_view body) {
     simdjson::dom::element doc;
     if (impl->parser.parse(body.data(), body.size()).get(doc) != simdjson::SUCCESS)
         throw ApiError{400, "not JSON"};
-    if (doc.get_object().get(impl->object) != simdjson::SUCCESS) throw ApiError{400, "not an object"};
+    if (doc.get_object().get(impl->object) != simdjson::SUCCESS)
+        throw ApiError{400, "not an object"};
     return JsonObject(std::move(impl));
 }
 
@@ -59,6 +60,8 @@ std::optional<std::string> JsonObject::Raw(std::string_view name) const {
     return simdjson::minify(e);
 }
 
-std::string JsonQuote(std::string_view text) { return Webservice::Models::ToJsonString(text); }
+std::string JsonQuote(std::string_view text) {
+    return Webservice::Models::ToJsonString(text);
+}
 
 }  // namespace service

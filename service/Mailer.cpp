@@ -51,7 +51,9 @@ size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
 
 std::int64_t Now(const ServiceConfig& c) {
     if (c.Clock) return c.Clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -77,8 +79,8 @@ void Mailer::Notify() {
     _cv.notify_all();
 }
 
-std::string Mailer::Compose(const MailRow& mail, const std::string& from, const std::string& messageId,
-                            std::int64_t now) {
+std::string Mailer::Compose(const MailRow& mail, const std::string& from,
+                            const std::string& messageId, std::int64_t now) {
     char date[64];
     std::time_t t = std::time_t(now);
     std::tm tm{};
@@ -91,7 +93,8 @@ std::string Mailer::Compose(const MailRow& mail, const std::string& from, const 
     if (!mail.ReplyTo.empty()) m += "Reply-To: " + OneLine(mail.ReplyTo) + "\r\n";
     m += "Message-ID: <" + messageId + ">\r\n";
     m += "Subject: " + OneLine(mail.Subject) + "\r\n";
-    m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    m += "MIME-Version: 1.0\r\nContent-Type: text/plain; "
+         "charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
     m += CrlfBody(mail.Body);
     if (m.size() < 2 || m.substr(m.size() - 2) != "\r\n") m += "\r\n";
     return m;
@@ -103,8 +106,10 @@ bool Mailer::SendOne(const MailRow& mail, std::string& error) {
         error = "curl init failed";
         return false;
     }
-    std::string domain = _config.MailFrom.substr(_config.MailFrom.find('@') == std::string::npos ? 0 : _config.MailFrom.find('@') + 1);
-    Upload up{Compose(mail, _config.MailFrom, engine::crypto::HexEncode(engine::crypto::RandomBytes(12)) + "@" + domain,
+    std::string domain = _config.MailFrom.substr(
+        _config.MailFrom.find('@') == std::string::npos ? 0 : _config.MailFrom.find('@') + 1);
+    Upload up{Compose(mail, _config.MailFrom,
+                      engine::crypto::HexEncode(engine::crypto::RandomBytes(12)) + "@" + domain,
                       Now(_config))};
     curl_slist* rcpt = curl_slist_append(nullptr, ("<" + mail.To + ">").c_str());
     curl_easy_setopt(curl, CURLOPT_URL, _config.SmtpUrl.c_str());
@@ -116,7 +121,8 @@ bool Mailer::SendOne(const MailRow& mail, std::string& error) {
     }
     // Never send credentials or a temporary password over a plain connection, except to a relay
     // on this machine (a local mail daemon).
-    bool loopback = _config.SmtpUrl.rfind("smtp://127.0.0.1", 0) == 0 || _config.SmtpUrl.rfind("smtp://localhost", 0) == 0;
+    bool loopback = _config.SmtpUrl.rfind("smtp://127.0.0.1", 0) == 0 ||
+                    _config.SmtpUrl.rfind("smtp://localhost", 0) == 0;
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(loopback ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadCallback);
@@ -137,11 +143,12 @@ void Mailer::Loop() {
         try {
             for (auto& mail : _storage.PendingMail(MAX_ATTEMPTS, 20)) {
                 std::string error;
-                if (SendOne(mail, error)) _storage.MarkMailSent(mail.Id, Now(_config));
+                if (SendOne(mail, error))
+                    _storage.MarkMailSent(mail.Id, Now(_config));
                 else {
                     _storage.MarkMailFailed(mail.Id, error);
-                    std::fprintf(stderr, "outbox: mail %lld not sent (attempt %d): %s\n", (long long)mail.Id,
-                                 mail.Attempts + 1, error.c_str());
+                    std::fprintf(stderr, "outbox: mail %lld not sent (attempt %d): %s\n",
+                                 (long long)mail.Id, mail.Attempts + 1, error.c_str());
                 }
             }
         } catch (const std::exception&) {

@@ -20,8 +20,8 @@ public:
     void Notify();
 
     // The message text as sent: headers and body with CRLF line ends, header fields one line each.
-    static std::string Compose(const MailRow& mail, const std::string& from, const std::string& messageId,
-                               std::int64_t now);
+    static std::string Compose(const MailRow& mail, const std::string& from,
+                               const std::string& messageId, std::int64_t now);
 
 private:
     void Loop();

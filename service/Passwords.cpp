@@ -83,7 +83,8 @@ private:
 };
 
 // argon2id of `password` into `out` (its size is the hash length).
-bool Run(const Argon2Params& p, std::string_view password, std::string_view salt, std::string& out) {
+bool Run(const Argon2Params& p, std::string_view password, std::string_view salt,
+         std::string& out) {
     std::string pwd(password);
     std::string s(salt);
     argon2_context ctx{};
@@ -136,14 +137,18 @@ bool Number(std::string_view& s, std::uint32_t& v) {
 
 }  // namespace
 
-Passwords::Passwords(Argon2Params params) : _params(params) { _dummy = Hash("not a password of anyone"); }
+Passwords::Passwords(Argon2Params params) : _params(params) {
+    _dummy = Hash("not a password of anyone");
+}
 
 std::string Passwords::Hash(std::string_view password) const {
     std::string salt = engine::crypto::RandomBytes(SALT_BYTES);
     std::string hash(HASH_BYTES, '\0');
     if (!Run(_params, password, salt, hash)) throw std::runtime_error("password hashing failed");
-    return "$argon2id$v=19$m=" + std::to_string(_params.MemoryKiB) + ",t=" + std::to_string(_params.Iterations) +
-           ",p=" + std::to_string(_params.Parallelism) + "$" + B64NoPad(salt) + "$" + B64NoPad(hash);
+    return "$argon2id$v=19$m=" + std::to_string(_params.MemoryKiB) +
+           ",t=" + std::to_string(_params.Iterations) +
+           ",p=" + std::to_string(_params.Parallelism) + "$" + B64NoPad(salt) + "$" +
+           B64NoPad(hash);
 }
 
 bool Passwords::Verify(const std::string& encoded, std::string_view password) const {
@@ -151,7 +156,8 @@ bool Passwords::Verify(const std::string& encoded, std::string_view password) co
     std::string_view s = encoded;
     Argon2Params p;
     if (!Consume(s, "$argon2id$v=19$m=") || !Number(s, p.MemoryKiB) || !Consume(s, ",t=") ||
-        !Number(s, p.Iterations) || !Consume(s, ",p=") || !Number(s, p.Parallelism) || !Consume(s, "$"))
+        !Number(s, p.Iterations) || !Consume(s, ",p=") || !Number(s, p.Parallelism) ||
+        !Consume(s, "$"))
         return false;
     auto dollar = s.find('$');
     if (dollar == std::string_view::npos) return false;
@@ -159,14 +165,16 @@ bool Passwords::Verify(const std::string& encoded, std::string_view password) co
     auto expected = FromB64NoPad(s.substr(dollar + 1));
     // Bounds keep a damaged record from asking for absurd work.
     if (!salt || !expected || salt->size() < 8 || salt->size() > 64 || expected->size() < 16 ||
-        expected->size() > 64 || p.MemoryKiB > (4u << 20) || p.Iterations < 1 || p.Iterations > 64 ||
-        p.Parallelism < 1 || p.Parallelism > 64)
+        expected->size() > 64 || p.MemoryKiB > (4u << 20) || p.Iterations < 1 ||
+        p.Iterations > 64 || p.Parallelism < 1 || p.Parallelism > 64)
         return false;
     std::string actual(expected->size(), '\0');
     if (!Run(p, password, *salt, actual)) return false;
     return engine::crypto::ConstantTimeEquals(actual, *expected);
 }
 
-void Passwords::DummyVerify(std::string_view password) const { (void)Verify(_dummy, password); }
+void Passwords::DummyVerify(std::string_view password) const {
+    (void)Verify(_dummy, password);
+}
 
 }  // namespace service

@@ -7,8 +7,10 @@ bool RateLimiter::Allow(const std::string& key, std::int64_t now) {
     // Now and then forget keys whose events have all aged out, so memory follows live clients.
     if (now - _lastSweep > _window) {
         for (auto it = _events.begin(); it != _events.end();) {
-            if (it->second.empty() || it->second.back() <= now - _window) it = _events.erase(it);
-            else ++it;
+            if (it->second.empty() || it->second.back() <= now - _window)
+                it = _events.erase(it);
+            else
+                ++it;
         }
         _lastSweep = now;
     }

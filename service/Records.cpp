@@ -46,8 +46,10 @@ PlayerRow ReadPlayerBody(std::string_view text) {
     p.CurrentEvent = Fragment([&](JsonWriter& w) { w.Enum(m.CurrentEvent); });
     p.DialogLocation = m.DialogLocation;
     p.GameStartTime = Fragment([&](JsonWriter& w) {
-        if (m.GameStartTime) w.DateTime(*m.GameStartTime);
-        else w.Null();
+        if (m.GameStartTime)
+            w.DateTime(*m.GameStartTime);
+        else
+            w.Null();
     });
     p.Credits = m.Credits;
     p.RnD = m.RnD;
@@ -62,9 +64,10 @@ PlayerRow ReadPlayerBody(std::string_view text) {
 
 std::string WritePlayer(const PlayerRow& row, const std::string& token) {
     // The stored fragments are the records' own form, so the reader turns them back into values.
-    std::string stored = "{\"LastActionTime\":" + row.LastActionTime + ",\"CurrentEvent\":" + row.CurrentEvent +
-                         ",\"GameStartTime\":" + row.GameStartTime + ",\"PreviousEvents\":" + row.PreviousEvents +
-                         ",\"UnlockedObjects\":" + row.UnlockedObjects + "}";
+    std::string stored =
+        "{\"LastActionTime\":" + row.LastActionTime + ",\"CurrentEvent\":" + row.CurrentEvent +
+        ",\"GameStartTime\":" + row.GameStartTime + ",\"PreviousEvents\":" + row.PreviousEvents +
+        ",\"UnlockedObjects\":" + row.UnlockedObjects + "}";
     Vantor::PlayerModel m = Webservice::Models::FromJson<Vantor::PlayerModel>(stored);
     m.PlayerId = engine::Guid::Parse(row.Id);
     m.PlayerName = row.Name;
@@ -82,7 +85,8 @@ std::string WritePlayer(const PlayerRow& row, const std::string& token) {
     return Webservice::Models::ToJson(m);
 }
 
-std::string WriteMiniGame(const MiniGameRow& row, const std::string& playerName, const std::string& token) {
+std::string WriteMiniGame(const MiniGameRow& row, const std::string& playerName,
+                          const std::string& token) {
     Webservice::Models::MiniGameModel m;
     m.MiniGameId = engine::Guid::Parse(row.Id);
     m.MiniGameName = row.Name;
@@ -98,9 +102,12 @@ std::string WriteMiniGame(const MiniGameRow& row, const std::string& playerName,
 }
 
 std::string JsonNow(std::int64_t unixSeconds) {
-    return Fragment([&](JsonWriter& w) { w.DateTime(engine::DateTime::FromUnixSeconds(unixSeconds)); });
+    return Fragment(
+        [&](JsonWriter& w) { w.DateTime(engine::DateTime::FromUnixSeconds(unixSeconds)); });
 }
 
-std::string NewGuid() { return engine::Guid::NewGuid().ToString(); }
+std::string NewGuid() {
+    return engine::Guid::NewGuid().ToString();
+}
 
 }  // namespace service

@@ -13,7 +13,8 @@ namespace service {
 PlayerRow ReadPlayerBody(std::string_view body);
 // The answer form of a stored player: no password nor hash, the session token given.
 std::string WritePlayer(const PlayerRow& row, const std::string& sessionToken);
-std::string WriteMiniGame(const MiniGameRow& row, const std::string& playerName, const std::string& sessionToken);
+std::string WriteMiniGame(const MiniGameRow& row, const std::string& playerName,
+                          const std::string& sessionToken);
 // The date-time text the records' writer gives "now" in universal time, as a JSON value.
 std::string JsonNow(std::int64_t unixSeconds);
 // A new random GUID in its 36-character form.

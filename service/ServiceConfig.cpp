@@ -13,7 +13,8 @@ void ApplyServiceToml(ServiceConfig& c, const std::filesystem::path& file) {
     try {
         t = toml::parse_file(file.string());
     } catch (const toml::parse_error& e) {
-        throw std::runtime_error("can't read " + file.string() + ": " + std::string(e.description()));
+        throw std::runtime_error("can't read " + file.string() + ": " +
+                                 std::string(e.description()));
     }
     if (auto v = t["bind"].value<std::string>()) c.Bind = *v;
     if (auto v = t["port"].value<int64_t>()) c.Port = int(*v);
@@ -31,12 +32,17 @@ void ApplyServiceToml(ServiceConfig& c, const std::filesystem::path& file) {
     if (auto v = t["mail"]["smtp_user"].value<std::string>()) c.SmtpUser = *v;
     if (auto v = t["mail"]["smtp_password"].value<std::string>()) c.SmtpPassword = *v;
     if (auto v = t["limits"]["send_mail_per_address"].value<int64_t>()) c.SendMailLimit = int(*v);
-    if (auto v = t["limits"]["send_mail_window_seconds"].value<int64_t>()) c.SendMailWindowSeconds = *v;
-    if (auto v = t["limits"]["zorbit_points_per_player"].value<int64_t>()) c.ZorbitPointLimit = int(*v);
-    if (auto v = t["limits"]["zorbit_points_window_seconds"].value<int64_t>()) c.ZorbitPointWindowSeconds = *v;
+    if (auto v = t["limits"]["send_mail_window_seconds"].value<int64_t>())
+        c.SendMailWindowSeconds = *v;
+    if (auto v = t["limits"]["zorbit_points_per_player"].value<int64_t>())
+        c.ZorbitPointLimit = int(*v);
+    if (auto v = t["limits"]["zorbit_points_window_seconds"].value<int64_t>())
+        c.ZorbitPointWindowSeconds = *v;
     if (auto v = t["argon2"]["memory_kib"].value<int64_t>()) c.Argon2.MemoryKiB = std::uint32_t(*v);
-    if (auto v = t["argon2"]["iterations"].value<int64_t>()) c.Argon2.Iterations = std::uint32_t(*v);
-    if (auto v = t["argon2"]["parallelism"].value<int64_t>()) c.Argon2.Parallelism = std::uint32_t(*v);
+    if (auto v = t["argon2"]["iterations"].value<int64_t>())
+        c.Argon2.Iterations = std::uint32_t(*v);
+    if (auto v = t["argon2"]["parallelism"].value<int64_t>())
+        c.Argon2.Parallelism = std::uint32_t(*v);
 }
 
 }  // namespace service

@@ -15,7 +15,8 @@ struct ServiceConfig {
     std::filesystem::path DataDir;  // database, certificates, uploads
     std::string Bind = "127.0.0.1";
     int Port = 0;  // 0: a free port
-    // Both set: serve these PEM files; both empty: a private CA and certificate made on first start.
+    // Both set: serve these PEM files; both empty: a private CA and certificate made on first
+    // start.
     std::string CertFile;
     std::string KeyFile;
 

@@ -162,7 +162,8 @@ struct Connection {
         if (db) sqlite3_close_v2(db);
     }
     [[noreturn]] void Fail(const char* what) const {
-        throw Error(std::string("storage: ") + what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+        throw Error(std::string("storage: ") + what + ": " +
+                    (db ? sqlite3_errmsg(db) : "no connection"));
     }
     void Exec(const char* sql) {
         char* err = nullptr;
@@ -181,7 +182,9 @@ public:
         auto it = c.statements.find(sql);
         if (it == c.statements.end()) {
             sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) c.Fail("prepare");
+            if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+                SQLITE_OK)
+                c.Fail("prepare");
             it = c.statements.emplace(sql, s).first;
         }
         _s = it->second;
@@ -228,7 +231,9 @@ public:
     }
     std::string Text(int col) const {
         const unsigned char* t = sqlite3_column_text(_s, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(_s, col))) : std::string();
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               std::size_t(sqlite3_column_bytes(_s, col)))
+                 : std::string();
     }
     std::int64_t Int(int col) const { return sqlite3_column_int64(_s, col); }
 
@@ -259,7 +264,8 @@ private:
 };
 
 const char* PLAYER_COLUMNS =
-    "id, name, email, version, last_action_time, current_event, dialog_location, game_start_time, credits, rnd, "
+    "id, name, email, version, last_action_time, current_event, dialog_location, game_start_time, "
+    "credits, rnd, "
     "reputation, experience, launch_difficulty, previous_events, unlocked_objects, password_hash, "
     "temp_password_hash, temp_password_expires";
 
@@ -286,7 +292,9 @@ PlayerRow ReadPlayer(const Stmt& s) {
     return p;
 }
 
-std::string FindPlayerSql(const char* where) { return std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE " + where; }
+std::string FindPlayerSql(const char* where) {
+    return std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE " + where;
+}
 
 }  // namespace
 
@@ -349,7 +357,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) : _impl(std::mak
 
 SqliteStorage::~SqliteStorage() = default;
 
-int SqliteStorage::LatestSchemaVersion() { return int(std::size(MIGRATIONS)); }
+int SqliteStorage::LatestSchemaVersion() {
+    return int(std::size(MIGRATIONS));
+}
 
 int SqliteStorage::SchemaVersion() {
     Impl::Lease c(*_impl);
@@ -357,14 +367,16 @@ int SqliteStorage::SchemaVersion() {
     return s.Step() ? int(s.Int(0)) : 0;
 }
 
-void SqliteStorage::SeedScores(const std::vector<SeedPlayer>& players, const std::string& statistic, int rowsPerPlayer,
-                               const std::string& passwordHash, std::int64_t now) {
+void SqliteStorage::SeedScores(const std::vector<SeedPlayer>& players, const std::string& statistic,
+                               int rowsPerPlayer, const std::string& passwordHash,
+                               std::int64_t now) {
     Impl::Lease c(*_impl);
     Transaction t(*c);
     for (std::size_t i = 0; i < players.size(); ++i) {
         const auto& p = players[i];
         Stmt(*c,
-             "INSERT INTO players (id, name, email, last_action_time, current_event, password_hash, created_at) "
+             "INSERT INTO players (id, name, email, last_action_time, current_event, "
+             "password_hash, created_at) "
              "VALUES (?1, ?2, '', '\"0001-01-01T00:00:00\"', '\"Launch\"', ?3, ?4)")
             .Bind(1, p.Id)
             .Bind(2, p.Name)
@@ -376,7 +388,8 @@ void SqliteStorage::SeedScores(const std::vector<SeedPlayer>& players, const std
             // Spread deterministic scores so rankings have many distinct values.
             double score = double((i * 7919 + std::size_t(r) * 104729) % 1000003);
             Stmt(*c,
-                 "INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, created_at) "
+                 "INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, "
+                 "created_at) "
                  "VALUES (?1, ?2, ?3, ?4, '', ?5)")
                 .Bind(1, p.Id)
                 .Bind(2, statistic)
@@ -389,7 +402,8 @@ void SqliteStorage::SeedScores(const std::vector<SeedPlayer>& players, const std
         }
         if (rowsPerPlayer > 0)
             Stmt(*c,
-                 "INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, lowest_text) "
+                 "INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, "
+                 "lowest_text) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
                 .Bind(1, statistic)
                 .Bind(2, p.Id)
@@ -413,29 +427,32 @@ CreatePlayerResult SqliteStorage::CreatePlayer(const PlayerRow& p, std::int64_t 
         Stmt s(*c, "SELECT 1 FROM players WHERE email = ?1");
         if (s.Bind(1, p.RegisteredTo).Step()) return CreatePlayerResult::EmailTaken;
     }
-    int rc = Stmt(*c,
-                  "INSERT INTO players (id, name, email, version, last_action_time, current_event, dialog_location, "
-                  "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
-                  "unlocked_objects, password_hash, created_at) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)")
-                 .Bind(1, p.Id)
-                 .Bind(2, p.Name)
-                 .Bind(3, p.RegisteredTo)
-                 .Bind(4, p.Version)
-                 .Bind(5, p.LastActionTime)
-                 .Bind(6, p.CurrentEvent)
-                 .Bind(7, p.DialogLocation)
-                 .Bind(8, p.GameStartTime)
-                 .Bind(9, p.Credits)
-                 .Bind(10, p.RnD)
-                 .Bind(11, p.Reputation)
-                 .Bind(12, p.Experience)
-                 .Bind(13, p.LaunchDifficulty)
-                 .Bind(14, p.PreviousEvents)
-                 .Bind(15, p.UnlockedObjects)
-                 .Bind(16, p.PasswordHash)
-                 .Bind(17, now)
-                 .Run();
+    int rc =
+        Stmt(*c,
+             "INSERT INTO players (id, name, email, version, last_action_time, current_event, "
+             "dialog_location, "
+             "game_start_time, credits, rnd, reputation, experience, launch_difficulty, "
+             "previous_events, "
+             "unlocked_objects, password_hash, created_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)")
+            .Bind(1, p.Id)
+            .Bind(2, p.Name)
+            .Bind(3, p.RegisteredTo)
+            .Bind(4, p.Version)
+            .Bind(5, p.LastActionTime)
+            .Bind(6, p.CurrentEvent)
+            .Bind(7, p.DialogLocation)
+            .Bind(8, p.GameStartTime)
+            .Bind(9, p.Credits)
+            .Bind(10, p.RnD)
+            .Bind(11, p.Reputation)
+            .Bind(12, p.Experience)
+            .Bind(13, p.LaunchDifficulty)
+            .Bind(14, p.PreviousEvents)
+            .Bind(15, p.UnlockedObjects)
+            .Bind(16, p.PasswordHash)
+            .Bind(17, now)
+            .Run();
     // The checks above ran in the same write transaction, so a constraint here is only the id.
     if (rc != SQLITE_OK) throw Error("storage: player insert refused");
     t.Commit();
@@ -459,8 +476,10 @@ std::optional<PlayerRow> SqliteStorage::FindPlayerByEmail(std::string_view email
 void SqliteStorage::UpdateProgress(const PlayerRow& p) {
     Impl::Lease c(*_impl);
     Stmt(*c,
-         "UPDATE players SET version = ?2, last_action_time = ?3, current_event = ?4, dialog_location = ?5, "
-         "game_start_time = ?6, credits = ?7, rnd = ?8, reputation = ?9, experience = ?10, launch_difficulty = ?11, "
+         "UPDATE players SET version = ?2, last_action_time = ?3, current_event = ?4, "
+         "dialog_location = ?5, "
+         "game_start_time = ?6, credits = ?7, rnd = ?8, reputation = ?9, experience = ?10, "
+         "launch_difficulty = ?11, "
          "previous_events = ?12, unlocked_objects = ?13 WHERE id = ?1")
         .Bind(1, p.Id)
         .Bind(2, p.Version)
@@ -480,19 +499,24 @@ void SqliteStorage::UpdateProgress(const PlayerRow& p) {
 
 void SqliteStorage::UpdatePreviousEvents(const std::string& playerId, const std::string& events) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "UPDATE players SET previous_events = ?2 WHERE id = ?1").Bind(1, playerId).Bind(2, events).Run();
+    Stmt(*c, "UPDATE players SET previous_events = ?2 WHERE id = ?1")
+        .Bind(1, playerId)
+        .Bind(2, events)
+        .Run();
 }
 
 void SqliteStorage::SetPasswordHash(const std::string& playerId, const std::string& hash) {
     Impl::Lease c(*_impl);
     Stmt(*c,
-         "UPDATE players SET password_hash = ?2, temp_password_hash = '', temp_password_expires = 0 WHERE id = ?1")
+         "UPDATE players SET password_hash = ?2, temp_password_hash = '', temp_password_expires = "
+         "0 WHERE id = ?1")
         .Bind(1, playerId)
         .Bind(2, hash)
         .Run();
 }
 
-void SqliteStorage::SetTempPassword(const std::string& playerId, const std::string& hash, std::int64_t expires) {
+void SqliteStorage::SetTempPassword(const std::string& playerId, const std::string& hash,
+                                    std::int64_t expires) {
     Impl::Lease c(*_impl);
     Stmt(*c, "UPDATE players SET temp_password_hash = ?2, temp_password_expires = ?3 WHERE id = ?1")
         .Bind(1, playerId)
@@ -508,11 +532,14 @@ void SqliteStorage::ClearTempPassword(const std::string& playerId) {
         .Run();
 }
 
-void SqliteStorage::ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) {
+void SqliteStorage::ReplaceSession(const std::string& playerId, const std::string& tokenHash,
+                                   std::int64_t now) {
     Impl::Lease c(*_impl);
     Stmt(*c,
-         "INSERT INTO sessions (player_id, token_hash, created_at, last_seen) VALUES (?1, ?2, ?3, ?3) "
-         "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, created_at = excluded.created_at, "
+         "INSERT INTO sessions (player_id, token_hash, created_at, last_seen) VALUES (?1, ?2, ?3, "
+         "?3) "
+         "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, created_at = "
+         "excluded.created_at, "
          "last_seen = excluded.last_seen")
         .Bind(1, playerId)
         .Bind(2, tokenHash)
@@ -529,7 +556,10 @@ std::optional<SessionRow> SqliteStorage::Session(const std::string& playerId) {
 
 void SqliteStorage::TouchSession(const std::string& playerId, std::int64_t now) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "UPDATE sessions SET last_seen = ?2 WHERE player_id = ?1 AND last_seen < ?2").Bind(1, playerId).Bind(2, now).Run();
+    Stmt(*c, "UPDATE sessions SET last_seen = ?2 WHERE player_id = ?1 AND last_seen < ?2")
+        .Bind(1, playerId)
+        .Bind(2, now)
+        .Run();
 }
 
 int SqliteStorage::CountFailedLogins(std::string_view name, std::int64_t since) {
@@ -544,7 +574,10 @@ void SqliteStorage::AddFailedLogin(std::string_view name, std::int64_t at) {
     Transaction t(*c);
     // Old entries are of no further use; drop them as we go so the table stays small.
     Stmt(*c, "DELETE FROM failed_logins WHERE at < ?1").Bind(1, at - 24 * 3600).Run();
-    Stmt(*c, "INSERT INTO failed_logins (name, at) VALUES (?1, ?2)").Bind(1, name).Bind(2, at).Run();
+    Stmt(*c, "INSERT INTO failed_logins (name, at) VALUES (?1, ?2)")
+        .Bind(1, name)
+        .Bind(2, at)
+        .Run();
     t.Commit();
 }
 
@@ -553,7 +586,8 @@ void SqliteStorage::ClearFailedLogins(std::string_view name) {
     Stmt(*c, "DELETE FROM failed_logins WHERE name = ?1").Bind(1, name).Run();
 }
 
-std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& playerId, const std::string& name,
+std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& playerId,
+                                                           const std::string& name,
                                                            const std::string& lastLogin) {
     Impl::Lease c(*_impl);
     Transaction t(*c);
@@ -562,10 +596,14 @@ std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& pl
                "SELECT id, player_id, name, last_login, score, lives, level FROM mini_games "
                "WHERE player_id = ?1 AND name = ?2");
         if (!s.Bind(1, playerId).Bind(2, name).Step()) return std::nullopt;
-        return MiniGameRow{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4), s.Int(5), s.Int(6)};
+        return MiniGameRow{s.Text(0), s.Text(1), s.Text(2), s.Text(3),
+                           s.Int(4),  s.Int(5),  s.Int(6)};
     };
     if (auto existing = read()) {
-        Stmt(*c, "UPDATE mini_games SET last_login = ?2 WHERE id = ?1").Bind(1, existing->Id).Bind(2, lastLogin).Run();
+        Stmt(*c, "UPDATE mini_games SET last_login = ?2 WHERE id = ?1")
+            .Bind(1, existing->Id)
+            .Bind(2, lastLogin)
+            .Run();
         t.Commit();
         existing->LastLogin = lastLogin;
         return {*existing, false};
@@ -573,8 +611,8 @@ std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& pl
     Stmt idStmt(*c, "SELECT lower(hex(randomblob(16)))");
     idStmt.Step();
     std::string hex = idStmt.Text(0);
-    std::string id = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-a" + hex.substr(17, 3) +
-                     "-" + hex.substr(20, 12);
+    std::string id = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-a" +
+                     hex.substr(17, 3) + "-" + hex.substr(20, 12);
     Stmt(*c, "INSERT INTO mini_games (id, player_id, name, last_login) VALUES (?1, ?2, ?3, ?4)")
         .Bind(1, id)
         .Bind(2, playerId)
@@ -585,13 +623,15 @@ std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& pl
     return {MiniGameRow{id, playerId, name, lastLogin}, true};
 }
 
-void SqliteStorage::InsertHighScore(const std::string& playerId, const std::string& statistic, double score,
-                                    const std::string& scoreText, const std::string& timeStamp, std::int64_t now) {
+void SqliteStorage::InsertHighScore(const std::string& playerId, const std::string& statistic,
+                                    double score, const std::string& scoreText,
+                                    const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
     Transaction t(*c);
-    Stmt(*c,
-         "INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, created_at) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+    Stmt(
+        *c,
+        "INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, created_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
         .Bind(1, playerId)
         .Bind(2, statistic)
         .Bind(3, score)
@@ -600,11 +640,14 @@ void SqliteStorage::InsertHighScore(const std::string& playerId, const std::stri
         .Bind(6, now)
         .Run();
     Stmt(*c,
-         "INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, lowest_text) "
+         "INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, "
+         "lowest_text) "
          "VALUES (?1, ?2, ?3, ?4, ?3, ?4) ON CONFLICT (statistic, player_id) DO UPDATE SET "
-         "highest_text = CASE WHEN excluded.highest > highest THEN excluded.highest_text ELSE highest_text END, "
+         "highest_text = CASE WHEN excluded.highest > highest THEN excluded.highest_text ELSE "
+         "highest_text END, "
          "highest = max(highest, excluded.highest), "
-         "lowest_text = CASE WHEN excluded.lowest < lowest THEN excluded.lowest_text ELSE lowest_text END, "
+         "lowest_text = CASE WHEN excluded.lowest < lowest THEN excluded.lowest_text ELSE "
+         "lowest_text END, "
          "lowest = min(lowest, excluded.lowest)")
         .Bind(1, statistic)
         .Bind(2, playerId)
@@ -614,12 +657,15 @@ void SqliteStorage::InsertHighScore(const std::string& playerId, const std::stri
     t.Commit();
 }
 
-std::vector<ScoreEntry> SqliteStorage::RankHighScores(const std::string& statistic, bool highest, int limit) {
+std::vector<ScoreEntry> SqliteStorage::RankHighScores(const std::string& statistic, bool highest,
+                                                      int limit) {
     Impl::Lease c(*_impl);
     // Ties keep the order of the index (player id): stable between calls.
-    Stmt s(*c, highest ? "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+    Stmt s(*c, highest ? "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id "
+                         "= b.player_id "
                          "WHERE b.statistic = ?1 ORDER BY b.highest DESC LIMIT ?2"
-                       : "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+                       : "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = "
+                         "b.player_id "
                          "WHERE b.statistic = ?1 ORDER BY b.lowest ASC LIMIT ?2");
     s.Bind(1, statistic).Bind(2, limit);
     std::vector<ScoreEntry> out;
@@ -657,7 +703,9 @@ void SqliteStorage::InsertZorbitPoint(const std::string& playerId, const std::st
                                       const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
     Transaction t(*c);
-    Stmt(*c, "INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) VALUES (?1, ?2, ?3, ?4)")
+    Stmt(*c,
+         "INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) VALUES (?1, ?2, "
+         "?3, ?4)")
         .Bind(1, playerId)
         .Bind(2, gameId)
         .Bind(3, timeStamp)
@@ -686,7 +734,8 @@ std::vector<ScoreEntry> SqliteStorage::RankZorbitPoints(const std::string& gameI
 void SqliteStorage::RecordGuestLogin(const std::string& machineName, const std::string& version,
                                      const std::string& address, std::int64_t now) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "INSERT INTO guest_logins (machine_name, version, address, at) VALUES (?1, ?2, ?3, ?4)")
+    Stmt(*c,
+         "INSERT INTO guest_logins (machine_name, version, address, at) VALUES (?1, ?2, ?3, ?4)")
         .Bind(1, machineName)
         .Bind(2, version)
         .Bind(3, address)
@@ -695,9 +744,12 @@ void SqliteStorage::RecordGuestLogin(const std::string& machineName, const std::
 }
 
 void SqliteStorage::RecordVersionCheck(const std::string& address, const std::string& platform,
-                                       const std::string& version, bool accepted, std::int64_t now) {
+                                       const std::string& version, bool accepted,
+                                       std::int64_t now) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "INSERT INTO version_checks (address, platform, version, accepted, at) VALUES (?1, ?2, ?3, ?4, ?5)")
+    Stmt(*c,
+         "INSERT INTO version_checks (address, platform, version, accepted, at) VALUES (?1, ?2, "
+         "?3, ?4, ?5)")
         .Bind(1, address)
         .Bind(2, platform)
         .Bind(3, version)
@@ -728,7 +780,9 @@ std::vector<MailRow> SqliteStorage::PendingMail(int maxAttempts, int limit) {
            "WHERE sent_at IS NULL AND attempts < ?1 ORDER BY id LIMIT ?2");
     s.Bind(1, maxAttempts).Bind(2, limit);
     std::vector<MailRow> out;
-    while (s.Step()) out.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0, int(s.Int(6))});
+    while (s.Step())
+        out.push_back(
+            {s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0, int(s.Int(6))});
     return out;
 }
 
@@ -744,13 +798,17 @@ void SqliteStorage::MarkMailSent(std::int64_t id, std::int64_t now) {
 
 void SqliteStorage::MarkMailFailed(std::int64_t id, const std::string& error) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "UPDATE outbox SET attempts = attempts + 1, last_error = ?2 WHERE id = ?1").Bind(1, id).Bind(2, error).Run();
+    Stmt(*c, "UPDATE outbox SET attempts = attempts + 1, last_error = ?2 WHERE id = ?1")
+        .Bind(1, id)
+        .Bind(2, error)
+        .Run();
 }
 
 void SqliteStorage::RecordUpload(const UploadRow& u, std::int64_t now) {
     Impl::Lease c(*_impl);
     Stmt(*c,
-         "INSERT INTO uploads (player_id, stored_name, client_filename, size, created_at) VALUES (?1, ?2, ?3, ?4, ?5)")
+         "INSERT INTO uploads (player_id, stored_name, client_filename, size, created_at) VALUES "
+         "(?1, ?2, ?3, ?4, ?5)")
         .Bind(1, u.PlayerId)
         .Bind(2, u.StoredName)
         .Bind(3, u.ClientFilename)

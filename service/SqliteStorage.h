@@ -24,8 +24,8 @@ public:
         std::string Id;
         std::string Name;
     };
-    void SeedScores(const std::vector<SeedPlayer>& players, const std::string& statistic, int rowsPerPlayer,
-                    const std::string& passwordHash, std::int64_t now);
+    void SeedScores(const std::vector<SeedPlayer>& players, const std::string& statistic,
+                    int rowsPerPlayer, const std::string& passwordHash, std::int64_t now);
 
     CreatePlayerResult CreatePlayer(const PlayerRow& player, std::int64_t now) override;
     std::optional<PlayerRow> FindPlayerByName(std::string_view name) override;
@@ -33,10 +33,12 @@ public:
     void UpdateProgress(const PlayerRow& player) override;
     void UpdatePreviousEvents(const std::string& playerId, const std::string& events) override;
     void SetPasswordHash(const std::string& playerId, const std::string& hash) override;
-    void SetTempPassword(const std::string& playerId, const std::string& hash, std::int64_t expires) override;
+    void SetTempPassword(const std::string& playerId, const std::string& hash,
+                         std::int64_t expires) override;
     void ClearTempPassword(const std::string& playerId) override;
 
-    void ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) override;
+    void ReplaceSession(const std::string& playerId, const std::string& tokenHash,
+                        std::int64_t now) override;
     std::optional<SessionRow> Session(const std::string& playerId) override;
     void TouchSession(const std::string& playerId, std::int64_t now) override;
 
@@ -44,22 +46,25 @@ public:
     void AddFailedLogin(std::string_view name, std::int64_t at) override;
     void ClearFailedLogins(std::string_view name) override;
 
-    std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId, const std::string& name,
+    std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId,
+                                                const std::string& name,
                                                 const std::string& lastLogin) override;
 
     void InsertHighScore(const std::string& playerId, const std::string& statistic, double score,
-                         const std::string& scoreText, const std::string& timeStamp, std::int64_t now) override;
-    std::vector<ScoreEntry> RankHighScores(const std::string& statistic, bool highest, int limit) override;
+                         const std::string& scoreText, const std::string& timeStamp,
+                         std::int64_t now) override;
+    std::vector<ScoreEntry> RankHighScores(const std::string& statistic, bool highest,
+                                           int limit) override;
     std::vector<ScoreEntry> RankPlayers(PlayerColumn column, bool highest, int limit) override;
 
-    void InsertZorbitPoint(const std::string& playerId, const std::string& gameId, const std::string& timeStamp,
-                           std::int64_t now) override;
+    void InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
+                           const std::string& timeStamp, std::int64_t now) override;
     std::vector<ScoreEntry> RankZorbitPoints(const std::string& gameId, int limit) override;
 
-    void RecordGuestLogin(const std::string& machineName, const std::string& version, const std::string& address,
-                          std::int64_t now) override;
-    void RecordVersionCheck(const std::string& address, const std::string& platform, const std::string& version,
-                            bool accepted, std::int64_t now) override;
+    void RecordGuestLogin(const std::string& machineName, const std::string& version,
+                          const std::string& address, std::int64_t now) override;
+    void RecordVersionCheck(const std::string& address, const std::string& platform,
+                            const std::string& version, bool accepted, std::int64_t now) override;
 
     std::int64_t QueueMail(const MailRow& mail, std::int64_t now) override;
     std::vector<MailRow> PendingMail(int maxAttempts, int limit) override;

@@ -15,20 +15,20 @@ struct PlayerRow {
     std::string Id;  // 36-character lower-case GUID
     std::string Name;
     std::string Version;
-    std::string LastActionTime;                // JSON value text, e.g. "0001-01-01T00:00:00"
-    std::string CurrentEvent;                  // JSON value text, e.g. "Launch" with quotes
+    std::string LastActionTime;  // JSON value text, e.g. "0001-01-01T00:00:00"
+    std::string CurrentEvent;    // JSON value text, e.g. "Launch" with quotes
     std::int64_t DialogLocation = 0;
-    std::string GameStartTime = "null";        // JSON value text
+    std::string GameStartTime = "null";  // JSON value text
     std::int64_t Credits = 0;
     std::int64_t RnD = 0;
     std::int64_t Reputation = 0;
     std::int64_t Experience = 0;
     std::int64_t LaunchDifficulty = 0;
     std::string RegisteredTo;
-    std::string PreviousEvents = "[]";         // JSON array text
-    std::string UnlockedObjects = "[]";        // JSON array text
-    std::string PasswordHash;                  // argon2id encoded
-    std::string TempPasswordHash;              // empty: none
+    std::string PreviousEvents = "[]";   // JSON array text
+    std::string UnlockedObjects = "[]";  // JSON array text
+    std::string PasswordHash;            // argon2id encoded
+    std::string TempPasswordHash;        // empty: none
     std::int64_t TempPasswordExpires = 0;
 };
 
@@ -87,11 +87,13 @@ public:
     virtual void UpdatePreviousEvents(const std::string& playerId, const std::string& events) = 0;
     // Sets the password hash and voids any temporary password.
     virtual void SetPasswordHash(const std::string& playerId, const std::string& hash) = 0;
-    virtual void SetTempPassword(const std::string& playerId, const std::string& hash, std::int64_t expires) = 0;
+    virtual void SetTempPassword(const std::string& playerId, const std::string& hash,
+                                 std::int64_t expires) = 0;
     virtual void ClearTempPassword(const std::string& playerId) = 0;
 
     // Sessions: one per player; a new one replaces the old.
-    virtual void ReplaceSession(const std::string& playerId, const std::string& tokenHash, std::int64_t now) = 0;
+    virtual void ReplaceSession(const std::string& playerId, const std::string& tokenHash,
+                                std::int64_t now) = 0;
     virtual std::optional<SessionRow> Session(const std::string& playerId) = 0;
     // Notes that the session was used at `now`.
     virtual void TouchSession(const std::string& playerId, std::int64_t now) = 0;
@@ -102,13 +104,16 @@ public:
     virtual void ClearFailedLogins(std::string_view name) = 0;
 
     // Returns the record and whether it was made now.
-    virtual std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId, const std::string& name,
+    virtual std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId,
+                                                        const std::string& name,
                                                         const std::string& lastLogin) = 0;
 
     // High scores: every entry is kept; lists rank each player's best (or lowest) entry.
-    virtual void InsertHighScore(const std::string& playerId, const std::string& statistic, double score,
-                                 const std::string& scoreText, const std::string& timeStamp, std::int64_t now) = 0;
-    virtual std::vector<ScoreEntry> RankHighScores(const std::string& statistic, bool highest, int limit) = 0;
+    virtual void InsertHighScore(const std::string& playerId, const std::string& statistic,
+                                 double score, const std::string& scoreText,
+                                 const std::string& timeStamp, std::int64_t now) = 0;
+    virtual std::vector<ScoreEntry> RankHighScores(const std::string& statistic, bool highest,
+                                                   int limit) = 0;
     virtual std::vector<ScoreEntry> RankPlayers(PlayerColumn column, bool highest, int limit) = 0;
 
     // Ball-game points: one row per point, totals per player and game.
@@ -120,7 +125,8 @@ public:
     virtual void RecordGuestLogin(const std::string& machineName, const std::string& version,
                                   const std::string& address, std::int64_t now) = 0;
     virtual void RecordVersionCheck(const std::string& address, const std::string& platform,
-                                    const std::string& version, bool accepted, std::int64_t now) = 0;
+                                    const std::string& version, bool accepted,
+                                    std::int64_t now) = 0;
 
     // Outbox.
     virtual std::int64_t QueueMail(const MailRow& mail, std::int64_t now) = 0;

@@ -103,13 +103,15 @@ struct WebService::Impl {
         keyFile = config.DataDir / "server-key.pem";
         caFile = config.DataDir / "ca.pem";
         std::error_code ec;
-        if (std::filesystem::exists(keyFile, ec) && std::filesystem::exists(caFile, ec) && CertificateStillGood(certFile))
+        if (std::filesystem::exists(keyFile, ec) && std::filesystem::exists(caFile, ec) &&
+            CertificateStillGood(certFile))
             return;
         // The authority's key is not kept: when the certificate needs renewing, a new authority
         // and certificate are made together and clients read the new ca.pem.
         auto certs = engine::crypto::MakeLocalCertificates({"localhost"}, {"127.0.0.1"}, CERT_DAYS);
         engine::files::WriteFileAtomically(keyFile, certs.server.privateKeyPem, true);
-        engine::files::WriteFileAtomically(certFile, certs.server.certificatePem + certs.authority.certificatePem);
+        engine::files::WriteFileAtomically(
+            certFile, certs.server.certificatePem + certs.authority.certificatePem);
         engine::files::WriteFileAtomically(caFile, certs.authority.certificatePem);
     }
 
@@ -138,7 +140,8 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     d.storage = std::make_unique<SqliteStorage>(d.config.DataDir / "vantor.db");
     d.passwords = std::make_unique<Passwords>(d.config.Argon2);
     d.mailer = std::make_unique<Mailer>(d.config, *d.storage);
-    d.api = std::make_unique<Api>(d.config, *d.storage, *d.passwords, d.mailer.get(), d.config.DataDir / "uploads",
+    d.api = std::make_unique<Api>(d.config, *d.storage, *d.passwords, d.mailer.get(),
+                                  d.config.DataDir / "uploads",
                                   [impl = _impl.get()](std::string_view line) { impl->Log(line); });
 
     std::string cert = d.certFile.string(), key = d.keyFile.string();
@@ -149,7 +152,8 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
                SSL_CTX_use_PrivateKey_file(&ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 &&
                SSL_CTX_check_private_key(&ctx) == 1;
     });
-    if (!d.server->is_valid()) throw std::runtime_error("can't use the certificate " + cert + " with its key");
+    if (!d.server->is_valid())
+        throw std::runtime_error("can't use the certificate " + cert + " with its key");
 
     auto& s = *d.server;
     int threads = std::max(4, d.config.Threads);
@@ -168,22 +172,30 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     s.set_logger([impl = _impl.get()](const httplib::Request& req, const httplib::Response& res) {
         double ms = 0;
         if (t_requestStart.time_since_epoch().count() != 0)
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t_requestStart).count();
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           t_requestStart)
+                     .count();
         t_requestStart = {};
         char line[160];
-        std::snprintf(line, sizeof line, "request %s %d %.2f ms", LoggedFunction(req.path).c_str(), res.status, ms);
+        std::snprintf(line, sizeof line, "request %s %d %.2f ms", LoggedFunction(req.path).c_str(),
+                      res.status, ms);
         impl->Log(line);
     });
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.body.clear();
-    });
-    auto handler = [impl = _impl.get()](const httplib::Request& req, httplib::Response& res) { impl->Handle(req, res); };
+    s.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            res.status = 500;
+            res.body.clear();
+        });
+    auto handler = [impl = _impl.get()](const httplib::Request& req, httplib::Response& res) {
+        impl->Handle(req, res);
+    };
     s.Get(ROUTE, handler);
     s.Post(ROUTE, handler);
 }
 
-WebService::~WebService() { Stop(); }
+WebService::~WebService() {
+    Stop();
+}
 
 int WebService::Start() {
     auto& d = *_impl;
@@ -192,7 +204,8 @@ int WebService::Start() {
         if (d.port <= 0) throw std::runtime_error("can't listen on " + d.config.Bind);
     } else {
         if (!d.server->bind_to_port(d.config.Bind, d.config.Port))
-            throw std::runtime_error("can't listen on " + d.config.Bind + ":" + std::to_string(d.config.Port));
+            throw std::runtime_error("can't listen on " + d.config.Bind + ":" +
+                                     std::to_string(d.config.Port));
         d.port = d.config.Port;
     }
     {
@@ -230,11 +243,23 @@ void WebService::Wait() {
     d.stopped.wait(lock, [&] { return !d.running; });
 }
 
-int WebService::Port() const { return _impl->port; }
-const std::string& WebService::Bind() const { return _impl->config.Bind; }
-std::filesystem::path WebService::CaFile() const { return _impl->caFile; }
-std::filesystem::path WebService::DatabaseFile() const { return _impl->config.DataDir / "vantor.db"; }
-Storage& WebService::Store() { return *_impl->storage; }
-const ServiceConfig& WebService::Config() const { return _impl->config; }
+int WebService::Port() const {
+    return _impl->port;
+}
+const std::string& WebService::Bind() const {
+    return _impl->config.Bind;
+}
+std::filesystem::path WebService::CaFile() const {
+    return _impl->caFile;
+}
+std::filesystem::path WebService::DatabaseFile() const {
+    return _impl->config.DataDir / "vantor.db";
+}
+Storage& WebService::Store() {
+    return *_impl->storage;
+}
+const ServiceConfig& WebService::Config() const {
+    return _impl->config;
+}
 
 }  // namespace service

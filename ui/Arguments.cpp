@@ -34,16 +34,19 @@ engine::Component* ComponentOf(const std::any& a, bool& known) {
 engine::Ref<engine::SceneObject> ObjectOf(const std::any& a) {
     if (!a.has_value()) return {};
     if (auto* r = std::any_cast<engine::Ref<engine::SceneObject>>(&a)) return *r;
-    if (auto* p = std::any_cast<engine::SceneObject*>(&a)) return engine::Ref<engine::SceneObject>(*p);
+    if (auto* p = std::any_cast<engine::SceneObject*>(&a))
+        return engine::Ref<engine::SceneObject>(*p);
     bool known = false;
     engine::Component* c = ComponentOf(a, known);
     if (!known)
-        throw std::invalid_argument("expects a scene object, got " + engine::detail::Demangle(a.type()));
+        throw std::invalid_argument("expects a scene object, got " +
+                                    engine::detail::Demangle(a.type()));
     return c ? engine::Ref<engine::SceneObject>(c->OwnerPtr()) : engine::Ref<engine::SceneObject>();
 }
 
 std::any Normalize(std::any a) {
-    if (auto* p = std::any_cast<engine::SceneObject*>(&a)) return engine::Ref<engine::SceneObject>(*p);
+    if (auto* p = std::any_cast<engine::SceneObject*>(&a))
+        return engine::Ref<engine::SceneObject>(*p);
     bool known = false;
     engine::Component* c = ComponentOf(a, known);
     if (known && a.has_value() && a.type() != typeid(engine::Ref<engine::Component>))

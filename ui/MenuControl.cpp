@@ -16,9 +16,9 @@
 #include "engine/widgets/Tween.h"
 #include "engine/widgets/Widget.h"
 #include "scene/SceneController.h"
-#include "ui/Arguments.h"
 #include "screens/LoginMenuController.h"
 #include "screens/NewPlayerMenuController.h"
+#include "ui/Arguments.h"
 #include "ui/PlayTweenGroups.h"
 #include "ui/SuperIcon.h"
 
@@ -28,9 +28,10 @@ Ref<MenuControl> MenuControl::_Instance;
 std::vector<Ref<SuperMenu>> MenuControl::_AllMenus;
 std::vector<Ref<SuperMenu>> MenuControl::_HiddenMenus;
 std::optional<SpaceObject> MenuControl::CurrentSpaceObject;
-Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu, MenuControl::PasswordResetMenu,
-    MenuControl::PasswordSelectMenu, MenuControl::AlertMenu, MenuControl::AudioSettingsMenu,
-    MenuControl::HighscoreMenu, MenuControl::NavigationMenu, MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
+Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu,
+    MenuControl::PasswordResetMenu, MenuControl::PasswordSelectMenu, MenuControl::AlertMenu,
+    MenuControl::AudioSettingsMenu, MenuControl::HighscoreMenu, MenuControl::NavigationMenu,
+    MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
 Ref<LoginMenuController> MenuControl::LoginMenuController;
 Ref<NewPlayerMenuController> MenuControl::NewPlayerMenuController;
 
@@ -59,11 +60,15 @@ const MenuSlot COMMON_SLOTS[] = {
     {"HighscoreMenu", &MenuControl::HighscoreMenu, nullptr},
     {"NavigationMenu", &MenuControl::NavigationMenu, nullptr},
     {"NewPlayerMenu", &MenuControl::NewPlayerMenu,
-     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::NewPlayerMenuController, o); }},
+     [](SceneObject& o) {
+         MenuControl::FillControllerSlot(MenuControl::NewPlayerMenuController, o);
+     }},
     {"YesNoMenu", &MenuControl::YesNoMenu, nullptr},
 };
 
-std::vector<Panel*> PanelsOf(SuperMenu* menu) { return menu->Owner().GetComponentsInChildren<Panel>(); }
+std::vector<Panel*> PanelsOf(SuperMenu* menu) {
+    return menu->Owner().GetComponentsInChildren<Panel>();
+}
 
 int DepthOf(SuperMenu* menu) {
     auto* p = menu ? menu->GetComponent<Panel>() : nullptr;
@@ -81,7 +86,8 @@ void SwitchColliders(SceneObject* root, bool on) {
 }
 
 bool Contains(const std::vector<Ref<SuperMenu>>& list, SuperMenu* m) {
-    return std::any_of(list.begin(), list.end(), [m](const Ref<SuperMenu>& r) { return r.Get() == m; });
+    return std::any_of(list.begin(), list.end(),
+                       [m](const Ref<SuperMenu>& r) { return r.Get() == m; });
 }
 
 }  // namespace
@@ -154,7 +160,8 @@ void MenuControl::OpenMenu(const Ref<SuperMenu>& menuRef) {
     menu->IsMenuOpen = true;
     SuperMenu* top = _TopMenu.Get();
     int topDepth = DepthOf(top);
-    auto it = std::find_if(stack.begin(), stack.end(), [menu](const Ref<SuperMenu>& r) { return r.Get() == menu; });
+    auto it = std::find_if(stack.begin(), stack.end(),
+                           [menu](const Ref<SuperMenu>& r) { return r.Get() == menu; });
     if (it == stack.end()) {
         ++NumberOfOpenMenus;
         for (auto* p : PanelsOf(menu)) {
@@ -191,7 +198,8 @@ void MenuControl::CloseMenu(const Ref<SuperMenu>& menuRef) {
     for (auto* p : PanelsOf(menu)) p->SetDepth(p->HoldsScrollView() ? 1 : 0);
     if (!_OpenMenuStack) _OpenMenuStack.emplace();
     auto& stack = *_OpenMenuStack;
-    bool stacked = std::any_of(stack.begin(), stack.end(), [menu](const Ref<SuperMenu>& r) { return r.Get() == menu; });
+    bool stacked = std::any_of(stack.begin(), stack.end(),
+                               [menu](const Ref<SuperMenu>& r) { return r.Get() == menu; });
     // Only the menus opened after it stand above it; a menu that was never stacked (open from
     // the scene) has none above it to lower.
     if (menu != _TopMenu.Get() && stacked) LowerMenusAbove(menu);
@@ -216,8 +224,9 @@ std::vector<Ref<SuperMenu>> MenuControl::GetAllOpenMenus() {
 }
 
 bool MenuControl::CheckMenuType(SuperMenu::MenuEnumerationType position) {
-    return std::any_of(_AllMenus.begin(), _AllMenus.end(),
-                       [position](const Ref<SuperMenu>& m) { return m && m->IsMenuOpen && m->MenuType == position; });
+    return std::any_of(_AllMenus.begin(), _AllMenus.end(), [position](const Ref<SuperMenu>& m) {
+        return m && m->IsMenuOpen && m->MenuType == position;
+    });
 }
 
 void MenuControl::HideMenu(const Ref<SuperMenu>& menu) {
@@ -229,9 +238,10 @@ void MenuControl::HideMenu(const Ref<SuperMenu>& menu) {
 void MenuControl::ShowMenu(const Ref<SuperMenu>& menu) {
     if (!menu) return;
     SetRendering(menu.Get(), true);
-    _HiddenMenus.erase(std::remove_if(_HiddenMenus.begin(), _HiddenMenus.end(),
-                                      [&](const Ref<SuperMenu>& r) { return r.Get() == menu.Get(); }),
-                       _HiddenMenus.end());
+    _HiddenMenus.erase(
+        std::remove_if(_HiddenMenus.begin(), _HiddenMenus.end(),
+                       [&](const Ref<SuperMenu>& r) { return r.Get() == menu.Get(); }),
+        _HiddenMenus.end());
 }
 
 void MenuControl::HideAllMenus() {
@@ -256,8 +266,12 @@ void MenuControl::EnableAllMenus() {
         if (m) m->Owner().SetActive(true);
 }
 
-void MenuControl::DisableColliders(SceneObject* menu) { SwitchColliders(menu, false); }
-void MenuControl::EnableColliders(SceneObject* menu) { SwitchColliders(menu, true); }
+void MenuControl::DisableColliders(SceneObject* menu) {
+    SwitchColliders(menu, false);
+}
+void MenuControl::EnableColliders(SceneObject* menu) {
+    SwitchColliders(menu, true);
+}
 
 void MenuControl::ShowInternalComponents(const std::vector<SceneObject*>& objects) {
     for (auto* o : objects) {
@@ -308,13 +322,15 @@ void MenuControl::DeselectIcon(const Ref<UIEventTrigger>& button) {
             t = Time::GameTime();
         }
     }
-    StartRoutine(PauseForTween(Ref<SceneObject>(button->OwnerPtr()), float(longest - (Time::GameTime() - t))));
+    StartRoutine(PauseForTween(Ref<SceneObject>(button->OwnerPtr()),
+                               float(longest - (Time::GameTime() - t))));
     _IconSelected = false;
 }
 
 void MenuControl::ApplyFilter(UIEventTrigger* filterButton, Grid* menuGrid) {
     if (!filterButton || !menuGrid) return;
-    SceneObject* row = filterButton->Owner().Parent() ? filterButton->Owner().Parent() : filterButton->OwnerPtr();
+    SceneObject* row =
+        filterButton->Owner().Parent() ? filterButton->Owner().Parent() : filterButton->OwnerPtr();
     for (auto* s : row->GetComponentsInChildren<Sprite>()) s->SetEnabled(true);
     const std::string& filter = filterButton->Owner().Name();
     auto showAll = [&] {
@@ -331,7 +347,8 @@ void MenuControl::ApplyFilter(UIEventTrigger* filterButton, Grid* menuGrid) {
     for (auto* icon : menuGrid->Owner().GetComponentsInChildren<SuperIcon>()) {
         // An icon that stands for no object belongs to no inventory type.
         bool keep = icon->InternalSpaceObject &&
-                    Enumerations::ToString(icon->InternalSpaceObject->InventoryType).find(filter) != std::string::npos;
+                    Enumerations::ToString(icon->InternalSpaceObject->InventoryType).find(filter) !=
+                        std::string::npos;
         if (!keep) icon->Owner().SetActive(false);
     }
     menuGrid->Reposition();

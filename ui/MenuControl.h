@@ -45,8 +45,9 @@ public:
 
     // Menu slots, filled by name when the manager is created. They read as none once their
     // scene is gone.
-    static engine::Ref<SuperMenu> LanguageSelectionMenu, LoginMenu, PasswordResetMenu, PasswordSelectMenu, AlertMenu,
-        AudioSettingsMenu, HighscoreMenu, NavigationMenu, NewPlayerMenu, YesNoMenu;
+    static engine::Ref<SuperMenu> LanguageSelectionMenu, LoginMenu, PasswordResetMenu,
+        PasswordSelectMenu, AlertMenu, AudioSettingsMenu, HighscoreMenu, NavigationMenu,
+        NewPlayerMenu, YesNoMenu;
 
     // Controller slots are declared here by each screen (static engine::Ref<XMenuController>
     // XMenuController) and filled from the slot table in MenuControl.cpp with this lookup: the

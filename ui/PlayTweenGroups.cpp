@@ -59,9 +59,11 @@ void PlayTweenGroups::ResetTweens() {
 }
 
 const Operations& PlayTweenGroups::OperationTable() {
-    static const Operations ops = Operations(Component::OperationTable())
-                                      .Add("PlayForward", static_cast<void (PlayTweenGroups::*)()>(&PlayTweenGroups::PlayForward))
-                                      .Add("ResetTweens", &PlayTweenGroups::ResetTweens)
-                                      .Add("TweenFinished", &PlayTweenGroups::TweenFinished);
+    static const Operations ops =
+        Operations(Component::OperationTable())
+            .Add("PlayForward",
+                 static_cast<void (PlayTweenGroups::*)()>(&PlayTweenGroups::PlayForward))
+            .Add("ResetTweens", &PlayTweenGroups::ResetTweens)
+            .Add("TweenFinished", &PlayTweenGroups::TweenFinished);
     return ops;
 }

@@ -43,7 +43,8 @@ void SendKeyOnTouch::OnFrame() {
             _TouchFiring = false;
         }
     }
-    _MouseFiring = area.Contains(Input::MousePosition()) && Input::TouchCount() == 0 && Input::GetMouseButton(0);
+    _MouseFiring = area.Contains(Input::MousePosition()) && Input::TouchCount() == 0 &&
+                   Input::GetMouseButton(0);
     _KeyFiring = Input::GetKey(Key);
 
     if (!receiver) return;

@@ -7,7 +7,13 @@
 
 class SuperMenu : public engine::Component {
 public:
-    enum class MenuEnumerationType : std::int32_t { Top = 0, Bottom = 1, Left = 2, Right = 3, Center = 4 };
+    enum class MenuEnumerationType : std::int32_t {
+        Top = 0,
+        Bottom = 1,
+        Left = 2,
+        Right = 3,
+        Center = 4
+    };
 
     MenuEnumerationType MenuType = MenuEnumerationType::Top;
     bool IsMenuOpen = false;

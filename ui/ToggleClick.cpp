@@ -24,6 +24,7 @@ void ToggleClick::SelectButton() {
 }
 
 const Operations& ToggleClick::OperationTable() {
-    static const Operations ops = Operations(Component::OperationTable()).Add("SelectButton", &ToggleClick::SelectButton);
+    static const Operations ops =
+        Operations(Component::OperationTable()).Add("SelectButton", &ToggleClick::SelectButton);
     return ops;
 }

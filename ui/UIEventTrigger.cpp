@@ -20,7 +20,9 @@ std::uint64_t NextHandlerId() {
 EventHandler::EventHandler(Ref<Component> t, std::string m)
     : target(std::move(t)), methodName(std::move(m)), id(NextHandlerId()) {}
 
-void UIEventTrigger::OnCreate() { InputDispatcher::Attach(); }
+void UIEventTrigger::OnCreate() {
+    InputDispatcher::Attach();
+}
 
 EventHandlerList* UIEventTrigger::ListForAdd(const std::string& eventType) {
     if (eventType.empty() || eventType == "onClick") return &onClick;
@@ -41,13 +43,13 @@ EventHandlerList* UIEventTrigger::ListForRemove(const std::string& eventType) {
     return nullptr;
 }
 
-void UIEventTrigger::Add(const std::string& eventType, Component* script, const std::string& methodName,
-                         std::any parameter) {
+void UIEventTrigger::Add(const std::string& eventType, Component* script,
+                         const std::string& methodName, std::any parameter) {
     EventHandlerList* list = ListForAdd(eventType);
     if (!list) return;
     auto failure = [&](const Component* shown) {
-        Log::Error("Failure attempting to add event: " + uiargs::DisplayText(shown) + "." + methodName + " to " +
-                   Name());
+        Log::Error("Failure attempting to add event: " + uiargs::DisplayText(shown) + "." +
+                   methodName + " to " + Name());
     };
     // A handler without a target could never fire: refuse it.
     if (!script || !script->IsAlive()) {
@@ -96,7 +98,8 @@ void UIEventTrigger::Remove(const std::string& eventType, const std::string& met
 }
 
 void UIEventTrigger::DestroyAllEvents() {
-    for (auto* l : {&onHoverOver, &onHoverOut, &onPress, &onRelease, &onSelect, &onDeselect, &onClick, &onDoubleClick})
+    for (auto* l : {&onHoverOver, &onHoverOut, &onPress, &onRelease, &onSelect, &onDeselect,
+                    &onClick, &onDoubleClick})
         l->clear();
 }
 
@@ -109,7 +112,8 @@ bool UIEventTrigger::isColliderEnabled() const {
 void UIEventTrigger::Invoke(const EventHandler& h) {
     Component* t = h.target.Get();
     if (!t) {
-        Log::Error("Failure firing event: the target of " + h.methodName + " on " + Name() + " is gone.");
+        Log::Error("Failure firing event: the target of " + h.methodName + " on " + Name() +
+                   " is gone.");
         return;
     }
     CallResult r;
@@ -121,8 +125,8 @@ void UIEventTrigger::Invoke(const EventHandler& h) {
     else
         r = CallOperation(*t, h.methodName);
     if (!r)
-        Log::Error("Failure firing event: " + uiargs::DisplayText(t) + "." + h.methodName + " on " + Name() + ": " +
-                   r.error);
+        Log::Error("Failure firing event: " + uiargs::DisplayText(t) + "." + h.methodName + " on " +
+                   Name() + ": " + r.error);
 }
 
 void UIEventTrigger::Fire(EventHandlerList& list) {
@@ -138,8 +142,8 @@ void UIEventTrigger::Fire(EventHandlerList& list) {
         try {
             Invoke(h);
         } catch (const std::exception& e) {
-            Log::Error("Failure firing event: " + h.methodName + " on " + (self ? Name() : "a destroyed trigger") +
-                       ": " + e.what());
+            Log::Error("Failure firing event: " + h.methodName + " on " +
+                       (self ? Name() : "a destroyed trigger") + ": " + e.what());
         }
         if (!self) break;  // the trigger went with its lists
         if (pos < list.size() && list[pos].id == h.id) ++pos;
@@ -180,7 +184,7 @@ void UIEventTrigger::OnDrag(Vector2) {
 }
 
 const Operations& UIEventTrigger::OperationTable() {
-    static const Operations ops =
-        Operations(Component::OperationTable()).Add("DestroyAllEvents", &UIEventTrigger::DestroyAllEvents);
+    static const Operations ops = Operations(Component::OperationTable())
+                                      .Add("DestroyAllEvents", &UIEventTrigger::DestroyAllEvents);
     return ops;
 }

@@ -37,13 +37,15 @@ public:
     void Add(const std::string& eventType, engine::Component* script, const std::string& methodName,
              std::any parameter = {});
     template <class T>
-    void Add(const std::string& eventType, const engine::Ref<T>& script, const std::string& methodName,
-             std::any parameter = {}) {
-        Add(eventType, static_cast<engine::Component*>(script.Get()), methodName, std::move(parameter));
+    void Add(const std::string& eventType, const engine::Ref<T>& script,
+             const std::string& methodName, std::any parameter = {}) {
+        Add(eventType, static_cast<engine::Component*>(script.Get()), methodName,
+            std::move(parameter));
     }
     // Removes the first handler of that operation name from the named list (eight names).
     void Remove(const std::string& eventType, const std::string& methodName);
-    // Empties the hover, press, release, selection, click and double-click lists; the drag lists stay.
+    // Empties the hover, press, release, selection, click and double-click lists; the drag lists
+    // stay.
     void DestroyAllEvents();
     bool isColliderEnabled() const;
 

@@ -48,7 +48,6 @@ void ShowInRed(const Ref<Label>& label, const char* name) {
     label->SetColor(engine::Color{1, 0, 0, 1});
 }
 
-
 // The answer text without the given characters at its ends (`ends`) or anywhere (otherwise).
 std::string Strip(const std::string& text, std::string_view chars, bool endsOnly) {
     if (endsOnly) {
@@ -298,7 +297,9 @@ void WebserviceController::UpdatePreviousEvent() {
 }
 
 void WebserviceController::CheckZorbitPlayer() {
-    if (IOController::PlayerModel && WebserviceController::IsGuestName(IOController::PlayerModel->PlayerName)) return;
+    if (IOController::PlayerModel &&
+        WebserviceController::IsGuestName(IOController::PlayerModel->PlayerName))
+        return;
     // No Forbidden callback: a 403 (another session holds the token) ends this one.
     OpenRequest("UpdatePlayer", CurrentPlayerJson());
 }

@@ -11,10 +11,14 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
     auto b = static_cast<unsigned char>(s[i]);
     std::size_t n;
     unsigned min;
-    if (b >= 0xC2 && b <= 0xDF) n = 2, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4, min = 0x10000;
-    else return 0;
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+        n = 3, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+        n = 4, min = 0x10000;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     unsigned cp = b & (0x7F >> n);
     for (std::size_t k = 1; k < n; ++k) {
@@ -29,14 +33,17 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
 // End of the JSON string token whose opening quote is at `i` (index past the closing quote).
 std::size_t StringEnd(std::string_view s, std::size_t i) {
     for (std::size_t k = i + 1; k < s.size(); ++k) {
-        if (s[k] == '\\') ++k;
-        else if (s[k] == '"') return k + 1;
+        if (s[k] == '\\')
+            ++k;
+        else if (s[k] == '"')
+            return k + 1;
     }
     return s.size();
 }
 
 bool IsSecretName(std::string_view quotedName) {
-    static constexpr std::array<std::string_view, 3> names{"\"Password\"", "\"TempPassword\"", "\"SessionToken\""};
+    static constexpr std::array<std::string_view, 3> names{"\"Password\"", "\"TempPassword\"",
+                                                           "\"SessionToken\""};
     for (auto n : names)
         if (quotedName == n) return true;
     return false;

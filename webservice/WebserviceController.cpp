@@ -47,7 +47,8 @@ void RemoveOne(std::vector<std::string>& list, const std::string& name) {
 }
 
 // Why a 409 came back, for the log.
-constexpr const char* CONFLICT_TEXT = "The record already exists (name taken or player already confirmed)";
+constexpr const char* CONFLICT_TEXT =
+    "The record already exists (name taken or player already confirmed)";
 }  // namespace
 
 std::string WebserviceController::WEBSERVICELOCATION() {
@@ -62,8 +63,13 @@ bool WebserviceController::IsGuestName(const std::string& name) {
 }
 
 WebserviceController::WebserviceController()
-    : GuestFunctions{"InsertIpPlatformVersionCheck", "GetPlayerScores", "GetZorbitScores", "GetTenZorbitScores",
-                     "InsertDidiredi",               "InsertGuestLogin", "ValidatePlayer"} {}
+    : GuestFunctions{"InsertIpPlatformVersionCheck",
+                     "GetPlayerScores",
+                     "GetZorbitScores",
+                     "GetTenZorbitScores",
+                     "InsertDidiredi",
+                     "InsertGuestLogin",
+                     "ValidatePlayer"} {}
 
 void WebserviceController::OnCreate() {
     // From now on every JSON write or read without settings of its own uses the records' form;
@@ -99,7 +105,9 @@ engine::Routine WebserviceController::IOpenRequest(std::string functionName, std
     request.Url = url;
     if (form.empty()) {
         request.Method = HttpMethod::Get;
-        request.Headers = {{"Content-Type", "application/json"}, {"Version", VERSION}, {"Platform", PlatformName()}};
+        request.Headers = {{"Content-Type", "application/json"},
+                           {"Version", VERSION},
+                           {"Platform", PlatformName()}};
     } else {
         request.Method = HttpMethod::Post;
         request.Headers = {{"Content-Type", "application/json"}};
@@ -107,7 +115,8 @@ engine::Routine WebserviceController::IOpenRequest(std::string functionName, std
     }
     const char* method = form.empty() ? "GET" : "POST";
 
-    bool guestMayCall = std::find(GuestFunctions.begin(), GuestFunctions.end(), functionName) != GuestFunctions.end();
+    bool guestMayCall = std::find(GuestFunctions.begin(), GuestFunctions.end(), functionName) !=
+                        GuestFunctions.end();
     if (!guestMayCall && IsGuest(IOController::PlayerModel.get())) {
         Log::Error("Guest cannot make post requests. Function name: " + functionName);
         if (requestHandler.OK) requestHandler.OK(0, "guest");
@@ -116,7 +125,8 @@ engine::Routine WebserviceController::IOpenRequest(std::string functionName, std
     }
 
     if (EnableDebugging)
-        Log::Info(fmt::format("Request({0}, {1}) : {2}", url, method, Webservice::RedactSecrets(form)));
+        Log::Info(
+            fmt::format("Request({0}, {1}) : {2}", url, method, Webservice::RedactSecrets(form)));
 
     _QueriesRunning.push_back(functionName);
     engine::net::HttpCall call = HttpClient::Shared().Send(std::move(request));
@@ -134,7 +144,8 @@ engine::Routine WebserviceController::IOpenRequest(std::string functionName, std
 }
 
 void WebserviceController::Dispatch(const std::string& functionName, const std::string& url,
-                                    const RequestHandler& handler, long status, const std::string& text) {
+                                    const RequestHandler& handler, long status,
+                                    const std::string& text) {
     const bool debug = EnableDebugging;
     // What the log shows of the answer; the callback gets the text itself.
     auto shown = [&] { return Webservice::RedactAnswer(functionName, status, text); };
@@ -180,7 +191,8 @@ void WebserviceController::Dispatch(const std::string& functionName, const std::
             break;
         case 404:
             if (debug)
-                Log::Error("Typically incorrect username or password or webservice function " + line("NotFound", shown()));
+                Log::Error("Typically incorrect username or password or webservice function " +
+                           line("NotFound", shown()));
             call(handler.NotFound);
             break;
         case 406:
@@ -237,5 +249,9 @@ void WebserviceController::TurnElementsBackOn() {
         if (script) script->SetEnabled(true);
 }
 
-void WebserviceController::AddMenuToTurnOn(engine::SceneObject* menu) { _MenusToTurnOn.emplace_back(menu); }
-void WebserviceController::AddScriptToTurnOn(engine::Component* script) { _ScriptsInScene.emplace_back(script); }
+void WebserviceController::AddMenuToTurnOn(engine::SceneObject* menu) {
+    _MenusToTurnOn.emplace_back(menu);
+}
+void WebserviceController::AddScriptToTurnOn(engine::Component* script) {
+    _ScriptsInScene.emplace_back(script);
+}

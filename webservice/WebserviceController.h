@@ -21,21 +21,21 @@
 namespace engine {
 class Label;
 class SceneObject;
-}
+}  // namespace engine
 
 // Callbacks keyed by outcome; all absent when made. At most one runs per request.
 struct RequestHandler {
     using StatusCallback = std::function<void(std::int64_t code, const std::string& text)>;
 
     std::function<void(const std::string& error)> NetworkError;  // no HTTP answer
-    StatusCallback OK;                                            // 200 (and the guest rule)
-    StatusCallback Created;                                       // 201
-    StatusCallback BadRequest;                                    // 400
-    StatusCallback Forbidden;                                     // 403
-    StatusCallback NotFound;                                      // 404
-    StatusCallback NotAcceptable;                                 // 406
-    StatusCallback Conflict;                                      // 409
-    StatusCallback InternalServerError;                           // 500
+    StatusCallback OK;                                           // 200 (and the guest rule)
+    StatusCallback Created;                                      // 201
+    StatusCallback BadRequest;                                   // 400
+    StatusCallback Forbidden;                                    // 403
+    StatusCallback NotFound;                                     // 404
+    StatusCallback NotAcceptable;                                // 406
+    StatusCallback Conflict;                                     // 409
+    StatusCallback InternalServerError;                          // 500
 };
 
 class WebserviceController : public engine::Component {
@@ -63,10 +63,12 @@ public:
 
     // Starts the request routine on this component. Its first step (URL, headers, the guest
     // rule, the name added to _QueriesRunning, the send) has happened when this returns.
-    void OpenRequest(const std::string& functionName, const std::string& form, RequestHandler requestHandler);
+    void OpenRequest(const std::string& functionName, const std::string& form,
+                     RequestHandler requestHandler);
     void OpenRequest(const std::string& function, const std::string& model);
     // The request routine itself.
-    engine::Routine IOpenRequest(std::string functionName, std::string form, RequestHandler requestHandler);
+    engine::Routine IOpenRequest(std::string functionName, std::string form,
+                                 RequestHandler requestHandler);
 
     // The list itself: names of the functions sent and not yet answered with 200.
     std::vector<std::string>& GetQueriesRunning() { return _QueriesRunning; }
@@ -89,11 +91,13 @@ public:
     void ValidatePlayer(const std::string& playerName, const std::string& password,
                         engine::Ref<engine::Label> warningLabel);
     void InsertGuestLogin(engine::Ref<engine::Label> warningLabel);
-    void GetPlayer(const std::string& playerName, engine::Ref<engine::Label> warningLabel, bool resetPassword);
+    void GetPlayer(const std::string& playerName, engine::Ref<engine::Label> warningLabel,
+                   bool resetPassword);
     void GetMiniGame(engine::Ref<engine::Label> warningLabel);
-    void ResetPlayerPassword(const std::string& registeredTo, engine::Ref<engine::Label> warningLabel);
-    void InsertPlayer(const std::string& email, const std::string& playerName, const std::string& password,
-                      engine::Ref<engine::Label> errorLabel);
+    void ResetPlayerPassword(const std::string& registeredTo,
+                             engine::Ref<engine::Label> warningLabel);
+    void InsertPlayer(const std::string& email, const std::string& playerName,
+                      const std::string& password, engine::Ref<engine::Label> errorLabel);
     void UpdatePlayerPassword(const std::string& newPassword);
     void UpdatePreviousEvent();
     void CheckZorbitPlayer();
@@ -110,7 +114,8 @@ public:
     ScoreListReader GetZorbitHighScores(const std::string& statistic);
     void SendMail(const std::string& email, const std::string& subject, const std::string& body);
     // `image` holds the file's bytes.
-    void UploadImage(const std::string& userName, const std::string& image, const std::string& filename);
+    void UploadImage(const std::string& userName, const std::string& image,
+                     const std::string& filename);
 
     // Functions the shared guest account may call.
     std::vector<std::string> GuestFunctions;
@@ -126,8 +131,8 @@ protected:
     void OnCreate() override;
 
 private:
-    void Dispatch(const std::string& functionName, const std::string& url, const RequestHandler& handler,
-                  long status, const std::string& text);
+    void Dispatch(const std::string& functionName, const std::string& url,
+                  const RequestHandler& handler, long status, const std::string& text);
 
     std::vector<std::string> _QueriesRunning;
     std::vector<engine::Ref<engine::SceneObject>> _MenusToTurnOn;

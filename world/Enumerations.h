@@ -14,25 +14,26 @@
 #include <type_traits>
 #include <vector>
 
-#define VANTOR_ENUM_EVENT(X)                                                                   \
-    X(None) X(PlayerNameSelect) X(PasswordSelect) X(Launch) X(SolarSystem) X(RocketLanding)    \
+// clang-format off
+#define VANTOR_ENUM_EVENT(X)                                                                \
+    X(None) X(PlayerNameSelect) X(PasswordSelect) X(Launch) X(SolarSystem) X(RocketLanding) \
     X(RocketLandingTilt) X(Introduction) X(NavigationWalkThrough)
 
-#define VANTOR_ENUM_CAMPAIGN(X)                                                               \
-    X(NorthAmerica) X(EuropeRussia) X(Asia) X(EasternPacific) X(SouthAmerica) X(MiddleEast)   \
+#define VANTOR_ENUM_CAMPAIGN(X)                                                             \
+    X(NorthAmerica) X(EuropeRussia) X(Asia) X(EasternPacific) X(SouthAmerica) X(MiddleEast) \
     X(Africa) X(Antarctica)
 
 #define VANTOR_ENUM_INVENTORYTYPE(X) X(Facility) X(RocketShip) X(Robot) X(Thing)
 
 #define VANTOR_ENUM_ACTION(X) X(Build) X(Idle) X(Task) X(Voyage)
 
-#define VANTOR_ENUM_MISSIONTYPE(X)                                                            \
-    X(Charity) X(Debris) X(Energy) X(Military) X(Product) X(Research) X(Satellite)            \
+#define VANTOR_ENUM_MISSIONTYPE(X)                                                 \
+    X(Charity) X(Debris) X(Energy) X(Military) X(Product) X(Research) X(Satellite) \
     X(Transportation)
 
-#define VANTOR_ENUM_REQUIREMENT(X)                                                            \
-    X(Credit) X(RnD) X(Time) X(Cargo) X(ItemExists) X(GameProgression) X(WeightSizeToOrbit)   \
-    X(Launch) X(Bandwidth) X(KiloWattHours) X(DateToComplete) X(Experience) X(TechLevel)      \
+#define VANTOR_ENUM_REQUIREMENT(X)                                                          \
+    X(Credit) X(RnD) X(Time) X(Cargo) X(ItemExists) X(GameProgression) X(WeightSizeToOrbit) \
+    X(Launch) X(Bandwidth) X(KiloWattHours) X(DateToComplete) X(Experience) X(TechLevel)    \
     X(License) X(PiecesOfDebris)
 
 #define VANTOR_ENUM_REWARD(X) X(Credit) X(Reputation) X(Unlock) X(UnlockEvent)
@@ -45,71 +46,65 @@
 
 #define VANTOR_ENUM_RNDTYPE(X) X(BnN) X(EnP) X(CnC) X(DnS)
 
-#define VANTOR_ENUM_RNDCATEGORY(X)                                                            \
-    X(QuantitativeReasoning) X(AlgebraicModels) X(FuncationsAndModels)                        \
-    X(PatternsAndSequences) X(LinearFunctions) X(FormsOfLinearFunctions)                      \
-    X(LinearEquationsAndInequalities) X(MultiVariableCategoricalData)                         \
-    X(OneVariableDataDistribution) X(LinearModelingAndRegression)                             \
-    X(SolvingSystemsOfLinearEquations) X(ModelingWithLinearSystems)                           \
-    X(PiecewiseDefinedFunctions) X(RationalExponents) X(Radicals) X(GeometricSequences)       \
-    X(ExponentialFunctions) X(ExponentialEquationsAndModels)                                  \
-    X(AddingAndSubtractingPolynomials) X(MultiplyingPolynomials)                              \
-    X(GraphingQuadracticFunctions) X(ConnectingIntercepts) X(FactorsToSolveEquations)         \
-    X(SquareRootsToSolveEquations) X(QuadracticModels) X(FunctionsAndInverses)
+#define VANTOR_ENUM_RNDCATEGORY(X)                                                              \
+    X(QuantitativeReasoning) X(AlgebraicModels) X(FuncationsAndModels) X(PatternsAndSequences)  \
+    X(LinearFunctions) X(FormsOfLinearFunctions) X(LinearEquationsAndInequalities)              \
+    X(MultiVariableCategoricalData) X(OneVariableDataDistribution)                              \
+    X(LinearModelingAndRegression) X(SolvingSystemsOfLinearEquations)                           \
+    X(ModelingWithLinearSystems) X(PiecewiseDefinedFunctions) X(RationalExponents) X(Radicals)  \
+    X(GeometricSequences) X(ExponentialFunctions) X(ExponentialEquationsAndModels)              \
+    X(AddingAndSubtractingPolynomials) X(MultiplyingPolynomials) X(GraphingQuadracticFunctions) \
+    X(ConnectingIntercepts) X(FactorsToSolveEquations) X(SquareRootsToSolveEquations)           \
+    X(QuadracticModels) X(FunctionsAndInverses)
 
 #define VANTOR_ENUM_HELMETTYPEENUM(X) X(Default) X(Corvane) X(MKIII001)
 
 // The order is data: stored and sent values are these positions.
-#define VANTOR_ENUM_SPACEOBJECTTYPE(X)                                                        \
-    X(ACMERocket) X(AirLander) X(Airplane) X(ApolloModule) X(Aquarius) X(Ariane5)             \
-    X(Astronaut) X(Astronaut2) X(ATV) X(BA330)                                                \
-    X(BargeLarge) X(BargeMedium) X(BargeSmall) X(BEAM) X(Boeing727) X(Boeing747)              \
-    X(Boeing777) X(Bulldozer) X(Buran) X(CapeCanaveralAssembly)                               \
-    X(Carbon) X(Cassini) X(ChangZheng) X(CollectorBot) X(ComTower) X(Crane) X(Cyclone4)       \
-    X(Delta4) X(DiamondMine) X(Dish)                                                          \
-    X(Dnepr) X(DomeLarge) X(DomeMedium) X(DomeSmall) X(Dove) X(Dragon) X(DreamChaser)         \
-    X(DumpTruck) X(ESAModule) X(Excavator)                                                    \
-    X(ExplorerBot) X(Falcon9) X(FalconHeavy) X(FalconLandingPad) X(ForkLift) X(GoldMine)      \
-    X(Gold) X(GuianaSpaceCenter) X(HabitatDemonstrationUnit) X(Helicopter)                    \
-    X(HII) X(HTV) X(IBEX) X(ISS) X(CommSat) X(Juno) X(Jupitor) X(KSLV) X(LandingPad) X(LRO)   \
-    X(LunarLander) X(LunarRoverVehicle) X(MarsCuriosityRover) X(MarsOdyssey) X(MIR)           \
-    X(ModularBuilding) X(N1) X(NewGlenn) X(NewGlenn2) X(NewGlenn3)                            \
-    X(NewShepard) X(Nitrogen) X(Orion) X(Oxygen) X(Parachute) X(ParagonModule) X(Pioneer)     \
-    X(PSLV) X(ResourceProspector) X(RoadRoller)                                               \
-    X(Safir) X(SaturnV) X(SeaLaunchPlatform) X(Shavit) X(Shenzhou) X(SilverMine) X(Silver)    \
-    X(SingleWhiteKnightTwo) X(Skylab) X(SmallLander)                                          \
-    X(SolarPanel) X(SoyuzLaunchPlatform) X(SoyuzModule) X(Soyuz) X(ZorbitStadium)             \
-    X(SpaceExplorationVehicle) X(SpaceLaunchSystem) X(SpaceportAmerica) X(SpaceShipTwo)       \
-    X(SpaceShuttle)                                                                           \
-    X(Stratolaunch) X(Taurus) X(Tiangong1) X(Tiangong2) X(TurbineFactory) X(Vega)             \
-    X(WallopsPlatform) X(Warehouse) X(WaterTower) X(Water)                                    \
+#define VANTOR_ENUM_SPACEOBJECTTYPE(X)                                                          \
+    X(ACMERocket) X(AirLander) X(Airplane) X(ApolloModule) X(Aquarius) X(Ariane5) X(Astronaut)  \
+    X(Astronaut2) X(ATV) X(BA330) X(BargeLarge) X(BargeMedium) X(BargeSmall) X(BEAM)            \
+    X(Boeing727) X(Boeing747) X(Boeing777) X(Bulldozer) X(Buran) X(CapeCanaveralAssembly)       \
+    X(Carbon) X(Cassini) X(ChangZheng) X(CollectorBot) X(ComTower) X(Crane) X(Cyclone4)         \
+    X(Delta4) X(DiamondMine) X(Dish) X(Dnepr) X(DomeLarge) X(DomeMedium) X(DomeSmall) X(Dove)   \
+    X(Dragon) X(DreamChaser) X(DumpTruck) X(ESAModule) X(Excavator) X(ExplorerBot) X(Falcon9)   \
+    X(FalconHeavy) X(FalconLandingPad) X(ForkLift) X(GoldMine) X(Gold) X(GuianaSpaceCenter)     \
+    X(HabitatDemonstrationUnit) X(Helicopter) X(HII) X(HTV) X(IBEX) X(ISS) X(CommSat) X(Juno)   \
+    X(Jupitor) X(KSLV) X(LandingPad) X(LRO) X(LunarLander) X(LunarRoverVehicle)                 \
+    X(MarsCuriosityRover) X(MarsOdyssey) X(MIR) X(ModularBuilding) X(N1) X(NewGlenn)            \
+    X(NewGlenn2) X(NewGlenn3) X(NewShepard) X(Nitrogen) X(Orion) X(Oxygen) X(Parachute)         \
+    X(ParagonModule) X(Pioneer) X(PSLV) X(ResourceProspector) X(RoadRoller) X(Safir) X(SaturnV) \
+    X(SeaLaunchPlatform) X(Shavit) X(Shenzhou) X(SilverMine) X(Silver) X(SingleWhiteKnightTwo)  \
+    X(Skylab) X(SmallLander) X(SolarPanel) X(SoyuzLaunchPlatform) X(SoyuzModule) X(Soyuz)       \
+    X(ZorbitStadium) X(SpaceExplorationVehicle) X(SpaceLaunchSystem) X(SpaceportAmerica)        \
+    X(SpaceShipTwo) X(SpaceShuttle) X(Stratolaunch) X(Taurus) X(Tiangong1) X(Tiangong2)         \
+    X(TurbineFactory) X(Vega) X(WallopsPlatform) X(Warehouse) X(WaterTower) X(Water)            \
     X(WhiteKnightTwo) X(WindTurbine) X(Zenit)
 
-#define VANTOR_ENUM_FACILITYTYPE(X)                                                           \
-    X(BA330) X(CapeCanaveralAssembly) X(DiamondMine) X(GoldMine) X(GuianaSpaceCenter) X(ISS)  \
-    X(MIR) X(ModularBuilding) X(SeaLaunchPlatform) X(SilverMine) X(Skylab)                    \
-    X(SoyuzLaunchPlatform) X(ZorbitStadium) X(SpaceportAmerica) X(Tiangong1) X(Tiangong2)     \
+#define VANTOR_ENUM_FACILITYTYPE(X)                                                          \
+    X(BA330) X(CapeCanaveralAssembly) X(DiamondMine) X(GoldMine) X(GuianaSpaceCenter) X(ISS) \
+    X(MIR) X(ModularBuilding) X(SeaLaunchPlatform) X(SilverMine) X(Skylab)                   \
+    X(SoyuzLaunchPlatform) X(ZorbitStadium) X(SpaceportAmerica) X(Tiangong1) X(Tiangong2)    \
     X(TurbineFactory) X(WallopsPlatform) X(Warehouse) X(WaterTower)
 
-#define VANTOR_ENUM_ROCKETSHIPTYPE(X)                                                         \
-    X(ACMERocket) X(Ariane5) X(Buran) X(ChangZheng) X(Cyclone4) X(Delta4) X(Dnepr)            \
-    X(DreamChaser) X(Falcon9) X(FalconHeavy) X(HII) X(Jupitor) X(KSLV) X(N1) X(NewGlenn)      \
-    X(NewGlenn2) X(NewGlenn3) X(NewShepard) X(PSLV) X(Safir) X(SaturnV) X(Shavit)             \
-    X(SingleWhiteKnightTwo) X(Soyuz) X(SpaceLaunchSystem) X(SpaceShuttle) X(Stratolaunch)     \
+#define VANTOR_ENUM_ROCKETSHIPTYPE(X)                                                     \
+    X(ACMERocket) X(Ariane5) X(Buran) X(ChangZheng) X(Cyclone4) X(Delta4) X(Dnepr)        \
+    X(DreamChaser) X(Falcon9) X(FalconHeavy) X(HII) X(Jupitor) X(KSLV) X(N1) X(NewGlenn)  \
+    X(NewGlenn2) X(NewGlenn3) X(NewShepard) X(PSLV) X(Safir) X(SaturnV) X(Shavit)         \
+    X(SingleWhiteKnightTwo) X(Soyuz) X(SpaceLaunchSystem) X(SpaceShuttle) X(Stratolaunch) \
     X(Taurus) X(Vega) X(WhiteKnightTwo) X(Zenit)
 
-#define VANTOR_ENUM_ROBOTTYPE(X)                                                              \
-    X(AirLander) X(Airplane) X(Astronaut) X(Astronaut2) X(BargeLarge) X(BargeMedium)          \
-    X(BargeSmall) X(Boeing727) X(Boeing747) X(Boeing777) X(Bulldozer) X(CollectorBot)         \
-    X(Crane) X(Dragon) X(DumpTruck) X(Excavator) X(ExplorerBot) X(ForkLift) X(Helicopter)     \
-    X(LunarLander) X(LunarRoverVehicle) X(MarsCuriosityRover) X(ResourceProspector)           \
-    X(RoadRoller) X(SmallLander) X(SpaceExplorationVehicle) X(SpaceShipTwo)
+#define VANTOR_ENUM_ROBOTTYPE(X)                                                                \
+    X(AirLander) X(Airplane) X(Astronaut) X(Astronaut2) X(BargeLarge) X(BargeMedium)            \
+    X(BargeSmall) X(Boeing727) X(Boeing747) X(Boeing777) X(Bulldozer) X(CollectorBot) X(Crane)  \
+    X(Dragon) X(DumpTruck) X(Excavator) X(ExplorerBot) X(ForkLift) X(Helicopter) X(LunarLander) \
+    X(LunarRoverVehicle) X(MarsCuriosityRover) X(ResourceProspector) X(RoadRoller)              \
+    X(SmallLander) X(SpaceExplorationVehicle) X(SpaceShipTwo)
 
-#define VANTOR_ENUM_THINGTYPE(X)                                                              \
-    X(ApolloModule) X(Aquarius) X(ATV) X(BEAM) X(Carbon) X(Cassini) X(ComTower) X(Dish)       \
-    X(DomeLarge) X(DomeMedium) X(DomeSmall) X(Dove) X(ESAModule) X(FalconLandingPad) X(Gold)  \
-    X(HabitatDemonstrationUnit) X(HTV) X(IBEX) X(CommSat) X(Juno) X(LandingPad) X(LRO)        \
-    X(MarsOdyssey) X(Nitrogen) X(Orion) X(Oxygen) X(Parachute) X(ParagonModule) X(Pioneer)    \
+#define VANTOR_ENUM_THINGTYPE(X)                                                             \
+    X(ApolloModule) X(Aquarius) X(ATV) X(BEAM) X(Carbon) X(Cassini) X(ComTower) X(Dish)      \
+    X(DomeLarge) X(DomeMedium) X(DomeSmall) X(Dove) X(ESAModule) X(FalconLandingPad) X(Gold) \
+    X(HabitatDemonstrationUnit) X(HTV) X(IBEX) X(CommSat) X(Juno) X(LandingPad) X(LRO)       \
+    X(MarsOdyssey) X(Nitrogen) X(Orion) X(Oxygen) X(Parachute) X(ParagonModule) X(Pioneer)   \
     X(Shenzhou) X(Silver) X(SolarPanel) X(SoyuzModule) X(Water) X(WindTurbine)
 
 namespace Enumerations {
@@ -117,16 +112,16 @@ namespace Enumerations {
 // Name table and type name of each enumeration; specialised below for every one of them.
 template <class E>
 struct EnumInfo;
-
+// clang-format on
 #define VANTOR_ENUM_MEMBER(name) name,
 #define VANTOR_ENUM_NAME(name) std::string_view(#name),
-#define VANTOR_DEFINE_ENUM(Type, LIST)                                                        \
-    enum class Type : std::int32_t { LIST(VANTOR_ENUM_MEMBER) };                              \
-    template <>                                                                               \
-    struct EnumInfo<Type> {                                                                   \
-        static constexpr std::string_view TypeName = #Type;                                   \
-        static constexpr std::string_view NameList[] = {LIST(VANTOR_ENUM_NAME)};              \
-        static constexpr std::size_t Count = std::size(NameList);                             \
+#define VANTOR_DEFINE_ENUM(Type, LIST)                                           \
+    enum class Type : std::int32_t { LIST(VANTOR_ENUM_MEMBER) };                 \
+    template <>                                                                  \
+    struct EnumInfo<Type> {                                                      \
+        static constexpr std::string_view TypeName = #Type;                      \
+        static constexpr std::string_view NameList[] = {LIST(VANTOR_ENUM_NAME)}; \
+        static constexpr std::size_t Count = std::size(NameList);                \
     };
 
 VANTOR_DEFINE_ENUM(Event, VANTOR_ENUM_EVENT)
@@ -154,7 +149,9 @@ VANTOR_DEFINE_ENUM(ThingType, VANTOR_ENUM_THINGTYPE)
 
 // True for the enumerations defined here.
 template <class E>
-concept GameEnum = requires { EnumInfo<E>::Count; };
+concept GameEnum = requires {
+    EnumInfo<E>::Count;
+};
 
 template <GameEnum E>
 constexpr std::size_t Count() {
@@ -205,7 +202,8 @@ E Parse(std::string_view text) {
 // Absent text (a null string) is an invalid-argument error too.
 template <GameEnum E>
 E Parse(const char* text) {
-    if (!text) throw std::invalid_argument("no text given for " + std::string(EnumInfo<E>::TypeName));
+    if (!text)
+        throw std::invalid_argument("no text given for " + std::string(EnumInfo<E>::TypeName));
     return Parse<E>(std::string_view(text));
 }
 
@@ -226,10 +224,16 @@ void CycleEnum() {
     std::fflush(stdout);
 }
 
-inline void Cycle() { CycleEnum<SpaceObjectType>(); }
+inline void Cycle() {
+    CycleEnum<SpaceObjectType>();
+}
 
-inline Event StringToEvent(std::string_view eventString) { return Parse<Event>(eventString); }
-inline Event StringToEvent(const char* eventString) { return Parse<Event>(eventString); }
+inline Event StringToEvent(std::string_view eventString) {
+    return Parse<Event>(eventString);
+}
+inline Event StringToEvent(const char* eventString) {
+    return Parse<Event>(eventString);
+}
 inline SpaceObjectType StringToSpaceObject(std::string_view spaceObject) {
     return Parse<SpaceObjectType>(spaceObject);
 }

@@ -19,7 +19,11 @@ std::string Format(T value, int digitsKept) {
 
 }  // namespace
 
-std::string General(double value) { return Format(value, 15); }
-std::string General(float value) { return Format(value, 7); }
+std::string General(double value) {
+    return Format(value, 15);
+}
+std::string General(float value) {
+    return Format(value, 7);
+}
 
 }  // namespace NumberText

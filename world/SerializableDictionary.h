@@ -22,8 +22,9 @@ struct engine::XmlValue<E, void> {
     static void Write(XmlWriter& w, const E& v) {
         std::string_view name = Enumerations::NameOf(v);
         if (name.empty())
-            throw XmlError("cannot write " + std::string(Enumerations::EnumInfo<E>::TypeName) + " value " +
-                           std::to_string(static_cast<std::int32_t>(v)) + ": it has no member name");
+            throw XmlError("cannot write " + std::string(Enumerations::EnumInfo<E>::TypeName) +
+                           " value " + std::to_string(static_cast<std::int32_t>(v)) +
+                           ": it has no member name");
         w.WriteElementString(std::string(Enumerations::EnumInfo<E>::TypeName), std::string(name));
     }
     static E Read(XmlReader& r) {
@@ -51,7 +52,8 @@ public:
 
     // Adds a new entry; a key already present is a DuplicateKeyError and changes nothing.
     void Add(const TKey& key, const TValue& value) {
-        if (!this->emplace(key, value).second) throw DuplicateKeyError("an entry with the same key is already present");
+        if (!this->emplace(key, value).second)
+            throw DuplicateKeyError("an entry with the same key is already present");
     }
 
     // No schema is offered.
@@ -77,7 +79,8 @@ public:
     // XmlError, a key already present a DuplicateKeyError; entries read before either stay.
     void ReadXml(engine::XmlReader& reader) {
         if (reader.MoveToContent() != engine::XmlNodeType::Element)
-            reader.Fail("expected the dictionary's start element, found " + std::string(engine::ToString(reader.NodeType())));
+            reader.Fail("expected the dictionary's start element, found " +
+                        std::string(engine::ToString(reader.NodeType())));
         const bool wasEmpty = reader.IsEmptyElement();
         reader.Read();
         if (wasEmpty) return;

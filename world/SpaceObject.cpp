@@ -26,12 +26,15 @@ SpaceObject::SpaceObject(Enumerations::SpaceObjectType spaceObject) {
         throw SpaceObjectTemplateError("no space-object kind has the number " +
                                        std::to_string(static_cast<std::int32_t>(spaceObject)));
     auto resource = UtilityMethods::TextResource::Load("JSON/" + kind);
-    if (!resource) throw SpaceObjectTemplateError("no template for space object " + kind + " (JSON/" + kind + ")");
+    if (!resource)
+        throw SpaceObjectTemplateError("no template for space object " + kind + " (JSON/" + kind +
+                                       ")");
     SpaceObject templ;
     try {
         templ = UtilityMethods::ReadFromJSON<SpaceObject>(*resource);
     } catch (const JsonReadError& e) {
-        throw SpaceObjectTemplateError("template JSON/" + kind + " is not a valid space object: " + e.what());
+        throw SpaceObjectTemplateError("template JSON/" + kind +
+                                       " is not a valid space object: " + e.what());
     }
 
     // The template's kind wins over the argument.
@@ -61,27 +64,36 @@ SpaceObject::SpaceObject(Enumerations::SpaceObjectType spaceObject) {
     LastAction = Enumerations::Action::Build;
 }
 
-std::string SpaceObject::GetTypeLocalized() const { return Enumerations::ToString(InventoryType); }
+std::string SpaceObject::GetTypeLocalized() const {
+    return Enumerations::ToString(InventoryType);
+}
 
 std::string SpaceObject::GetInfo() const {
     if (InOrbit)
-        return fmt::format(fmt::runtime(engine::Localization::Get(InOrbitInfoFormatKey)), Name, GetTypeLocalized(),
-                           CenterOfGravity);
-    return fmt::format(fmt::runtime(engine::Localization::Get(CountryInfoFormatKey)), Name, GetTypeLocalized(),
-                       NumberText::General(Coordinates.at(0)), NumberText::General(Coordinates.at(1)));
+        return fmt::format(fmt::runtime(engine::Localization::Get(InOrbitInfoFormatKey)), Name,
+                           GetTypeLocalized(), CenterOfGravity);
+    return fmt::format(fmt::runtime(engine::Localization::Get(CountryInfoFormatKey)), Name,
+                       GetTypeLocalized(), NumberText::General(Coordinates.at(0)),
+                       NumberText::General(Coordinates.at(1)));
 }
 
 namespace {
-std::string QuickCaption(Enumerations::InventoryType group, const char* which, Enumerations::Action action) {
-    std::string text = engine::Localization::Get(SpaceObject::BASE_KEY + Enumerations::ToString(group) + which);
+std::string QuickCaption(Enumerations::InventoryType group, const char* which,
+                         Enumerations::Action action) {
+    std::string text =
+        engine::Localization::Get(SpaceObject::BASE_KEY + Enumerations::ToString(group) + which);
     // The look-up gives the key itself when it has no text; only an empty text falls back.
     if (text.empty()) return Enumerations::ToString(action);
     return text;
 }
 }  // namespace
 
-std::string SpaceObject::QuickAction1Localized() const { return QuickCaption(InventoryType, "QuickAction1", QuickAction1); }
-std::string SpaceObject::QuickAction2Localized() const { return QuickCaption(InventoryType, "QuickAction2", QuickAction2); }
+std::string SpaceObject::QuickAction1Localized() const {
+    return QuickCaption(InventoryType, "QuickAction1", QuickAction1);
+}
+std::string SpaceObject::QuickAction2Localized() const {
+    return QuickCaption(InventoryType, "QuickAction2", QuickAction2);
+}
 
 // ---------------------------------------------------------------------------------------------
 // JSON writing
@@ -137,7 +149,8 @@ std::string ToJson(const SpaceObject& o, const JsonSettings& settings) {
     for (const auto& a : o.Assignees) w.String(a);
     w.EndList();
     // In the order of the enumeration, so that the same object always gives the same text.
-    std::vector<std::pair<Enumerations::Action, double>> actions(o.Actions.begin(), o.Actions.end());
+    std::vector<std::pair<Enumerations::Action, double>> actions(o.Actions.begin(),
+                                                                 o.Actions.end());
     std::sort(actions.begin(), actions.end());
     w.Key("Actions");
     w.BeginObject(kActionsType);
@@ -166,17 +179,23 @@ using namespace Webservice::Models::detail;
 
 std::string ReadString(element v, std::string_view member) {
     switch (v.type()) {
-        case element_type::STRING: return std::string(std::string_view(v));
-        case element_type::NULL_VALUE: return {};
-        default: Fail(member, "expected a string");
+        case element_type::STRING:
+            return std::string(std::string_view(v));
+        case element_type::NULL_VALUE:
+            return {};
+        default:
+            Fail(member, "expected a string");
     }
 }
 
 double ReadDouble(element v, std::string_view member) {
     switch (v.type()) {
-        case element_type::INT64: return static_cast<double>(std::int64_t(v));
-        case element_type::UINT64: return static_cast<double>(std::uint64_t(v));
-        case element_type::DOUBLE: return double(v);
+        case element_type::INT64:
+            return static_cast<double>(std::int64_t(v));
+        case element_type::UINT64:
+            return static_cast<double>(std::uint64_t(v));
+        case element_type::DOUBLE:
+            return double(v);
         case element_type::STRING: {
             // The writer's texts for values JSON has no number for.
             std::string_view s(v);
@@ -185,7 +204,8 @@ double ReadDouble(element v, std::string_view member) {
             if (s == "-Infinity") return -HUGE_VAL;
             Fail(member, "expected a number");
         }
-        default: Fail(member, "expected a number");
+        default:
+            Fail(member, "expected a number");
     }
 }
 
@@ -199,9 +219,11 @@ std::int32_t ReadInt32(element v, std::string_view member) {
         }
         case element_type::DOUBLE:
             d = double(v);
-            if (std::trunc(d) != d || d < INT32_MIN || d > INT32_MAX) Fail(member, "expected an integer");
+            if (std::trunc(d) != d || d < INT32_MIN || d > INT32_MAX)
+                Fail(member, "expected an integer");
             return static_cast<std::int32_t>(d);
-        default: Fail(member, "expected an integer");
+        default:
+            Fail(member, "expected an integer");
     }
 }
 
@@ -217,12 +239,14 @@ E ReadEnum(element v, std::string_view member) {
         if (n.type() != element_type::INT64) return std::nullopt;
         auto number = std::int64_t(n);
         if (number < 0 || number >= static_cast<std::int64_t>(Enumerations::EnumInfo<E>::Count))
-            Fail(m, "no member of " + std::string(Enumerations::EnumInfo<E>::TypeName) + " has that number");
+            Fail(m, "no member of " + std::string(Enumerations::EnumInfo<E>::TypeName) +
+                        " has that number");
         return static_cast<E>(number);
     });
 }
 
-SerializableDictionary<Enumerations::Action, double> ReadActions(element v, std::string_view member) {
+SerializableDictionary<Enumerations::Action, double> ReadActions(element v,
+                                                                 std::string_view member) {
     SerializableDictionary<Enumerations::Action, double> out;
     if (v.type() == element_type::NULL_VALUE) return out;
     if (v.type() != element_type::OBJECT) Fail(member, "expected an object of actions");
@@ -236,8 +260,12 @@ SerializableDictionary<Enumerations::Action, double> ReadActions(element v, std:
     return out;
 }
 
-float ToFloat(element v, std::string_view member) { return static_cast<float>(ReadDouble(v, member)); }
-std::vector<float> ReadFloats(element v, std::string_view member) { return ReadList<float>(v, member, ToFloat); }
+float ToFloat(element v, std::string_view member) {
+    return static_cast<float>(ReadDouble(v, member));
+}
+std::vector<float> ReadFloats(element v, std::string_view member) {
+    return ReadList<float>(v, member, ToFloat);
+}
 std::vector<std::string> ReadStrings(element v, std::string_view member) {
     return ReadList<std::string>(v, member, ReadString);
 }
@@ -271,7 +299,9 @@ const Field<SpaceObject> kFields[] = {
 };
 #undef VANTOR_FIELD
 
-SpaceObject ReadSpaceObject(std::string_view text) { return ReadRecord(text, kFields); }
+SpaceObject ReadSpaceObject(std::string_view text) {
+    return ReadRecord(text, kFields);
+}
 
 }  // namespace
 
@@ -288,7 +318,9 @@ SpaceObject ReadFromJSON<SpaceObject>(std::string_view json) {
     return ReadSpaceObject(json);
 }
 
-SpaceObject JsonToSpaceObject(std::string_view json) { return ReadSpaceObject(json); }
+SpaceObject JsonToSpaceObject(std::string_view json) {
+    return ReadSpaceObject(json);
+}
 
 std::string SpaceObjectMarkerName(const SpaceObject& spaceObject) {
     const auto& c = spaceObject.Coordinates;

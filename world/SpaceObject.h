@@ -25,8 +25,10 @@ public:
     // Prefix of the quick-action localization keys.
     static constexpr const char* BASE_KEY = "Configuration/SpaceObjects/";
     // Key of the surface info format.
-    static constexpr const char* CountryInfoFormatKey = "Scripts/SpaceObject/SpaceObject/SpaceObjectInfoFormat";
-    static constexpr const char* InOrbitInfoFormatKey = "Scripts/SpaceObject/SpaceObject/SpaceObjectInfoInOrbitFormat";
+    static constexpr const char* CountryInfoFormatKey =
+        "Scripts/SpaceObject/SpaceObject/SpaceObjectInfoFormat";
+    static constexpr const char* InOrbitInfoFormatKey =
+        "Scripts/SpaceObject/SpaceObject/SpaceObjectInfoInOrbitFormat";
 
     Enumerations::SpaceObjectType SpaceObjectType{};
     std::string Name;
@@ -80,7 +82,8 @@ public:
 
 // The JSON form: the fields under their names in declared order; with type annotations a "$type"
 // first and the lists and the dictionary annotated too.
-std::string ToJson(const SpaceObject& spaceObject, const Webservice::Models::JsonSettings& settings);
+std::string ToJson(const SpaceObject& spaceObject,
+                   const Webservice::Models::JsonSettings& settings);
 // With the process-wide default settings.
 std::string ToJson(const SpaceObject& spaceObject);
 
@@ -112,7 +115,8 @@ T ReadFromJSON(const TextResource& resource) {
 // A space object from JSON without type annotations, enumerations by name (numbers accepted).
 SpaceObject JsonToSpaceObject(std::string_view json);
 
-// "SOMarker <CenterOfGravity> <latitude> <longitude>"; fewer than two coordinates: std::out_of_range.
+// "SOMarker <CenterOfGravity> <latitude> <longitude>"; fewer than two coordinates:
+// std::out_of_range.
 std::string SpaceObjectMarkerName(const SpaceObject& spaceObject);
 
 }  // namespace UtilityMethods

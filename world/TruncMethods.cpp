@@ -12,7 +12,9 @@
 namespace TruncMethods {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point.
 // Returns the position of the exponent letter (npos when none), or -1 when no number.
@@ -69,14 +71,17 @@ std::string Positional(std::string_view s, std::size_t exponentAt) {
     } else if (static_cast<std::size_t>(point) >= digits.size()) {
         out = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
     } else {
-        out = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+        out = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+              digits.substr(static_cast<std::size_t>(point));
     }
     return sign + out;
 }
 
 }  // namespace
 
-std::string TruncLargeNum(double number) { return TruncLargeNum(NumberText::General(number)); }
+std::string TruncLargeNum(double number) {
+    return TruncLargeNum(NumberText::General(number));
+}
 
 std::string TruncLargeNum(const std::string& number) {
     std::size_t exponentAt;
@@ -90,7 +95,8 @@ std::string TruncLargeNum(const std::string& number) {
     std::string text = exponentAt == std::string::npos ? number : Positional(number, exponentAt);
 
     std::string integer = text.substr(0, text.find('.'));
-    if (integer.empty() || integer == "-" || integer == "+") integer += "0";  // ".5" has a 0 in front
+    if (integer.empty() || integer == "-" || integer == "+")
+        integer += "0";  // ".5" has a 0 in front
 
     const std::size_t length = integer.size();
     if (length <= 3 || length >= 16) return integer;
@@ -113,10 +119,18 @@ double TruncNumToDouble(const std::string& truncNum) {
     int scale = 0;
     if (!s.empty()) {
         switch (s.back()) {
-            case 'K': scale = 3; break;
-            case 'M': scale = 6; break;
-            case 'B': scale = 9; break;
-            case 'T': scale = 12; break;
+            case 'K':
+                scale = 3;
+                break;
+            case 'M':
+                scale = 6;
+                break;
+            case 'B':
+                scale = 9;
+                break;
+            case 'T':
+                scale = 12;
+                break;
         }
         if (scale) s.pop_back();
     }
@@ -138,7 +152,8 @@ double TruncNumToDouble(const std::string& truncNum) {
 std::string TruncMeasurement(double amount, const std::string& measurement) {
     if (amount < 0.000001) return NumberText::General(amount * 1000000) + "\u00B5" + measurement;
     if (amount < 0.001) return NumberText::General(amount * 1000) + "m" + measurement;
-    if (amount > 1000000) return TruncLargeNum(NumberText::General(amount / 1000000)) + "M" + measurement;
+    if (amount > 1000000)
+        return TruncLargeNum(NumberText::General(amount / 1000000)) + "M" + measurement;
     if (amount > 1000) return NumberText::General(amount / 1000) + "K" + measurement;
     return NumberText::General(amount) + measurement;
 }
@@ -169,7 +184,8 @@ std::string AddCommas(double number) {
     // The exact decimal expansion, so that rounding half away from zero looks at the true value
     // (1074 fraction digits hold any double exactly).
     static thread_local char buf[1500];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(number), std::chars_format::fixed, 1080);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(number), std::chars_format::fixed, 1080);
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     auto point = s.find('.');
     std::string cents(s.substr(0, point));
@@ -217,7 +233,9 @@ std::string TruncString(const std::string& number, int desiredNumberOfDigitsAfte
         if (c != ',') s += c;
     auto point = s.find('.');
     if (point == std::string::npos) return s;
-    std::size_t keep = desiredNumberOfDigitsAfterDecimal > 0 ? static_cast<std::size_t>(desiredNumberOfDigitsAfterDecimal) : 0;
+    std::size_t keep = desiredNumberOfDigitsAfterDecimal > 0
+                           ? static_cast<std::size_t>(desiredNumberOfDigitsAfterDecimal)
+                           : 0;
     return s.substr(0, point + 1 + keep);
 }
 

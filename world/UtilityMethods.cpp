@@ -18,18 +18,20 @@ using engine::Vector3;
 
 namespace UtilityMethods {
 
-const std::vector<char> BASICALPHANUM = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l',
-                                         'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x',
-                                         'y', 'z', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0'};
+const std::vector<char> BASICALPHANUM = {
+    'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r',
+    's', 't', 'u', 'v', 'w', 'x', 'y', 'z', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0'};
 const std::vector<char> BASICNUM = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
 
 std::string GenerateRandomString(int length, const std::vector<char>& potentialChars) {
     if (length <= 0) return {};
-    if (potentialChars.empty()) throw std::out_of_range("GenerateRandomString: no characters to draw from");
+    if (potentialChars.empty())
+        throw std::out_of_range("GenerateRandomString: no characters to draw from");
     std::string out;
     out.reserve(static_cast<std::size_t>(length));
     const int n = static_cast<int>(potentialChars.size());
-    for (int i = 0; i < length; ++i) out += potentialChars[static_cast<std::size_t>(engine::Random::Range(0, n))];
+    for (int i = 0; i < length; ++i)
+        out += potentialChars[static_cast<std::size_t>(engine::Random::Range(0, n))];
     return out;
 }
 
@@ -44,8 +46,9 @@ struct EmailPattern {
         static const char pattern[] = "^([\\w\\.+-]+)@((?:[\\w]+\\.){1,})([\\w]+)$";
         int error = 0;
         PCRE2_SIZE offset = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                             PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
+        code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                          PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
         context = pcre2_match_context_create(nullptr);
         // A bound on backtracking, so that no text can make the test slow.
         if (context) pcre2_set_match_limit(context, 1000000);
@@ -65,15 +68,16 @@ bool IsEmail(std::string_view email) {
         pcre2_match_data_create_from_pattern(pattern.code, nullptr), &pcre2_match_data_free);
     if (!match) return false;
     // Invalid UTF-8 makes pcre2_match return an error code: no address.
-    int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(email.data()), email.size(), 0, 0,
-                         match.get(), pattern.context);
+    int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(email.data()), email.size(), 0,
+                         0, match.get(), pattern.context);
     return rc > 0;
 }
 
 void Delay(engine::Component* with, float time, std::function<void()> action) {
     if (!with) throw std::invalid_argument("Delay: no component to run on");
     // The routine ends with the component's disabling, so the call never comes after it.
-    with->StartRoutine(DelayIEnumerator(time, std::move(action)), engine::RoutineLife::UntilDisabled);
+    with->StartRoutine(DelayIEnumerator(time, std::move(action)),
+                       engine::RoutineLife::UntilDisabled);
 }
 
 engine::Routine DelayIEnumerator(float time, std::function<void()> action) {
@@ -97,7 +101,10 @@ std::vector<std::string> RandomizeStringArray(const std::vector<std::string>& ar
     std::vector<std::string> out;
     out.reserve(n);
     for (std::size_t remaining = n; remaining > 0; --remaining) {
-        std::size_t a = remaining >= 2 ? static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(remaining))) : 0;
+        std::size_t a =
+            remaining >= 2
+                ? static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(remaining)))
+                : 0;
         // Find the (a+1)-th element still present.
         std::size_t pos = 0;
         int want = static_cast<int>(a) + 1;
@@ -116,15 +123,17 @@ std::vector<std::string> RandomizeStringArray(const std::vector<std::string>& ar
 void SetLayerRecursively(SceneObject* spaceObject, int newLayer) {
     if (!spaceObject) return;
     spaceObject->SetLayer(newLayer);
-    for (std::size_t i = 0; i < spaceObject->ChildCount(); ++i) SetLayerRecursively(spaceObject->Child(i), newLayer);
+    for (std::size_t i = 0; i < spaceObject->ChildCount(); ++i)
+        SetLayerRecursively(spaceObject->Child(i), newLayer);
 }
 
-std::vector<Vector3> CreateDisc(Vector3 position, Quaternion rotation, Vector2 radius1, Vector2 radius2, float inclination,
-                                std::int32_t numberOfPoints) {
+std::vector<Vector3> CreateDisc(Vector3 position, Quaternion rotation, Vector2 radius1,
+                                Vector2 radius2, float inclination, std::int32_t numberOfPoints) {
     if (numberOfPoints < 0) throw std::invalid_argument("CreateDisc: negative number of points");
     std::vector<Vector3> points(static_cast<std::size_t>(numberOfPoints));
     if (numberOfPoints == 0) return points;
-    const Quaternion q = Quaternion::AngleAxis(90.0f, Vector3::Up()) * Quaternion::AngleAxis(inclination, -Vector3::Right()) * rotation;
+    const Quaternion q = Quaternion::AngleAxis(90.0f, Vector3::Up()) *
+                         Quaternion::AngleAxis(inclination, -Vector3::Right()) * rotation;
     const float step = 6.2831855f / static_cast<float>(numberOfPoints);
     for (std::int32_t i = 0; i < numberOfPoints; ++i) {
         const Vector2 r = i % 2 == 0 ? radius1 : radius2;
@@ -135,7 +144,9 @@ std::vector<Vector3> CreateDisc(Vector3 position, Quaternion rotation, Vector2 r
     return points;
 }
 
-std::vector<float> Vector3ToFloatArray(Vector3 vector) { return {vector.x, vector.y, vector.z}; }
+std::vector<float> Vector3ToFloatArray(Vector3 vector) {
+    return {vector.x, vector.y, vector.z};
+}
 
 Vector3 FloatArrayToVector3(const std::vector<float>& floatArray) {
     return {floatArray.at(0), floatArray.at(1), floatArray.at(2)};
@@ -176,7 +187,9 @@ DescendantRange::iterator& DescendantRange::iterator::operator++() {
     }
 }
 
-DescendantRange GetDescendants(SceneObject* transform) { return DescendantRange(transform); }
+DescendantRange GetDescendants(SceneObject* transform) {
+    return DescendantRange(transform);
+}
 
 SceneObject* SearchChildRecursive(SceneObject* transform, std::string_view name) {
     if (!transform) return nullptr;
@@ -190,7 +203,8 @@ std::vector<SceneObject*> GetTranformListByName(SceneObject* transform, std::str
     std::vector<SceneObject*> out;
     if (!transform) return out;
     for (auto& c : transform->Children())
-        if (!c->Destroyed() && (name.empty() || c->Name().find(name) != std::string::npos)) out.push_back(c.get());
+        if (!c->Destroyed() && (name.empty() || c->Name().find(name) != std::string::npos))
+            out.push_back(c.get());
     return out;
 }
 
@@ -199,11 +213,14 @@ Vector3 CoordinatesToPosition(const std::vector<float>& coordinates) {
 }
 
 namespace {
-float Radians(float degrees) { return degrees * 3.1415927f / 180.0f; }
+float Radians(float degrees) {
+    return degrees * 3.1415927f / 180.0f;
+}
 }  // namespace
 
 Vector3 CoordToPosition(float latitude, float longitude, float height) {
-    const float y = latitude > 0 ? height * std::sin(Radians(latitude)) : -(std::sin(Radians(std::fabs(latitude))) * height);
+    const float y = latitude > 0 ? height * std::sin(Radians(latitude))
+                                 : -(std::sin(Radians(std::fabs(latitude))) * height);
     const float theta = std::fmod(longitude + 450.0f, 360.0f);
     const float r = std::cos(Radians(std::fabs(latitude))) * height;
     float x = 0, z = 0;
@@ -237,8 +254,12 @@ std::vector<float> PositionToCoordinates(Vector3 position) {
     return {latitude, longitude, length};
 }
 
-std::string LookupCoordinate(const std::vector<float>&) { return "City Name"; }
+std::string LookupCoordinate(const std::vector<float>&) {
+    return "City Name";
+}
 
-std::string DeterminePlatform() { return "Play Store"; }
+std::string DeterminePlatform() {
+    return "Play Store";
+}
 
 }  // namespace UtilityMethods

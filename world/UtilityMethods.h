@@ -49,8 +49,9 @@ void SetLayerRecursively(engine::SceneObject* spaceObject, int newLayer);
 // `numberOfPoints` points around an ellipse in the local x-z plane, turned by `rotation`, tilted
 // by `inclination` degrees and turned 90 degrees about up; even points use `radius1`, odd ones
 // `radius2`. A negative count: std::invalid_argument.
-std::vector<engine::Vector3> CreateDisc(engine::Vector3 position, engine::Quaternion rotation, engine::Vector2 radius1,
-                                        engine::Vector2 radius2, float inclination, std::int32_t numberOfPoints);
+std::vector<engine::Vector3> CreateDisc(engine::Vector3 position, engine::Quaternion rotation,
+                                        engine::Vector2 radius1, engine::Vector2 radius2,
+                                        float inclination, std::int32_t numberOfPoints);
 
 std::vector<float> Vector3ToFloatArray(engine::Vector3 vector);
 // Fewer than three elements: std::out_of_range.
@@ -99,12 +100,15 @@ DescendantRange GetDescendants(engine::SceneObject* transform);
 engine::SceneObject* SearchChildRecursive(engine::SceneObject* transform, std::string_view name);
 // The direct children whose names contain `name` (case-sensitive), in child order; every child
 // when `name` is empty.
-std::vector<engine::SceneObject*> GetTranformListByName(engine::SceneObject* transform, std::string_view name);
+std::vector<engine::SceneObject*> GetTranformListByName(engine::SceneObject* transform,
+                                                        std::string_view name);
 
-// CoordToPosition(coordinates[0], coordinates[1], coordinates[2]); fewer than three: std::out_of_range.
+// CoordToPosition(coordinates[0], coordinates[1], coordinates[2]); fewer than three:
+// std::out_of_range.
 engine::Vector3 CoordinatesToPosition(const std::vector<float>& coordinates);
 // Scene position of latitude and longitude in degrees (east positive) at `height` from a body
-// centred at the origin: latitude 0, longitude 0 on +z, 90 degrees east on -x, the north pole on +y.
+// centred at the origin: latitude 0, longitude 0 on +z, 90 degrees east on -x, the north pole on
+// +y.
 engine::Vector3 CoordToPosition(float latitude, float longitude, float height);
 // { latitude, longitude, height } of a position; longitudes come back in (-270, 90].
 std::vector<float> PositionToCoordinates(engine::Vector3 position);

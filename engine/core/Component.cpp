@@ -23,11 +23,17 @@ const Operations& Component::OperationTable() {
     return ops;
 }
 
-const Operations& Component::GetOperations() const { return OperationTable(); }
+const Operations& Component::GetOperations() const {
+    return OperationTable();
+}
 
-const std::string& Component::Name() const { return _owner->Name(); }
+const std::string& Component::Name() const {
+    return _owner->Name();
+}
 
-bool Component::IsActiveAndEnabled() const { return !_destroyed && _enabled && _owner->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return !_destroyed && _enabled && _owner->ActiveInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled || _destroyed) return;

@@ -36,7 +36,9 @@ Civil CivilFromDays(std::int64_t days) {
     return {int(std::int64_t(yoe) + era * 400 + (m <= 2)), m, d};
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
@@ -52,7 +54,8 @@ long ZoneOffsetAt(std::int64_t unixSeconds) {
 
 // Offset of the machine's zone for a local wall-clock time, in seconds.
 long ZoneOffsetForWallClock(std::int64_t localTicks) {
-    const std::int64_t wallSeconds = (localTicks - DateTime::UnixEpochTicks) / DateTime::TicksPerSecond;
+    const std::int64_t wallSeconds =
+        (localTicks - DateTime::UnixEpochTicks) / DateTime::TicksPerSecond;
     // First guess from the offset at the same numbers read as universal, then correct once, which
     // settles every zone except inside a transition gap.
     long offset = ZoneOffsetAt(wallSeconds);
@@ -121,9 +124,15 @@ DateTime DateTime::FromUnixSeconds(std::int64_t seconds, DateTimeKind kind) {
     return DateTime(UnixEpochTicks + seconds * TicksPerSecond, kind);
 }
 
-int DateTime::Year() const { return CivilFromDays(_Ticks / TicksPerDay).year; }
-int DateTime::Month() const { return CivilFromDays(_Ticks / TicksPerDay).month; }
-int DateTime::Day() const { return CivilFromDays(_Ticks / TicksPerDay).day; }
+int DateTime::Year() const {
+    return CivilFromDays(_Ticks / TicksPerDay).year;
+}
+int DateTime::Month() const {
+    return CivilFromDays(_Ticks / TicksPerDay).month;
+}
+int DateTime::Day() const {
+    return CivilFromDays(_Ticks / TicksPerDay).day;
+}
 
 int DateTime::OffsetMinutes() const {
     if (_Kind != DateTimeKind::Local) return 0;
@@ -215,8 +224,7 @@ std::optional<DateTime> DateTime::TryParseIso(std::string_view s) {
     std::size_t pos = 0;
     int year, month, day, hour, minute, second = 0;
     if (!Digits(s, pos, 4, year) || pos >= s.size() || s[pos++] != '-' ||
-        !Digits(s, pos, 2, month) || pos >= s.size() || s[pos++] != '-' ||
-        !Digits(s, pos, 2, day))
+        !Digits(s, pos, 2, month) || pos >= s.size() || s[pos++] != '-' || !Digits(s, pos, 2, day))
         return std::nullopt;
     if (pos >= s.size() || (s[pos] != 'T' && s[pos] != ' ')) return std::nullopt;
     ++pos;

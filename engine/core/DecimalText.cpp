@@ -11,7 +11,8 @@ std::string Format(T value, int significant, int exponentLimit) {
     // to_chars rounds correctly and never looks at the locale: d[.ddd]e±xx.
     char buf[64];
     auto res = significant > 0
-                   ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significant - 1)
+                   ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                                   significant - 1)
                    : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     bool negative = s.front() == '-';

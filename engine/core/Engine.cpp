@@ -44,7 +44,9 @@ Engine& Engine::Current() {
     return *g_current;
 }
 
-bool Engine::HasCurrent() { return g_current != nullptr; }
+bool Engine::HasCurrent() {
+    return g_current != nullptr;
+}
 
 std::vector<SceneObject*> Engine::Roots() const {
     std::vector<SceneObject*> out;
@@ -165,7 +167,8 @@ void Engine::Run(double maxSeconds, float fps) {
         float dt = std::min(0.1f, float(std::chrono::duration<double>(now - last).count()));
         last = now;
         Step(dt);
-        if (maxSeconds >= 0 && std::chrono::duration<double>(clock::now() - start).count() >= maxSeconds)
+        if (maxSeconds >= 0 &&
+            std::chrono::duration<double>(clock::now() - start).count() >= maxSeconds)
             break;
         std::this_thread::sleep_until(now + frame);
     }
@@ -200,13 +203,21 @@ void Engine::RunLoad(const std::string& name) {
         if (c) _in->Sync(c.Get());
 }
 
-void Scenes::Register(const std::string& name, Builder builder) { Registry()[name] = std::move(builder); }
-bool Scenes::Has(const std::string& name) { return Registry().count(name) > 0; }
+void Scenes::Register(const std::string& name, Builder builder) {
+    Registry()[name] = std::move(builder);
+}
+bool Scenes::Has(const std::string& name) {
+    return Registry().count(name) > 0;
+}
 const Scenes::Builder* Scenes::Find(const std::string& name) {
     auto it = Registry().find(name);
     return it == Registry().end() ? nullptr : &it->second;
 }
-void Scenes::Load(const std::string& name) { Engine::Current().LoadScene(name); }
-const std::string& Scenes::ActiveName() { return Engine::Current().ActiveSceneName(); }
+void Scenes::Load(const std::string& name) {
+    Engine::Current().LoadScene(name);
+}
+const std::string& Scenes::ActiveName() {
+    return Engine::Current().ActiveSceneName();
+}
 
 }  // namespace engine

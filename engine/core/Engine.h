@@ -78,7 +78,9 @@ private:
         std::uint64_t generation;
         std::coroutine_handle<> leaf;
         std::uint64_t frame;  // the frame it was set in: it never fires in that frame
-        bool operator>(const Timer& o) const { return wake != o.wake ? wake > o.wake : seq > o.seq; }
+        bool operator>(const Timer& o) const {
+            return wake != o.wake ? wake > o.wake : seq > o.seq;
+        }
     };
     std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> _gameTimers, _realTimers;
     friend void detail::ScheduleGameTime(RoutineState*, std::coroutine_handle<>, double);

@@ -23,9 +23,12 @@ LogState& State() {
 
 const char* LevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -34,21 +37,26 @@ const char* LevelName(LogLevel l) {
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
-    if (s.console) std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), int(text.size()), text.data());
+    if (s.console)
+        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), int(text.size()), text.data());
     LogEntry e{level, std::string(text)};
     // Copy: a sink may remove itself while being written to.
     auto sinks = s.sinks;
     for (auto* sink : sinks) sink->Write(e);
 }
 
-void Log::AddSink(LogSink* sink) { State().sinks.push_back(sink); }
+void Log::AddSink(LogSink* sink) {
+    State().sinks.push_back(sink);
+}
 
 void Log::RemoveSink(LogSink* sink) {
     auto& v = State().sinks;
     v.erase(std::remove(v.begin(), v.end(), sink), v.end());
 }
 
-void Log::SetConsole(bool on) { State().console = on; }
+void Log::SetConsole(bool on) {
+    State().console = on;
+}
 
 bool LogCapture::Has(LogLevel level, std::string_view text) const {
     return std::any_of(_entries.begin(), _entries.end(),

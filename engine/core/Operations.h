@@ -37,12 +37,24 @@ bool ReadArgument(const std::any& arg, A& out) {
         }
     }
     if constexpr (std::is_same_v<D, float>) {
-        if (auto* d = std::any_cast<double>(&arg)) { out = float(*d); return true; }
-        if (auto* i = std::any_cast<int>(&arg)) { out = float(*i); return true; }
+        if (auto* d = std::any_cast<double>(&arg)) {
+            out = float(*d);
+            return true;
+        }
+        if (auto* i = std::any_cast<int>(&arg)) {
+            out = float(*i);
+            return true;
+        }
     }
     if constexpr (std::is_same_v<D, double>) {
-        if (auto* f = std::any_cast<float>(&arg)) { out = *f; return true; }
-        if (auto* i = std::any_cast<int>(&arg)) { out = *i; return true; }
+        if (auto* f = std::any_cast<float>(&arg)) {
+            out = *f;
+            return true;
+        }
+        if (auto* i = std::any_cast<int>(&arg)) {
+            out = *i;
+            return true;
+        }
     }
     return false;
 }
@@ -64,9 +76,8 @@ public:
 
     template <class T>
     Operations& Add(const std::string& name, void (T::*fn)()) {
-        _entries[name] = Entry{0, "", [fn](Component& c, const std::any*) {
-                                   (static_cast<T&>(c).*fn)();
-                               }};
+        _entries[name] =
+            Entry{0, "", [fn](Component& c, const std::any*) { (static_cast<T&>(c).*fn)(); }};
         return *this;
     }
 

@@ -18,7 +18,9 @@ std::filesystem::path Paths::ContentDir() {
     return VANTOR_DEFAULT_CONTENT_DIR;
 }
 
-void Paths::SetContentDir(const std::filesystem::path& dir) { Override() = dir; }
+void Paths::SetContentDir(const std::filesystem::path& dir) {
+    Override() = dir;
+}
 
 std::optional<std::string> Paths::ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

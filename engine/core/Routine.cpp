@@ -25,9 +25,13 @@ void RealSeconds::await_suspend(Routine::Handle h) {
 
 namespace detail {
 
-std::weak_ptr<RoutineState> WeakOf(RoutineState* s) { return s ? s->weak_from_this() : std::weak_ptr<RoutineState>{}; }
+std::weak_ptr<RoutineState> WeakOf(RoutineState* s) {
+    return s ? s->weak_from_this() : std::weak_ptr<RoutineState>{};
+}
 
-std::uint64_t NextGeneration(RoutineState* s) { return s ? ++s->waitGeneration : 0; }
+std::uint64_t NextGeneration(RoutineState* s) {
+    return s ? ++s->waitGeneration : 0;
+}
 
 void ScheduleNextFrame(RoutineState* s, std::coroutine_handle<> leaf) {
     if (!s) return;
@@ -36,22 +40,26 @@ void ScheduleNextFrame(RoutineState* s, std::coroutine_handle<> leaf) {
 
 void ScheduleCondition(RoutineState* s, std::coroutine_handle<> leaf, std::function<bool()> done) {
     if (!s) return;
-    Engine::Current().In().conditions.push_back({WeakOf(s), NextGeneration(s), leaf, std::move(done)});
+    Engine::Current().In().conditions.push_back(
+        {WeakOf(s), NextGeneration(s), leaf, std::move(done)});
 }
 
 void ScheduleGameTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
-    e._gameTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
+    e._gameTimers.push(
+        {wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
 }
 
 void ScheduleRealTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
-    e._realTimers.push({wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
+    e._realTimers.push(
+        {wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
 }
 
-void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generation, std::coroutine_handle<> leaf) {
+void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generation,
+                   std::coroutine_handle<> leaf) {
     Engine::Current().In().ready.push_back({s, generation, leaf, nullptr});
 }
 
@@ -90,7 +98,8 @@ void FinishRoutine(RoutineState* s) {
 
 namespace {
 // Resumes a waiting routine if that wait is still the one it is in.
-void ResumeWait(const std::weak_ptr<RoutineState>& ws, std::uint64_t generation, std::coroutine_handle<> leaf) {
+void ResumeWait(const std::weak_ptr<RoutineState>& ws, std::uint64_t generation,
+                std::coroutine_handle<> leaf) {
     auto s = ws.lock();
     if (!s || !s->root || s->waitGeneration != generation) return;
     ResumeRoutine(s.get(), leaf);

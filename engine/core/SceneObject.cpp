@@ -47,7 +47,8 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::SetParent(SceneObject* parent) {
     if (parent == _parent || parent == this || _destroyed) return;
     if (parent && parent->IsDescendantOf(this)) {
-        Log::Error(fmt::format("Can't move '{}' under its own descendant '{}'.", _name, parent->_name));
+        Log::Error(
+            fmt::format("Can't move '{}' under its own descendant '{}'.", _name, parent->_name));
         return;
     }
     bool before = ActiveInHierarchy();
@@ -96,7 +97,8 @@ SceneObject* SceneObject::FindChild(const std::string& path) const {
     std::size_t start = 0;
     while (cur && start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const SceneObject* next = nullptr;
         for (auto& c : cur->_children)
             if (!c->_destroyed && c->_name == part) {
@@ -115,7 +117,8 @@ SceneObject* SceneObject::FindInDescendants(const std::string& name, bool includ
     while (!queue.empty()) {
         auto* o = queue.front();
         queue.pop_front();
-        if (o->_name == name && (includeInactive || o->ActiveInHierarchy())) return const_cast<SceneObject*>(o);
+        if (o->_name == name && (includeInactive || o->ActiveInHierarchy()))
+            return const_cast<SceneObject*>(o);
         for (auto& c : o->_children)
             if (!c->_destroyed) queue.push_back(c.get());
     }
@@ -152,11 +155,13 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
     Engine::Current().In().Sync(raw);
 }
 
-void SceneObject::Walk(bool includeInactive, const std::function<bool(const SceneObject&)>& visit) const {
+void SceneObject::Walk(bool includeInactive,
+                       const std::function<bool(const SceneObject&)>& visit) const {
     WalkImpl(includeInactive, visit);
 }
 
-bool SceneObject::WalkImpl(bool includeInactive, const std::function<bool(const SceneObject&)>& visit) const {
+bool SceneObject::WalkImpl(bool includeInactive,
+                           const std::function<bool(const SceneObject&)>& visit) const {
     if (_destroyed || (!includeInactive && !ActiveInHierarchy())) return true;
     if (!visit(*this)) return false;
     // Index loop: a visit may add children.
@@ -165,7 +170,9 @@ bool SceneObject::WalkImpl(bool includeInactive, const std::function<bool(const 
     return true;
 }
 
-Vector3 SceneObject::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+Vector3 SceneObject::Position() const {
+    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+}
 
 Vector3 SceneObject::TransformPoint(Vector3 local) const {
     return Position() + Rotation() * Vector3::Scale(local, _localScale);
@@ -178,7 +185,8 @@ void SceneObject::SetPosition(Vector3 world) {
     }
     Vector3 rel = _parent->Rotation().Inverse() * (world - _parent->Position());
     Vector3 s = _parent->_localScale;
-    _localPosition = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0};
+    _localPosition = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0,
+                      s.z != 0 ? rel.z / s.z : 0};
 }
 
 Quaternion SceneObject::Rotation() const {

@@ -33,7 +33,9 @@ public:
     SceneObject* Parent() const { return _parent; }
     const std::vector<std::unique_ptr<SceneObject>>& Children() const { return _children; }
     std::size_t ChildCount() const { return _children.size(); }
-    SceneObject* Child(std::size_t i) const { return i < _children.size() ? _children[i].get() : nullptr; }
+    SceneObject* Child(std::size_t i) const {
+        return i < _children.size() ? _children[i].get() : nullptr;
+    }
     // Moves this object under `parent` (null: a root of the active scene), at the end.
     void SetParent(SceneObject* parent);
     int SiblingIndex() const;

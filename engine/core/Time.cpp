@@ -13,13 +13,27 @@ TimeState& S() {
 }
 }  // namespace
 
-double Time::GameTime() { return S().game; }
-float Time::Delta() { return S().delta; }
-float Time::UnscaledDelta() { return S().unscaled; }
-double Time::RealTime() { return S().real; }
-float Time::Scale() { return S().scale; }
-void Time::SetScale(float scale) { S().scale = scale < 0 ? 0 : scale; }
-std::uint64_t Time::Frame() { return S().frame; }
+double Time::GameTime() {
+    return S().game;
+}
+float Time::Delta() {
+    return S().delta;
+}
+float Time::UnscaledDelta() {
+    return S().unscaled;
+}
+double Time::RealTime() {
+    return S().real;
+}
+float Time::Scale() {
+    return S().scale;
+}
+void Time::SetScale(float scale) {
+    S().scale = scale < 0 ? 0 : scale;
+}
+std::uint64_t Time::Frame() {
+    return S().frame;
+}
 
 void Time::Advance(float realDelta) {
     auto& s = S();
@@ -30,6 +44,8 @@ void Time::Advance(float realDelta) {
     s.real += realDelta;
 }
 
-void Time::Reset() { S() = TimeState{}; }
+void Time::Reset() {
+    S() = TimeState{};
+}
 
 }  // namespace engine

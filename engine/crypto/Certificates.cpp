@@ -70,15 +70,19 @@ CertPtr NewCert(EVP_PKEY* key, const std::string& commonName, int days) {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), long(days) * 24 * 3600);
     Check(X509_set_pubkey(cert.get(), key), "pubkey");
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Vantor local"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Vantor local"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1,
+                               0);
     return cert;
 }
 
 }  // namespace
 
 LocalCertificates MakeLocalCertificates(const std::vector<std::string>& dnsNames,
-                                        const std::vector<std::string>& ipAddresses, int validDays) {
+                                        const std::vector<std::string>& ipAddresses,
+                                        int validDays) {
     KeyPtr caKey = NewKey();
     CertPtr ca = NewCert(caKey.get(), "Vantor local authority", validDays);
     Check(X509_set_issuer_name(ca.get(), X509_get_subject_name(ca.get())), "issuer");
@@ -88,14 +92,16 @@ LocalCertificates MakeLocalCertificates(const std::vector<std::string>& dnsNames
     Check(X509_sign(ca.get(), caKey.get(), EVP_sha256()), "sign authority");
 
     KeyPtr serverKey = NewKey();
-    std::string cn = dnsNames.empty() ? (ipAddresses.empty() ? "localhost" : ipAddresses[0]) : dnsNames[0];
+    std::string cn =
+        dnsNames.empty() ? (ipAddresses.empty() ? "localhost" : ipAddresses[0]) : dnsNames[0];
     CertPtr server = NewCert(serverKey.get(), cn, validDays);
     Check(X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get())), "issuer");
     std::string san;
     for (auto& d : dnsNames) san += (san.empty() ? "" : ",") + std::string("DNS:") + d;
     for (auto& ip : ipAddresses) san += (san.empty() ? "" : ",") + std::string("IP:") + ip;
     AddExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
-    AddExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    AddExtension(server.get(), ca.get(), NID_key_usage,
+                 "critical,digitalSignature,keyEncipherment");
     AddExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
     if (!san.empty()) AddExtension(server.get(), ca.get(), NID_subject_alt_name, san);
     AddExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always");

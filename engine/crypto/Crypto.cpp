@@ -12,13 +12,18 @@ namespace {
 std::string Digest(const EVP_MD* md, std::string_view data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), out, &len, md, nullptr) != 1) throw std::runtime_error("digest failed");
+    if (EVP_Digest(data.data(), data.size(), out, &len, md, nullptr) != 1)
+        throw std::runtime_error("digest failed");
     return std::string(reinterpret_cast<char*>(out), len);
 }
 }  // namespace
 
-std::string Sha256(std::string_view data) { return Digest(EVP_sha256(), data); }
-std::string Sha512(std::string_view data) { return Digest(EVP_sha512(), data); }
+std::string Sha256(std::string_view data) {
+    return Digest(EVP_sha256(), data);
+}
+std::string Sha512(std::string_view data) {
+    return Digest(EVP_sha512(), data);
+}
 
 std::string Base64Encode(std::string_view data) {
     std::string out(4 * ((data.size() + 2) / 3), '\0');
@@ -34,7 +39,8 @@ std::optional<std::string> Base64Decode(std::string_view text) {
         char c = text[i];
         if (c == '=') {
             // Padding only at the end: "x=" or "==" in the last two places.
-            if (i + 2 < text.size() || (i + 2 == text.size() && text.back() != '=')) return std::nullopt;
+            if (i + 2 < text.size() || (i + 2 == text.size() && text.back() != '='))
+                return std::nullopt;
         } else if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/')) {
             return std::nullopt;
         }

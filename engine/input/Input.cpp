@@ -30,18 +30,32 @@ State& S() {
 }
 
 const char* const NAMES[] = {
-    "None", "Tab", "Return", "KeypadEnter", "Space", "Escape", "Backspace", "Delete",
-    "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
-    "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
-    "U", "V", "W", "X", "Y", "Z",
-    "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "None",      "Tab",        "Return",      "KeypadEnter",
+    "Space",     "Escape",     "Backspace",   "Delete",
+    "UpArrow",   "DownArrow",  "LeftArrow",   "RightArrow",
+    "LeftShift", "RightShift", "LeftControl", "RightControl",
+    "LeftAlt",   "RightAlt",   "A",           "B",
+    "C",         "D",          "E",           "F",
+    "G",         "H",          "I",           "J",
+    "K",         "L",          "M",           "N",
+    "O",         "P",          "Q",           "R",
+    "S",         "T",          "U",           "V",
+    "W",         "X",          "Y",           "Z",
+    "Alpha0",    "Alpha1",     "Alpha2",      "Alpha3",
+    "Alpha4",    "Alpha5",     "Alpha6",      "Alpha7",
+    "Alpha8",    "Alpha9",     "F1",          "F2",
+    "F3",        "F4",         "F5",          "F6",
+    "F7",        "F8",         "F9",          "F10",
+    "F11",       "F12",
 };
 static_assert(sizeof(NAMES) / sizeof(NAMES[0]) == KEYS);
 
-bool ValidButton(int b) { return b >= 0 && b < BUTTONS; }
-bool ValidKey(Key k) { return int(k) > 0 && int(k) < KEYS; }
+bool ValidButton(int b) {
+    return b >= 0 && b < BUTTONS;
+}
+bool ValidKey(Key k) {
+    return int(k) > 0 && int(k) < KEYS;
+}
 
 }  // namespace
 
@@ -57,7 +71,9 @@ std::optional<Key> KeyFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string KeyName(Key key) { return ValidKey(key) ? NAMES[int(key)] : "None"; }
+std::string KeyName(Key key) {
+    return ValidKey(key) ? NAMES[int(key)] : "None";
+}
 
 void Input::Attach() {
     auto& s = S();
@@ -77,23 +93,49 @@ State& Q() {
 }
 }  // namespace
 
-bool Input::GetKey(Key key) { return ValidKey(key) && Q().held[int(key)]; }
-bool Input::GetKeyDown(Key key) { return ValidKey(key) && Q().down[int(key)]; }
-bool Input::GetKeyUp(Key key) { return ValidKey(key) && Q().up[int(key)]; }
+bool Input::GetKey(Key key) {
+    return ValidKey(key) && Q().held[int(key)];
+}
+bool Input::GetKeyDown(Key key) {
+    return ValidKey(key) && Q().down[int(key)];
+}
+bool Input::GetKeyUp(Key key) {
+    return ValidKey(key) && Q().up[int(key)];
+}
 bool Input::GetKey(std::string_view keyName) {
     auto k = KeyFromName(keyName);
     return k && GetKey(*k);
 }
-bool Input::AnyKeyDown() { return Q().down.any(); }
-bool Input::GetMouseButton(int b) { return ValidButton(b) && Q().mouseHeld[b]; }
-bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && Q().mouseDown[b]; }
-bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && Q().mouseUp[b]; }
-Vector2 Input::MousePosition() { return Q().mouse; }
-Vector2 Input::MouseDelta() { return Q().mouse - Q().lastMouse; }
-bool Input::MouseMoved() { return Q().mouseMoved; }
-const std::vector<Touch>& Input::Touches() { return Q().touches; }
-bool Input::TouchSupported() { return Q().touchSupported; }
-const std::string& Input::TypedText() { return Q().typed; }
+bool Input::AnyKeyDown() {
+    return Q().down.any();
+}
+bool Input::GetMouseButton(int b) {
+    return ValidButton(b) && Q().mouseHeld[b];
+}
+bool Input::GetMouseButtonDown(int b) {
+    return ValidButton(b) && Q().mouseDown[b];
+}
+bool Input::GetMouseButtonUp(int b) {
+    return ValidButton(b) && Q().mouseUp[b];
+}
+Vector2 Input::MousePosition() {
+    return Q().mouse;
+}
+Vector2 Input::MouseDelta() {
+    return Q().mouse - Q().lastMouse;
+}
+bool Input::MouseMoved() {
+    return Q().mouseMoved;
+}
+const std::vector<Touch>& Input::Touches() {
+    return Q().touches;
+}
+bool Input::TouchSupported() {
+    return Q().touchSupported;
+}
+const std::string& Input::TypedText() {
+    return Q().typed;
+}
 
 void Input::PressKey(Key key) {
     Attach();
@@ -180,7 +222,8 @@ void Input::EndFrame() {
                                    [](const Touch& t) { return t.phase == TouchPhase::Ended; }),
                     s.touches.end());
     for (auto& t : s.touches) {
-        if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) t.phase = TouchPhase::Stationary;
+        if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved)
+            t.phase = TouchPhase::Stationary;
         t.cameDown = false;
     }
 }

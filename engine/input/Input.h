@@ -14,12 +14,71 @@ namespace engine {
 
 enum class Key : int {
     None = 0,
-    Tab, Return, KeypadEnter, Space, Escape, Backspace, Delete,
-    UpArrow, DownArrow, LeftArrow, RightArrow,
-    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Tab,
+    Return,
+    KeypadEnter,
+    Space,
+    Escape,
+    Backspace,
+    Delete,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 
@@ -39,9 +98,9 @@ struct Touch {
 class Input {
 public:
     // Queries, as components see them during a frame.
-    static bool GetKey(Key key);      // held
-    static bool GetKeyDown(Key key);  // went down this frame
-    static bool GetKeyUp(Key key);    // went up this frame
+    static bool GetKey(Key key);                   // held
+    static bool GetKeyDown(Key key);               // went down this frame
+    static bool GetKeyUp(Key key);                 // went up this frame
     static bool GetKey(std::string_view keyName);  // by name; an unknown name is never held
     static bool AnyKeyDown();
     static bool GetMouseButton(int button);

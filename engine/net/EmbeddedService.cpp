@@ -43,7 +43,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
     std::unique_ptr<EmbeddedService> s(new EmbeddedService());
     s->_dataDir = std::filesystem::absolute(options.DataDir);
     std::filesystem::create_directories(s->_dataDir);
-    std::filesystem::path exe = options.Executable.empty() ? DefaultExecutable() : options.Executable;
+    std::filesystem::path exe =
+        options.Executable.empty() ? DefaultExecutable() : options.Executable;
 
     // Its stdin is a pipe we hold open: when this process ends, however it ends, the service
     // sees end-of-file and stops too.
@@ -61,8 +62,9 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
 
-    std::vector<std::string> args = {exe.string(), "--data-dir", s->_dataDir.string(), "--bind", "127.0.0.1",
-                                     "--port", "0", "--stop-on-stdin-eof"};
+    std::vector<std::string> args = {exe.string(), "--data-dir",         s->_dataDir.string(),
+                                     "--bind",     "127.0.0.1",          "--port",
+                                     "0",          "--stop-on-stdin-eof"};
     args.insert(args.end(), options.ExtraArguments.begin(), options.ExtraArguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -87,7 +89,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
     if (rc != 0) {
         ::close(in[1]);
         ::close(out[0]);
-        throw std::runtime_error("embedded service: can't start " + exe.string() + ": " + std::strerror(rc));
+        throw std::runtime_error("embedded service: can't start " + exe.string() + ": " +
+                                 std::strerror(rc));
     }
     s->_pid = pid;
     s->_stdinFd = in[1];
@@ -95,10 +98,13 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
 
     // The first line says where it listens.
     std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.StartTimeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration<double>(options.StartTimeoutSeconds);
     while (line.find('\n') == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) throw std::runtime_error("embedded service: no answer from " + exe.string());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            throw std::runtime_error("embedded service: no answer from " + exe.string());
         pollfd p{s->_stdoutFd, POLLIN, 0};
         int n = ::poll(&p, 1, int(left.count()));
         if (n < 0 && errno == EINTR) continue;
@@ -107,7 +113,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
         ssize_t got = ::read(s->_stdoutFd, buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0)
-            throw std::runtime_error("embedded service: " + exe.string() + " stopped at start; see " + log);
+            throw std::runtime_error("embedded service: " + exe.string() +
+                                     " stopped at start; see " + log);
         line.append(buf, std::size_t(got));
         if (line.size() > 4096) break;
     }
@@ -120,7 +127,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
     return s;
 }
 
-std::unique_ptr<EmbeddedService> EmbeddedService::StartIfNoServiceSet(const std::filesystem::path& dataDir) {
+std::unique_ptr<EmbeddedService> EmbeddedService::StartIfNoServiceSet(
+    const std::filesystem::path& dataDir) {
     if (!Settings::Current().ServiceBaseUrl.empty()) return nullptr;
     Options o;
     o.DataDir = dataDir;
@@ -132,7 +140,9 @@ std::unique_ptr<EmbeddedService> EmbeddedService::StartIfNoServiceSet(const std:
     return s;
 }
 
-EmbeddedService::~EmbeddedService() { Stop(); }
+EmbeddedService::~EmbeddedService() {
+    Stop();
+}
 
 void EmbeddedService::Reap(double waitSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);

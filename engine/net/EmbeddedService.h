@@ -44,7 +44,8 @@ public:
     // The client's default: with no service address in the settings, starts the service with
     // its data under `dataDir` and points the settings (address and CA file) at it; returns
     // none when an address is set, which is then used as it is.
-    static std::unique_ptr<EmbeddedService> StartIfNoServiceSet(const std::filesystem::path& dataDir);
+    static std::unique_ptr<EmbeddedService> StartIfNoServiceSet(
+        const std::filesystem::path& dataDir);
 
 private:
     EmbeddedService() = default;

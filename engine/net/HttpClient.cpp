@@ -154,7 +154,8 @@ size_t OnAnswerBytes(char* data, size_t size, size_t count, void* user) {
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw std::runtime_error("libcurl failed to start");
     });
 }
 }  // namespace
@@ -162,7 +163,9 @@ void GlobalInit() {
 // ---- HttpCall ----
 
 HttpCall::HttpCall(HttpCall&& other) noexcept
-    : _core(std::move(other._core)), _id(std::exchange(other._id, 0)), _completion(other._completion) {}
+    : _core(std::move(other._core)),
+      _id(std::exchange(other._id, 0)),
+      _completion(other._completion) {}
 
 HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
     if (this != &other) {
@@ -174,7 +177,9 @@ HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
     return *this;
 }
 
-HttpCall::~HttpCall() { Cancel(); }
+HttpCall::~HttpCall() {
+    Cancel();
+}
 
 void HttpCall::Cancel() {
     if (_id == 0) return;
@@ -223,7 +228,8 @@ HttpCall HttpClient::Send(HttpRequest request) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!ca.empty()) {
-            // The configured bundle is the whole trust: the system folder is not consulted beside it.
+            // The configured bundle is the whole trust: the system folder is not consulted beside
+            // it.
             curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
             curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
         }
@@ -258,7 +264,8 @@ HttpCall HttpClient::Send(HttpRequest request) {
     call._core = _core;
     call._id = t->id;
     call._completion = t->completion;
-    if (curl_multi_add_handle(_core->multi, e) != CURLM_OK) throw std::runtime_error("libcurl refused a transfer");
+    if (curl_multi_add_handle(_core->multi, e) != CURLM_OK)
+        throw std::runtime_error("libcurl refused a transfer");
     _core->transfers.emplace(t->id, std::move(t));
     // Put the request on the wire now; its answer is read by the next poll.
     int running = 0;
@@ -266,7 +273,9 @@ HttpCall HttpClient::Send(HttpRequest request) {
     return call;
 }
 
-void HttpClient::Poll() { _core->Poll(); }
+void HttpClient::Poll() {
+    _core->Poll();
+}
 
 void HttpClient::Wait(int ms) {
     if (_core->transfers.empty()) return;
@@ -282,9 +291,17 @@ void HttpClient::CloseIdleConnections() {
     _core->multi = fresh;
 }
 
-std::size_t HttpClient::InFlight() const { return _core->transfers.size(); }
-std::uint64_t HttpClient::ConnectionsOpened() const { return _core->connections; }
-void HttpClient::SetLimits(const HttpLimits& limits) { _core->limits = limits; }
-HttpLimits HttpClient::Limits() const { return _core->limits; }
+std::size_t HttpClient::InFlight() const {
+    return _core->transfers.size();
+}
+std::uint64_t HttpClient::ConnectionsOpened() const {
+    return _core->connections;
+}
+void HttpClient::SetLimits(const HttpLimits& limits) {
+    _core->limits = limits;
+}
+HttpLimits HttpClient::Limits() const {
+    return _core->limits;
+}
 
 }  // namespace engine::net

@@ -1,8 +1,9 @@
 #pragma once
 // Asynchronous HTTP(S) on one libcurl multi handle, polled once per frame on the main thread.
 //
-//   HttpCall call = HttpClient::Shared().Send({HttpMethod::Post, url, {{"Content-Type", "application/json"}}, body});
-//   HttpResult result = co_await call;   // inside a routine; resumes in the frame loop
+//   HttpCall call = HttpClient::Shared().Send({HttpMethod::Post, url, {{"Content-Type",
+//   "application/json"}}, body}); HttpResult result = co_await call;   // inside a routine; resumes
+//   in the frame loop
 //
 // Peers are always verified (CA file from the settings, else the system store); connections are
 // kept alive and reused; the usual proxy environment variables apply.
@@ -22,7 +23,7 @@ struct HttpRequest {
     HttpMethod Method = HttpMethod::Get;
     std::string Url;
     std::vector<std::pair<std::string, std::string>> Headers;  // sent in this order
-    std::string Body;                                           // raw bytes, POST only
+    std::string Body;                                          // raw bytes, POST only
 };
 
 struct HttpResult {

@@ -21,8 +21,12 @@ std::string Where(const std::string& message, int line, int column) {
     return message + " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
 }
 
-const char* Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+const char* Str(const xmlChar* s) {
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+const xmlChar* X(const std::string& s) {
+    return reinterpret_cast<const xmlChar*>(s.c_str());
+}
 
 void InitOnce() {
     static const bool done = [] {
@@ -68,19 +72,32 @@ bool IsXmlText(std::string_view s) {
 
 XmlNodeType MapType(int t) {
     switch (t) {
-        case XML_READER_TYPE_NONE: return XmlNodeType::None;
-        case XML_READER_TYPE_ELEMENT: return XmlNodeType::Element;
-        case XML_READER_TYPE_END_ELEMENT: return XmlNodeType::EndElement;
-        case XML_READER_TYPE_TEXT: return XmlNodeType::Text;
-        case XML_READER_TYPE_CDATA: return XmlNodeType::CData;
-        case XML_READER_TYPE_WHITESPACE: return XmlNodeType::Whitespace;
-        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: return XmlNodeType::SignificantWhitespace;
-        case XML_READER_TYPE_COMMENT: return XmlNodeType::Comment;
-        case XML_READER_TYPE_PROCESSING_INSTRUCTION: return XmlNodeType::ProcessingInstruction;
-        case XML_READER_TYPE_XML_DECLARATION: return XmlNodeType::XmlDeclaration;
-        case XML_READER_TYPE_DOCUMENT_TYPE: return XmlNodeType::DocumentType;
-        case XML_READER_TYPE_ENTITY_REFERENCE: return XmlNodeType::EntityReference;
-        default: return XmlNodeType::Other;
+        case XML_READER_TYPE_NONE:
+            return XmlNodeType::None;
+        case XML_READER_TYPE_ELEMENT:
+            return XmlNodeType::Element;
+        case XML_READER_TYPE_END_ELEMENT:
+            return XmlNodeType::EndElement;
+        case XML_READER_TYPE_TEXT:
+            return XmlNodeType::Text;
+        case XML_READER_TYPE_CDATA:
+            return XmlNodeType::CData;
+        case XML_READER_TYPE_WHITESPACE:
+            return XmlNodeType::Whitespace;
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+            return XmlNodeType::SignificantWhitespace;
+        case XML_READER_TYPE_COMMENT:
+            return XmlNodeType::Comment;
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+            return XmlNodeType::ProcessingInstruction;
+        case XML_READER_TYPE_XML_DECLARATION:
+            return XmlNodeType::XmlDeclaration;
+        case XML_READER_TYPE_DOCUMENT_TYPE:
+            return XmlNodeType::DocumentType;
+        case XML_READER_TYPE_ENTITY_REFERENCE:
+            return XmlNodeType::EntityReference;
+        default:
+            return XmlNodeType::Other;
     }
 }
 
@@ -91,19 +108,32 @@ XmlError::XmlError(const std::string& message, int line, int column)
 
 std::string_view ToString(XmlNodeType type) {
     switch (type) {
-        case XmlNodeType::None: return "None";
-        case XmlNodeType::Element: return "Element";
-        case XmlNodeType::EndElement: return "EndElement";
-        case XmlNodeType::Text: return "Text";
-        case XmlNodeType::CData: return "CDATA";
-        case XmlNodeType::Whitespace: return "Whitespace";
-        case XmlNodeType::SignificantWhitespace: return "SignificantWhitespace";
-        case XmlNodeType::Comment: return "Comment";
-        case XmlNodeType::ProcessingInstruction: return "ProcessingInstruction";
-        case XmlNodeType::XmlDeclaration: return "XmlDeclaration";
-        case XmlNodeType::DocumentType: return "DocumentType";
-        case XmlNodeType::EntityReference: return "EntityReference";
-        case XmlNodeType::Other: return "Other";
+        case XmlNodeType::None:
+            return "None";
+        case XmlNodeType::Element:
+            return "Element";
+        case XmlNodeType::EndElement:
+            return "EndElement";
+        case XmlNodeType::Text:
+            return "Text";
+        case XmlNodeType::CData:
+            return "CDATA";
+        case XmlNodeType::Whitespace:
+            return "Whitespace";
+        case XmlNodeType::SignificantWhitespace:
+            return "SignificantWhitespace";
+        case XmlNodeType::Comment:
+            return "Comment";
+        case XmlNodeType::ProcessingInstruction:
+            return "ProcessingInstruction";
+        case XmlNodeType::XmlDeclaration:
+            return "XmlDeclaration";
+        case XmlNodeType::DocumentType:
+            return "DocumentType";
+        case XmlNodeType::EntityReference:
+            return "EntityReference";
+        case XmlNodeType::Other:
+            return "Other";
     }
     return "Other";
 }
@@ -119,8 +149,9 @@ struct XmlReader::Impl {
 
     static int ReadPiece(void* arg, char* buffer, int len) {
         auto* self = static_cast<Impl*>(arg);
-        std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(len), static_cast<std::size_t>(PIECE),
-                                               self->text.size() - self->offset});
+        std::size_t n =
+            std::min<std::size_t>({static_cast<std::size_t>(len), static_cast<std::size_t>(PIECE),
+                                   self->text.size() - self->offset});
         std::memcpy(buffer, self->text.data() + self->offset, n);
         self->offset += n;
         return static_cast<int>(n);
@@ -147,7 +178,8 @@ XmlReader::XmlReader(std::string text) : _impl(std::make_unique<Impl>()), _text(
     // Fed in small pieces through a read callback, so that the parser runs only a little ahead
     // of the cursor: a fault late in the text surfaces when the reader gets there, after the
     // nodes before it have been read.
-    _impl->reader = xmlReaderForIO(&Impl::ReadPiece, nullptr, _impl.get(), nullptr, "UTF-8", options);
+    _impl->reader =
+        xmlReaderForIO(&Impl::ReadPiece, nullptr, _impl.get(), nullptr, "UTF-8", options);
     if (!_impl->reader) throw XmlError("cannot create an XML reader");
     xmlTextReaderSetStructuredErrorHandler(_impl->reader, &Impl::OnError, _impl.get());
 }
@@ -220,9 +252,13 @@ XmlNodeType XmlReader::MoveToContent() {
     return _type;
 }
 
-bool XmlReader::IsStartElement() { return MoveToContent() == XmlNodeType::Element; }
+bool XmlReader::IsStartElement() {
+    return MoveToContent() == XmlNodeType::Element;
+}
 
-bool XmlReader::IsStartElement(const std::string& name) { return IsStartElement() && _name == name; }
+bool XmlReader::IsStartElement(const std::string& name) {
+    return IsStartElement() && _name == name;
+}
 
 void XmlReader::ReadStartElement() {
     if (MoveToContent() != XmlNodeType::Element)
@@ -301,10 +337,16 @@ void XmlReader::Skip() {
     Read();
 }
 
-int XmlReader::LineNumber() const { return xmlTextReaderGetParserLineNumber(_impl->reader); }
-int XmlReader::LinePosition() const { return xmlTextReaderGetParserColumnNumber(_impl->reader); }
+int XmlReader::LineNumber() const {
+    return xmlTextReaderGetParserLineNumber(_impl->reader);
+}
+int XmlReader::LinePosition() const {
+    return xmlTextReaderGetParserColumnNumber(_impl->reader);
+}
 
-void XmlReader::Fail(const std::string& message) const { throw XmlError(message, LineNumber(), LinePosition()); }
+void XmlReader::Fail(const std::string& message) const {
+    throw XmlError(message, LineNumber(), LinePosition());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writer
@@ -319,7 +361,8 @@ void Check(int rc, const char* what) {
     if (rc < 0) throw XmlError(std::string("XML writer: cannot ") + what);
 }
 void CheckText(const std::string& text, const char* what) {
-    if (!IsXmlText(text)) throw XmlError(std::string("XML writer: ") + what + " holds characters XML cannot carry");
+    if (!IsXmlText(text))
+        throw XmlError(std::string("XML writer: ") + what + " holds characters XML cannot carry");
 }
 }  // namespace
 
@@ -343,16 +386,24 @@ XmlWriter::~XmlWriter() {
     if (_impl->buffer) xmlBufferFree(_impl->buffer);
 }
 
-void XmlWriter::StartDocument() { Check(xmlTextWriterStartDocument(_impl->writer, "1.0", "utf-8", nullptr), "start the document"); }
-void XmlWriter::EndDocument() { Check(xmlTextWriterEndDocument(_impl->writer), "end the document"); }
+void XmlWriter::StartDocument() {
+    Check(xmlTextWriterStartDocument(_impl->writer, "1.0", "utf-8", nullptr), "start the document");
+}
+void XmlWriter::EndDocument() {
+    Check(xmlTextWriterEndDocument(_impl->writer), "end the document");
+}
 
 void XmlWriter::StartElement(const std::string& name) {
     CheckText(name, "an element name");
     Check(xmlTextWriterStartElement(_impl->writer, X(name)), "start an element");
 }
 
-void XmlWriter::EndElement() { Check(xmlTextWriterEndElement(_impl->writer), "end an element"); }
-void XmlWriter::FullEndElement() { Check(xmlTextWriterFullEndElement(_impl->writer), "end an element"); }
+void XmlWriter::EndElement() {
+    Check(xmlTextWriterEndElement(_impl->writer), "end an element");
+}
+void XmlWriter::FullEndElement() {
+    Check(xmlTextWriterFullEndElement(_impl->writer), "end an element");
+}
 
 void XmlWriter::WriteAttribute(const std::string& name, const std::string& value) {
     CheckText(name, "an attribute name");
@@ -381,7 +432,8 @@ void XmlWriter::WriteComment(const std::string& text) {
 
 std::string XmlWriter::ToString() {
     Check(xmlTextWriterFlush(_impl->writer), "flush");
-    return std::string(Str(xmlBufferContent(_impl->buffer)), static_cast<std::size_t>(xmlBufferLength(_impl->buffer)));
+    return std::string(Str(xmlBufferContent(_impl->buffer)),
+                       static_cast<std::size_t>(xmlBufferLength(_impl->buffer)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,14 +467,19 @@ T ParseFloat(std::string_view text, const char* type) {
     if (!body.empty() && body.front() == '+') body.remove_prefix(1);
     std::string_view digits = body;
     // One sign at most: "+-1" is no number.
-    if (!digits.empty() && digits.front() == '-' && body.size() == t.size()) digits.remove_prefix(1);
+    if (!digits.empty() && digits.front() == '-' && body.size() == t.size())
+        digits.remove_prefix(1);
     // Only the decimal forms of XML Schema: no "inf", "nan" or hexadecimal forms.
-    if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
-        throw std::invalid_argument(std::string("not a valid ") + type + ": '" + std::string(text) + "'");
+    if (digits.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
+        throw std::invalid_argument(std::string("not a valid ") + type + ": '" + std::string(text) +
+                                    "'");
     T value{};
-    auto res = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    auto res =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != body.data() + body.size())
-        throw std::invalid_argument(std::string("not a valid ") + type + ": '" + std::string(text) + "'");
+        throw std::invalid_argument(std::string("not a valid ") + type + ": '" + std::string(text) +
+                                    "'");
     return value;
 }
 
@@ -430,24 +487,40 @@ T ParseFloat(std::string_view text, const char* type) {
 
 namespace XmlConvert {
 
-std::string ToString(double value) { return FloatText(value); }
-std::string ToString(float value) { return FloatText(value); }
-std::string ToString(std::int64_t value) { return std::to_string(value); }
-std::string ToString(std::int32_t value) { return std::to_string(value); }
-std::string ToString(bool value) { return value ? "true" : "false"; }
+std::string ToString(double value) {
+    return FloatText(value);
+}
+std::string ToString(float value) {
+    return FloatText(value);
+}
+std::string ToString(std::int64_t value) {
+    return std::to_string(value);
+}
+std::string ToString(std::int32_t value) {
+    return std::to_string(value);
+}
+std::string ToString(bool value) {
+    return value ? "true" : "false";
+}
 
-double ToDouble(std::string_view text) { return ParseFloat<double>(text, "double"); }
-float ToSingle(std::string_view text) { return ParseFloat<float>(text, "float"); }
+double ToDouble(std::string_view text) {
+    return ParseFloat<double>(text, "double");
+}
+float ToSingle(std::string_view text) {
+    return ParseFloat<float>(text, "float");
+}
 
 std::int64_t ToInt64(std::string_view text) {
     auto t = Trim(text);
     if (!t.empty() && t.front() == '+') {
         t.remove_prefix(1);
-        if (!t.empty() && t.front() == '-') throw std::invalid_argument("not a valid integer: '" + std::string(text) + "'");
+        if (!t.empty() && t.front() == '-')
+            throw std::invalid_argument("not a valid integer: '" + std::string(text) + "'");
     }
     std::int64_t value = 0;
     auto res = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (res.ec == std::errc::result_out_of_range) throw std::out_of_range("integer out of range: '" + std::string(text) + "'");
+    if (res.ec == std::errc::result_out_of_range)
+        throw std::out_of_range("integer out of range: '" + std::string(text) + "'");
     if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size())
         throw std::invalid_argument("not a valid integer: '" + std::string(text) + "'");
     return value;
@@ -455,7 +528,8 @@ std::int64_t ToInt64(std::string_view text) {
 
 std::int32_t ToInt32(std::string_view text) {
     auto v = ToInt64(text);
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
         throw std::out_of_range("integer out of range: '" + std::string(text) + "'");
     return static_cast<std::int32_t>(v);
 }
@@ -473,9 +547,11 @@ namespace detail {
 
 std::string ReadValueElement(XmlReader& reader, const char* element) {
     if (reader.MoveToContent() != XmlNodeType::Element)
-        reader.Fail(std::string("expected element '") + element + "', found " + std::string(ToString(reader.NodeType())));
+        reader.Fail(std::string("expected element '") + element + "', found " +
+                    std::string(ToString(reader.NodeType())));
     if (reader.Name() != element)
-        reader.Fail(std::string("expected element '") + element + "', found element '" + reader.Name() + "'");
+        reader.Fail(std::string("expected element '") + element + "', found element '" +
+                    reader.Name() + "'");
     return reader.ReadElementContentAsString();
 }
 

@@ -176,22 +176,24 @@ auto ParseValue(XmlReader& reader, const char* element, const std::string& text,
 template <>
 struct XmlValue<std::string> {
     static constexpr const char* ElementName = "string";
-    static void Write(XmlWriter& w, const std::string& v) { detail::WriteValueElement(w, ElementName, v); }
+    static void Write(XmlWriter& w, const std::string& v) {
+        detail::WriteValueElement(w, ElementName, v);
+    }
     static std::string Read(XmlReader& r) { return detail::ReadValueElement(r, ElementName); }
 };
 
-#define VANTOR_XML_SIMPLE_VALUE(Type, Element, Parse)                                           \
-    template <>                                                                                 \
-    struct XmlValue<Type> {                                                                     \
-        static constexpr const char* ElementName = Element;                                     \
-        static void Write(XmlWriter& w, const Type& v) {                                        \
-            detail::WriteValueElement(w, ElementName, XmlConvert::ToString(v));                 \
-        }                                                                                       \
-        static Type Read(XmlReader& r) {                                                        \
-            auto text = detail::ReadValueElement(r, ElementName);                               \
-            return detail::ParseValue(r, ElementName, text,                                     \
-                                      [](const std::string& t) { return Type(Parse(t)); });     \
-        }                                                                                       \
+#define VANTOR_XML_SIMPLE_VALUE(Type, Element, Parse)                                       \
+    template <>                                                                             \
+    struct XmlValue<Type> {                                                                 \
+        static constexpr const char* ElementName = Element;                                 \
+        static void Write(XmlWriter& w, const Type& v) {                                    \
+            detail::WriteValueElement(w, ElementName, XmlConvert::ToString(v));             \
+        }                                                                                   \
+        static Type Read(XmlReader& r) {                                                    \
+            auto text = detail::ReadValueElement(r, ElementName);                           \
+            return detail::ParseValue(r, ElementName, text,                                 \
+                                      [](const std::string& t) { return Type(Parse(t)); }); \
+        }                                                                                   \
     };
 
 VANTOR_XML_SIMPLE_VALUE(double, "double", XmlConvert::ToDouble)

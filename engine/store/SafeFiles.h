@@ -41,7 +41,8 @@ std::string ReplaceAtomically(const std::filesystem::path& file, std::string_vie
 
 // ReplaceAtomically for callers that want an exception: creates the folder when missing and
 // throws std::runtime_error when the file can't be written. `ownerOnly` gives mode 0600, else 0644.
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view data, bool ownerOnly = false);
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view data,
+                         bool ownerOnly = false);
 
 // Creates `file` with `data` and `mode` only if it does not exist yet, all at once (a reader
 // never sees it partly written). Returns "" when created, "exists" when another got there first,

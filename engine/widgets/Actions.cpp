@@ -13,20 +13,24 @@ ActionList::Id ActionList::Add(std::function<void()> fn) {
     return id;
 }
 
-ActionList::Id ActionList::Add(Ref<Component> target, std::string operation, std::optional<std::any> argument) {
+ActionList::Id ActionList::Add(Ref<Component> target, std::string operation,
+                               std::optional<std::any> argument) {
     return Add([target, operation, argument] {
         auto* t = target.Get();
         if (!t) {
             Log::Error(fmt::format("Action '{}' skipped: its target is gone.", operation));
             return;
         }
-        CallResult r = argument ? CallOperation(*t, operation, *argument) : CallOperation(*t, operation);
-        if (!r) Log::Error(fmt::format("Action '{}' on {} failed: {}", operation, t->Name(), r.error));
+        CallResult r =
+            argument ? CallOperation(*t, operation, *argument) : CallOperation(*t, operation);
+        if (!r)
+            Log::Error(fmt::format("Action '{}' on {} failed: {}", operation, t->Name(), r.error));
     });
 }
 
 void ActionList::Remove(Id id) {
-    _actions.erase(std::remove_if(_actions.begin(), _actions.end(), [id](const Action& a) { return a.id == id; }),
+    _actions.erase(std::remove_if(_actions.begin(), _actions.end(),
+                                  [id](const Action& a) { return a.id == id; }),
                    _actions.end());
 }
 

@@ -18,7 +18,8 @@ public:
     using Id = std::uint64_t;
     Id Add(std::function<void()> fn);
     // Calls `operation` on `target` by name; a target that is gone is skipped with an error.
-    Id Add(Ref<Component> target, std::string operation, std::optional<std::any> argument = std::nullopt);
+    Id Add(Ref<Component> target, std::string operation,
+           std::optional<std::any> argument = std::nullopt);
     void Remove(Id id);
     void Clear() { _actions.clear(); }
     std::size_t Size() const { return _actions.size(); }

@@ -27,6 +27,8 @@ void Button::OnPress(bool pressed) {
         Show(_over && !HoverSprite.empty() ? HoverSprite : NormalSprite);
 }
 
-void Button::OnDisable() { Show(NormalSprite); }
+void Button::OnDisable() {
+    Show(NormalSprite);
+}
 
 }  // namespace engine

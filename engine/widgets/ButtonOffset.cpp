@@ -14,7 +14,9 @@ void ButtonOffset::OnHover(bool over) {
     MoveTo(over ? Hover : Vector2{});
 }
 
-void ButtonOffset::OnPress(bool pressed) { MoveTo(pressed ? Pressed : _over ? Hover : Vector2{}); }
+void ButtonOffset::OnPress(bool pressed) {
+    MoveTo(pressed ? Pressed : _over ? Hover : Vector2{});
+}
 
 void ButtonOffset::OnDisable() {
     _over = false;

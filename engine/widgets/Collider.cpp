@@ -6,7 +6,9 @@
 
 namespace engine {
 
-void Collider::OnCreate() { InputDispatcher::Attach(); }
+void Collider::OnCreate() {
+    InputDispatcher::Attach();
+}
 
 Rect Collider::AreaFor(Vector2 size, Vector2 offset) const {
     Vector2 center;

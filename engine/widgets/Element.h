@@ -18,7 +18,9 @@ public:
 
     const Rect& Bounds() const { return _bounds; }
     void SetBounds(Rect bounds) { _bounds = bounds; }
-    Vector2 Center() const { return {_bounds.x + _bounds.width / 2, _bounds.y + _bounds.height / 2}; }
+    Vector2 Center() const {
+        return {_bounds.x + _bounds.width / 2, _bounds.y + _bounds.height / 2};
+    }
     void MoveBy(Vector2 delta) {
         _bounds.x += delta.x;
         _bounds.y += delta.y;

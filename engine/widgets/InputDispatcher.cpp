@@ -32,7 +32,8 @@ State& S() {
 
 template <class Fn>
 void Deliver(SceneObject* object, Fn&& fn) {
-    if (!object || !object->IsAlive() || object->Destroyed() || !object->ActiveInHierarchy()) return;
+    if (!object || !object->IsAlive() || object->Destroyed() || !object->ActiveInHierarchy())
+        return;
     std::vector<Ref<Component>> targets;
     for (auto& c : object->Components()) targets.emplace_back(c.get());
     for (auto& r : targets) {
@@ -42,7 +43,8 @@ void Deliver(SceneObject* object, Fn&& fn) {
             try {
                 fn(*p);
             } catch (const std::exception& e) {
-                Log::Error(fmt::format("A pointer notification to {} failed: {}", object->Name(), e.what()));
+                Log::Error(fmt::format("A pointer notification to {} failed: {}", object->Name(),
+                                       e.what()));
             }
         }
     }
@@ -59,11 +61,21 @@ void InputDispatcher::Attach() {
     Engine::Current().AddHook(FramePhase::BeforeFrame, [token] { InputDispatcher::Process(); });
 }
 
-SceneObject* InputDispatcher::Hovered() { return S().hovered.Get(); }
-SceneObject* InputDispatcher::Selected() { return S().selected.Get(); }
-SceneObject* InputDispatcher::Pressed() { return S().pressed.Get(); }
-bool InputDispatcher::Dragging() { return S().dragging && S().pressed; }
-Vector2 InputDispatcher::PointerPosition() { return S().lastPos; }
+SceneObject* InputDispatcher::Hovered() {
+    return S().hovered.Get();
+}
+SceneObject* InputDispatcher::Selected() {
+    return S().selected.Get();
+}
+SceneObject* InputDispatcher::Pressed() {
+    return S().pressed.Get();
+}
+bool InputDispatcher::Dragging() {
+    return S().dragging && S().pressed;
+}
+Vector2 InputDispatcher::PointerPosition() {
+    return S().lastPos;
+}
 
 void InputDispatcher::SetHovered(SceneObject* object) {
     Attach();
@@ -109,7 +121,8 @@ std::vector<SceneObject*> InputDispatcher::RayCastAll(Vector2 point) {
         if (!c->IsActiveAndEnabled() || !c->ScreenRect().Contains(point)) continue;
         auto [panel, widget] = DepthOf(c->Owner());
         SceneObject* o = c->OwnerPtr();
-        if (std::any_of(hits.begin(), hits.end(), [o](const Hit& h) { return h.object == o; })) continue;
+        if (std::any_of(hits.begin(), hits.end(), [o](const Hit& h) { return h.object == o; }))
+            continue;
         // Later in the hierarchy draws later, so it wins a tie.
         hits.push_back({{panel, widget, order}, o});
     }
@@ -125,20 +138,36 @@ SceneObject* InputDispatcher::RayCast(Vector2 point, const SceneObject* ignore) 
     return nullptr;
 }
 
-void InputDispatcher::SendHover(SceneObject* o, bool over) { Deliver(o, [&](PointerReceiver& r) { r.OnHover(over); }); }
-void InputDispatcher::SendPress(SceneObject* o, bool p) { Deliver(o, [&](PointerReceiver& r) { r.OnPress(p); }); }
-void InputDispatcher::SendSelect(SceneObject* o, bool s) { Deliver(o, [&](PointerReceiver& r) { r.OnSelect(s); }); }
-void InputDispatcher::SendClick(SceneObject* o) { Deliver(o, [](PointerReceiver& r) { r.OnClick(); }); }
-void InputDispatcher::SendDoubleClick(SceneObject* o) { Deliver(o, [](PointerReceiver& r) { r.OnDoubleClick(); }); }
-void InputDispatcher::SendDragStart(SceneObject* o) { Deliver(o, [](PointerReceiver& r) { r.OnDragStart(); }); }
-void InputDispatcher::SendDragEnd(SceneObject* o) { Deliver(o, [](PointerReceiver& r) { r.OnDragEnd(); }); }
+void InputDispatcher::SendHover(SceneObject* o, bool over) {
+    Deliver(o, [&](PointerReceiver& r) { r.OnHover(over); });
+}
+void InputDispatcher::SendPress(SceneObject* o, bool p) {
+    Deliver(o, [&](PointerReceiver& r) { r.OnPress(p); });
+}
+void InputDispatcher::SendSelect(SceneObject* o, bool s) {
+    Deliver(o, [&](PointerReceiver& r) { r.OnSelect(s); });
+}
+void InputDispatcher::SendClick(SceneObject* o) {
+    Deliver(o, [](PointerReceiver& r) { r.OnClick(); });
+}
+void InputDispatcher::SendDoubleClick(SceneObject* o) {
+    Deliver(o, [](PointerReceiver& r) { r.OnDoubleClick(); });
+}
+void InputDispatcher::SendDragStart(SceneObject* o) {
+    Deliver(o, [](PointerReceiver& r) { r.OnDragStart(); });
+}
+void InputDispatcher::SendDragEnd(SceneObject* o) {
+    Deliver(o, [](PointerReceiver& r) { r.OnDragEnd(); });
+}
 void InputDispatcher::SendDragOver(SceneObject* o, SceneObject* d) {
     Deliver(o, [&](PointerReceiver& r) { r.OnDragOver(d); });
 }
 void InputDispatcher::SendDragOut(SceneObject* o, SceneObject* d) {
     Deliver(o, [&](PointerReceiver& r) { r.OnDragOut(d); });
 }
-void InputDispatcher::SendDrag(SceneObject* o, Vector2 delta) { Deliver(o, [&](PointerReceiver& r) { r.OnDrag(delta); }); }
+void InputDispatcher::SendDrag(SceneObject* o, Vector2 delta) {
+    Deliver(o, [&](PointerReceiver& r) { r.OnDrag(delta); });
+}
 
 void InputDispatcher::Process() {
     auto& s = S();

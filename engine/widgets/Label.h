@@ -20,7 +20,10 @@ public:
     // Shows the key's text now and after every language change; the empty key stops following.
     void SetKey(std::string key);
     int FontSize() const { return _fontSize; }
-    void SetFontSize(int size) { _fontSize = size; MarkChanged(); }
+    void SetFontSize(int size) {
+        _fontSize = size;
+        MarkChanged();
+    }
 
     static const Operations& OperationTable();
     const Operations& GetOperations() const override { return OperationTable(); }

@@ -115,7 +115,9 @@ bool Localization::LoadTable(std::string_view csv, const std::string& sourceName
     if (rows->empty()) return true;
     const auto& header = (*rows)[0];
     if (header.empty() || header[0] != "key") {
-        Log::Error(fmt::format("Localization table '{}' couldn't be read: the first column must be 'key'", sourceName));
+        Log::Error(
+            fmt::format("Localization table '{}' couldn't be read: the first column must be 'key'",
+                        sourceName));
         return false;
     }
     for (std::size_t c = 1; c < header.size(); ++c) AddLanguage(header[c]);
@@ -143,7 +145,9 @@ bool Localization::Has(const std::string& key) {
     return lang != S().texts.end() && lang->second.count(key) > 0;
 }
 
-const std::string& Localization::Language() { return S().language; }
+const std::string& Localization::Language() {
+    return S().language;
+}
 
 void Localization::SetLanguage(const std::string& language) {
     Ensure();
@@ -178,9 +182,12 @@ void Localization::LoadFolder(const std::filesystem::path& folder) {
     }
 }
 
-void Localization::LoadDefault() { LoadFolder(Paths::ContentDir() / "localization"); }
+void Localization::LoadDefault() {
+    LoadFolder(Paths::ContentDir() / "localization");
+}
 
-void Localization::SetText(const std::string& language, const std::string& key, const std::string& text) {
+void Localization::SetText(const std::string& language, const std::string& key,
+                           const std::string& text) {
     S().initialized = true;
     AddLanguage(language);
     S().texts[language][key] = text;
@@ -204,6 +211,8 @@ Localization::ListenerId Localization::AddListener(std::function<void()> fn) {
     return id;
 }
 
-void Localization::RemoveListener(ListenerId id) { S().listeners.erase(id); }
+void Localization::RemoveListener(ListenerId id) {
+    S().listeners.erase(id);
+}
 
 }  // namespace engine

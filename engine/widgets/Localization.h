@@ -24,7 +24,8 @@ public:
     static void LoadFolder(const std::filesystem::path& folder);
     static void LoadDefault();
     // Sets one text directly (tests, texts built in code).
-    static void SetText(const std::string& language, const std::string& key, const std::string& text);
+    static void SetText(const std::string& language, const std::string& key,
+                        const std::string& text);
     static void Clear();
     // Empties the table and forgets it was loaded: the next look-up loads content/ again.
     static void Reset();
@@ -32,8 +33,8 @@ public:
     // logged as an error naming `sourceName` and the line, and nothing of it is taken.
     static bool LoadTable(std::string_view csv, const std::string& sourceName);
     // RFC 4180 rows (quoted fields, doubled quotes, CRLF or LF, line breaks inside quotes).
-    static std::optional<std::vector<std::vector<std::string>>> ParseCsv(std::string_view text,
-                                                                       std::string* error = nullptr);
+    static std::optional<std::vector<std::vector<std::string>>> ParseCsv(
+        std::string_view text, std::string* error = nullptr);
 
     using ListenerId = std::uint64_t;
     static ListenerId AddListener(std::function<void()> onLanguageChanged);

@@ -5,6 +5,8 @@
 
 namespace engine {
 
-bool Panel::HoldsScrollView() const { return GetComponent<ScrollView>() != nullptr; }
+bool Panel::HoldsScrollView() const {
+    return GetComponent<ScrollView>() != nullptr;
+}
 
 }  // namespace engine

@@ -6,7 +6,8 @@ namespace engine {
 
 void PlayTween::Play(bool forward) {
     SceneObject* target = TweenTarget ? TweenTarget.Get() : OwnerPtr();
-    auto tweens = IncludeChildren ? target->GetComponentsInChildren<Tween>() : target->GetComponents<Tween>();
+    auto tweens =
+        IncludeChildren ? target->GetComponentsInChildren<Tween>() : target->GetComponents<Tween>();
     _playing.clear();
     for (auto* t : tweens) {
         if (t->TweenGroup != TweenGroup) continue;
@@ -19,7 +20,8 @@ void PlayTween::Play(bool forward) {
 
 void PlayTween::OnFrame() {
     if (_playing.empty()) return;
-    bool running = std::any_of(_playing.begin(), _playing.end(), [](const Ref<Tween>& t) { return t && t->Playing(); });
+    bool running = std::any_of(_playing.begin(), _playing.end(),
+                               [](const Ref<Tween>& t) { return t && t->Playing(); });
     if (running) return;
     _playing.clear();
     OnFinished.Run();

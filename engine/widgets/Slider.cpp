@@ -19,12 +19,15 @@ void Slider::OnPress(bool pressed) {
     if (pressed) FollowPointer();
 }
 
-void Slider::OnDrag(Vector2) { FollowPointer(); }
+void Slider::OnDrag(Vector2) {
+    FollowPointer();
+}
 
 void Slider::FollowPointer() {
     const Rect& r = Bounds();
     if (r.width <= 0) return;
-    Vector2 p = Input::TouchCount() > 0 ? Input::Touches().front().position : Input::MousePosition();
+    Vector2 p =
+        Input::TouchCount() > 0 ? Input::Touches().front().position : Input::MousePosition();
     SetValue((p.x - r.x) / r.width);
 }
 

@@ -9,10 +9,14 @@ namespace engine {
 class Sprite : public Widget {
 public:
     Sprite() = default;
-    explicit Sprite(Rect bounds, std::string spriteName = "") : Widget(bounds), _spriteName(std::move(spriteName)) {}
+    explicit Sprite(Rect bounds, std::string spriteName = "")
+        : Widget(bounds), _spriteName(std::move(spriteName)) {}
 
     const std::string& SpriteName() const { return _spriteName; }
-    void SetSpriteName(std::string name) { _spriteName = std::move(name); MarkChanged(); }
+    void SetSpriteName(std::string name) {
+        _spriteName = std::move(name);
+        MarkChanged();
+    }
 
 private:
     std::string _spriteName;

@@ -20,7 +20,9 @@ void TextInput::SetValue(std::string value) {
     OnChange.Run();
 }
 
-bool TextInput::IsSelected() const { return InputDispatcher::Selected() == OwnerPtr(); }
+bool TextInput::IsSelected() const {
+    return InputDispatcher::Selected() == OwnerPtr();
+}
 
 void TextInput::Type(std::string_view text) {
     std::string v = _value;
@@ -28,9 +30,12 @@ void TextInput::Type(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = 1;
         unsigned char c = text[i];
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
         if (CharacterLimit > 0 && count >= std::size_t(CharacterLimit)) break;
         v.append(text.substr(i, len));
         ++count;

@@ -15,7 +15,9 @@ void Tween::Play(bool forward) {
     _playing = true;
 }
 
-void Tween::ResetToBeginning() { Sample(_forward ? 0.0f : 1.0f); }
+void Tween::ResetToBeginning() {
+    Sample(_forward ? 0.0f : 1.0f);
+}
 
 void Tween::Sample(float factor) {
     _factor = std::clamp(factor, 0.0f, 1.0f);
@@ -42,7 +44,9 @@ const Operations& Tween::OperationTable() {
     return ops;
 }
 
-void TweenScale::Apply(float f) { Owner().SetLocalScale(Vector3::Lerp(From, To, f)); }
+void TweenScale::Apply(float f) {
+    Owner().SetLocalScale(Vector3::Lerp(From, To, f));
+}
 
 void TweenPosition::Apply(float f) {
     auto* e = Element::MainOf(Owner());
@@ -58,8 +62,8 @@ void TweenAlpha::Apply(float f) {
 }
 
 void TweenColor::Apply(float f) {
-    Color c{From.r + (To.r - From.r) * f, From.g + (To.g - From.g) * f, From.b + (To.b - From.b) * f,
-            From.a + (To.a - From.a) * f};
+    Color c{From.r + (To.r - From.r) * f, From.g + (To.g - From.g) * f,
+            From.b + (To.b - From.b) * f, From.a + (To.a - From.a) * f};
     for (auto* w : Owner().GetComponents<Widget>()) w->SetColor(c);
 }
 

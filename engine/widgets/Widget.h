@@ -13,9 +13,15 @@ public:
     int Depth() const { return _depth; }
     void SetDepth(int depth) { _depth = depth; }
     Color GetColor() const { return _color; }
-    void SetColor(Color color) { _color = color; MarkChanged(); }
+    void SetColor(Color color) {
+        _color = color;
+        MarkChanged();
+    }
     float Alpha() const { return _color.a; }
-    void SetAlpha(float a) { _color.a = a; MarkChanged(); }
+    void SetAlpha(float a) {
+        _color.a = a;
+        MarkChanged();
+    }
 
     // Counts changes a renderer must redraw; MarkChanged forces one.
     std::uint64_t Revision() const { return _revision; }

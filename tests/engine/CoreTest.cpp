@@ -9,7 +9,8 @@ namespace {
 
 // Records every hook it receives, in order, into a shared journal.
 struct Journal : Component {
-    explicit Journal(std::vector<std::string>* log, std::string tag = "") : log(log), tag(std::move(tag)) {}
+    explicit Journal(std::vector<std::string>* log, std::string tag = "")
+        : log(log), tag(std::move(tag)) {}
     std::vector<std::string>* log;
     std::string tag;
     int frames = 0;
@@ -46,7 +47,8 @@ TEST_F(CoreTest, HooksRunInOrderAcrossActivationAndDestruction) {
     Ref<Journal> ref(j);
     DestroyNow(obj);
     EXPECT_FALSE(ref);
-    EXPECT_EQ(log, (std::vector<std::string>{"create", "enable", "start", "disable", "enable", "disable", "destroy"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "enable", "start", "disable", "enable",
+                                             "disable", "destroy"}));
 }
 
 TEST_F(CoreTest, InactiveObjectDefersCreateUntilActivated) {

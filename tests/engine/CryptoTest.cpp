@@ -17,16 +17,22 @@ using namespace engine::crypto;
 namespace {
 
 TEST(CryptoTest, DigestsAndBase64MatchKnownValues) {
-    EXPECT_EQ(HexEncode(Sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(HexEncode(Sha256("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Base64Encode(Sha512("")).substr(0, 12), "z4PhNX7vuL3x");
     struct Case {
         std::string raw, text;
     };
-    for (auto& c : std::vector<Case>{{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\0\xff", 2), "AP8="}}) {
+    for (auto& c : std::vector<Case>{{"", ""},
+                                     {"f", "Zg=="},
+                                     {"fo", "Zm8="},
+                                     {"foo", "Zm9v"},
+                                     {std::string("\0\xff", 2), "AP8="}}) {
         EXPECT_EQ(Base64Encode(c.raw), c.text);
         EXPECT_EQ(Base64Decode(c.text), c.raw);
     }
-    for (const char* bad : {"Zg=", "Zm9v\n", "Z!==", "===="}) EXPECT_FALSE(Base64Decode(bad).has_value()) << bad;
+    for (const char* bad : {"Zg=", "Zm9v\n", "Z!==", "===="})
+        EXPECT_FALSE(Base64Decode(bad).has_value()) << bad;
     EXPECT_EQ(RandomBytes(32).size(), 32u);
     EXPECT_NE(RandomBytes(16), RandomBytes(16));
     EXPECT_TRUE(ConstantTimeEquals("abc", "abc"));
@@ -51,7 +57,8 @@ TEST(CryptoTest, ServerCertificateVerifiesAgainstItsAuthorityForLoopbackNames) {
     X509_STORE_CTX_init(ctx, store, server, nullptr);
     X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx);
     X509_VERIFY_PARAM_set1_host(param, "localhost", 0);
-    EXPECT_EQ(X509_verify_cert(ctx), 1) << X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx));
+    EXPECT_EQ(X509_verify_cert(ctx), 1)
+        << X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx));
     EXPECT_EQ(X509_check_ip_asc(server, "127.0.0.1", 0), 1);
     EXPECT_NE(X509_check_host(server, "example.com", 0, 0, nullptr), 1);
     X509_STORE_CTX_free(ctx);

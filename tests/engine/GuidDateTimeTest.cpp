@@ -30,7 +30,7 @@ TEST(GuidTest, RandomAndEmptyForms) {
     for (int i = 0; i < 64; ++i) {
         std::string s = Guid::NewGuid().ToString();
         ASSERT_EQ(s.size(), 36u);
-        EXPECT_EQ(s[14], '4') << s;                              // version 4
+        EXPECT_EQ(s[14], '4') << s;                                          // version 4
         EXPECT_NE(std::string("89ab").find(s[19]), std::string::npos) << s;  // RFC variant
         EXPECT_EQ(s.find_first_not_of("0123456789abcdef-"), std::string::npos) << s;
         seen.insert(s);
@@ -40,14 +40,16 @@ TEST(GuidTest, RandomAndEmptyForms) {
 
 TEST(GuidTest, ParseForms) {
     const std::string text = "0f8fad5b-d9cb-469f-a165-70867728950e";
-    const char* same[] = {"0f8fad5b-d9cb-469f-a165-70867728950e",
-                          "0F8FAD5B-D9CB-469F-A165-70867728950E",
-                          "0f8fad5bd9cb469fa16570867728950e",
-                          "{0f8fad5b-d9cb-469f-a165-70867728950e}",
-                          "(0f8fad5b-d9cb-469f-a165-70867728950e)"};
+    const char* same[] = {
+        "0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
+        "0f8fad5bd9cb469fa16570867728950e", "{0f8fad5b-d9cb-469f-a165-70867728950e}",
+        "(0f8fad5b-d9cb-469f-a165-70867728950e)"};
     for (const char* s : same) EXPECT_EQ(Guid::Parse(s).ToString(), text) << s;
-    const char* bad[] = {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b+d9cb-469f-a165-70867728950e",
-                         "0g8fad5b-d9cb-469f-a165-70867728950e", "{0f8fad5b-d9cb-469f-a165-70867728950e)",
+    const char* bad[] = {"",
+                         "0f8fad5b-d9cb-469f-a165-70867728950",
+                         "0f8fad5b+d9cb-469f-a165-70867728950e",
+                         "0g8fad5b-d9cb-469f-a165-70867728950e",
+                         "{0f8fad5b-d9cb-469f-a165-70867728950e)",
                          "0f8fad5b-d9cb-469f-a165-70867728950e0"};
     for (const char* s : bad) EXPECT_THROW(Guid::Parse(s), std::invalid_argument) << s;
 }
@@ -87,10 +89,19 @@ TEST(DateTimeTest, RejectsBadFieldsAndText) {
     EXPECT_THROW(DateTime(2023, 2, 29), std::invalid_argument);
     EXPECT_THROW(DateTime(0, 1, 1), std::invalid_argument);
     EXPECT_THROW(DateTime(2023, 1, 1, 24), std::invalid_argument);
-    const char* bad[] = {"", "2026", "2026-12-22", "2026-12-22T", "2026-13-01T00:00:00",
-                         "2026-02-30T00:00:00", "2026-12-22T25:00:00", "2026-12-22T10:00:00X",
-                         "2026-12-22T10:00:00.", "2026-12-22T10:00:00+2", "0000-01-01T00:00:00",
-                         "9999-12-31T23:59:59-01:00", "not a date"};
+    const char* bad[] = {"",
+                         "2026",
+                         "2026-12-22",
+                         "2026-12-22T",
+                         "2026-13-01T00:00:00",
+                         "2026-02-30T00:00:00",
+                         "2026-12-22T25:00:00",
+                         "2026-12-22T10:00:00X",
+                         "2026-12-22T10:00:00.",
+                         "2026-12-22T10:00:00+2",
+                         "0000-01-01T00:00:00",
+                         "9999-12-31T23:59:59-01:00",
+                         "not a date"};
     for (const char* s : bad) EXPECT_THROW(DateTime::ParseIso(s), std::invalid_argument) << s;
 }
 

@@ -69,13 +69,19 @@ TEST_F(HttpClientTest, GetAndPostCarryHeadersAndBodies) {
     server.UseAsService();
     server.Script("Echo", {201, "answer \x01\xff bytes"});
 
-    HttpResult get = FetchNow({HttpMethod::Get, server.ServiceRoot() + "/Echo", {{"Version", "1.2"}, {"Platform", "Linux"}}, ""});
+    HttpResult get = FetchNow({HttpMethod::Get,
+                               server.ServiceRoot() + "/Echo",
+                               {{"Version", "1.2"}, {"Platform", "Linux"}},
+                               ""});
     ASSERT_FALSE(get.NetworkFailed) << get.Error;
     EXPECT_EQ(get.Status, 201);
     EXPECT_EQ(get.Body, "answer \x01\xff bytes");
 
     std::string body("binary\0body", 11);
-    HttpResult post = FetchNow({HttpMethod::Post, server.ServiceRoot() + "/Echo", {{"Content-Type", "application/json"}}, body});
+    HttpResult post = FetchNow({HttpMethod::Post,
+                                server.ServiceRoot() + "/Echo",
+                                {{"Content-Type", "application/json"}},
+                                body});
     ASSERT_FALSE(post.NetworkFailed) << post.Error;
 
     auto got = server.Received();
@@ -117,7 +123,8 @@ TEST_F(HttpClientTest, RefusedConnectionIsANetworkError) {
         TestServer gone;
         closedPort = gone.Port();
     }
-    HttpResult r = FetchNow({HttpMethod::Get, "https://127.0.0.1:" + std::to_string(closedPort) + "/x", {}, ""});
+    HttpResult r = FetchNow(
+        {HttpMethod::Get, "https://127.0.0.1:" + std::to_string(closedPort) + "/x", {}, ""});
     EXPECT_TRUE(r.NetworkFailed);
     EXPECT_FALSE(r.Error.empty());
     EXPECT_EQ(r.Status, 0);
@@ -134,7 +141,8 @@ TEST_F(HttpClientTest, UntrustedPeersFailAsNetworkErrors) {
     TestServer wrongName(crypto::MakeLocalCertificates({"elsewhere.invalid"}, {}));
 
     auto values = Settings::Current();
-    for (const Case& c : {Case{"system store", ""}, Case{"other authority", other.AuthorityFile().string()}}) {
+    for (const Case& c :
+         {Case{"system store", ""}, Case{"other authority", other.AuthorityFile().string()}}) {
         values.CaFile = c.caFile;
         Settings::Set(values);
         HttpResult r = FetchNow({HttpMethod::Get, server.ServiceRoot() + "/x", {}, ""});
@@ -200,7 +208,8 @@ TEST_F(HttpClientTest, EngineGoingAwayDropsItsTransfers) {
     server_->UseAsService();
     server_->Script("Slow", {200, "late", 2.0});
     fetcher->Fetch({HttpMethod::Get, server_->ServiceRoot() + "/Slow", {}, ""});
-    HttpCall loose = HttpClient::Shared().Send({HttpMethod::Get, server_->ServiceRoot() + "/Slow", {}, ""});
+    HttpCall loose =
+        HttpClient::Shared().Send({HttpMethod::Get, server_->ServiceRoot() + "/Slow", {}, ""});
     ASSERT_TRUE(RunUntilReal([&] { return server_->ReceivedCount() == 2; }));
     EXPECT_EQ(HttpClient::Shared().InFlight(), 2u);
     // TearDown destroys the engine with both still waiting, and checks that none is left.
@@ -210,13 +219,16 @@ TEST_F(HttpClientTest, ManyInFlightAllComplete) {
     TestServer server;
     server.UseAsService();
     std::vector<Fetcher*> fetchers;
-    for (int i = 0; i < 40; ++i) fetchers.push_back(SceneObject::Create("F")->AddComponent<Fetcher>());
+    for (int i = 0; i < 40; ++i)
+        fetchers.push_back(SceneObject::Create("F")->AddComponent<Fetcher>());
     for (auto* f : fetchers) f->Fetch({HttpMethod::Post, server.ServiceRoot() + "/Many", {}, "n"});
-    EXPECT_TRUE(RunUntilReal([&] {
-        for (auto* f : fetchers)
-            if (!f->result) return false;
-        return true;
-    }, 30));
+    EXPECT_TRUE(RunUntilReal(
+        [&] {
+            for (auto* f : fetchers)
+                if (!f->result) return false;
+            return true;
+        },
+        30));
     for (auto* f : fetchers) EXPECT_EQ(f->result->Status, 200);
 }
 

@@ -49,7 +49,8 @@ TEST_F(LocalizationTest, CsvFieldsFollowTheQuotingRules) {
 }
 
 TEST_F(LocalizationTest, FilesMergeAndMissingTextsReadAsTheKey) {
-    Write("a.csv", "key,English,German\nLoginMenu/Version,Version,\"Version, de\"\nOnly/English,Hello,\n");
+    Write("a.csv",
+          "key,English,German\nLoginMenu/Version,Version,\"Version, de\"\nOnly/English,Hello,\n");
     Write("b.csv", "key,German,French\nLoginMenu/Title,Anmeldung,Connexion\n");
     Write("notes.txt", "key,English\nIgnored,ignored\n");
     Localization::LoadFolder(DataDir() / "loc");
@@ -74,7 +75,8 @@ TEST_F(LocalizationTest, ABrokenTableIsLoggedAndTheOthersStillLoad) {
     Localization::LoadFolder(DataDir() / "loc");
     EXPECT_EQ(Localization::Get("Good"), "fine");
     EXPECT_EQ(Localization::Get("Bad"), "Bad");
-    EXPECT_TRUE(logs.HasSubstring("b.csv' couldn't be read: line 2: a quoted field is never closed"));
+    EXPECT_TRUE(
+        logs.HasSubstring("b.csv' couldn't be read: line 2: a quoted field is never closed"));
     EXPECT_TRUE(logs.HasSubstring("c.csv' couldn't be read: the first column must be 'key'"));
 }
 

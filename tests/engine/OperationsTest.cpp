@@ -30,7 +30,8 @@ struct SubMenu : Menu {
     int extra = 0;
     void Extra() { extra++; }
     static const Operations& OperationTable() {
-        static const Operations ops = Operations(Menu::OperationTable()).Add("Extra", &SubMenu::Extra);
+        static const Operations ops =
+            Operations(Menu::OperationTable()).Add("Extra", &SubMenu::Extra);
         return ops;
     }
     const Operations& GetOperations() const override { return OperationTable(); }

@@ -70,9 +70,10 @@ TEST_F(PreferencesTest, ValuesSurviveInAReadableFileUnderAnyKey) {
 }
 
 TEST_F(PreferencesTest, EntriesWrittenByHandOfOtherKindsAreKeptOnRewrite) {
-    WriteBytes(Preferences::File(),
-              "Flag = true\nList = [1, \"two\", 3.5]\nWhen = 2024-05-01T10:20:30Z\n[Nested]\ninner "
-              "= \"x\"\n");
+    WriteBytes(
+        Preferences::File(),
+        "Flag = true\nList = [1, \"two\", 3.5]\nWhen = 2024-05-01T10:20:30Z\n[Nested]\ninner "
+        "= \"x\"\n");
     ASSERT_TRUE(Preferences::SetString("Language", "English"));
     auto text = ReadBytes(Preferences::File());
     EXPECT_NE(text.find("\"Flag\" = true"), std::string::npos) << text;
@@ -131,8 +132,8 @@ TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideAndAFreshOneMade) {
         bool byWrite;
     };
     const std::vector<Case> cases = {
-        {"syntax error, found by a read", [](auto& f) { WriteBytes(f, "SaveLogin = = \"true\"\n"); },
-         false},
+        {"syntax error, found by a read",
+         [](auto& f) { WriteBytes(f, "SaveLogin = = \"true\"\n"); }, false},
         {"syntax error, found by a write",
          [](auto& f) { WriteBytes(f, "\"PlayerName\" = \"unterminated\n"); }, true},
         {"not UTF-8", [](auto& f) { WriteBytes(f, "\"PlayerName\" = \"\xff\xfe\"\n"); }, false},

@@ -44,7 +44,8 @@ protected:
     std::vector<std::string> events;
 
     // A clickable object: a sprite with the given rectangle, a box collider fitting it, a recorder.
-    SceneObject* Clickable(const std::string& name, Rect r, SceneObject* parent = nullptr, int depth = 0) {
+    SceneObject* Clickable(const std::string& name, Rect r, SceneObject* parent = nullptr,
+                           int depth = 0) {
         auto* o = SceneObject::Create(name, parent);
         o->AddComponent<Sprite>(r)->SetDepth(depth);
         o->AddComponent<BoxCollider>();
@@ -85,7 +86,8 @@ TEST_F(WidgetsTest, InputStateLastsOneFrame) {
     Input::TapKey(Key::Tab);
     Step();
     Step();
-    EXPECT_EQ(p->seen, (std::vector<std::string>{"down held named ", "held named ", "up ", "down up ", ""}));
+    EXPECT_EQ(p->seen,
+              (std::vector<std::string>{"down held named ", "held named ", "up ", "down up ", ""}));
     EXPECT_EQ(KeyFromName("KeypadEnter"), Key::KeypadEnter);
     EXPECT_FALSE(KeyFromName("NoSuchKey"));
 }
@@ -141,8 +143,8 @@ TEST_F(WidgetsTest, MouseGivesHoverPressSelectionClickAndDoubleClick) {
     Input::ReleaseMouse();
     Step(30);
     Click({600, 600});
-    EXPECT_EQ(Take(), (Events{"B:press", "B:dragstart", "B:drag", "B:release", "B:dragend", "B:unhover",
-                              "B:deselect"}));
+    EXPECT_EQ(Take(), (Events{"B:press", "B:dragstart", "B:drag", "B:release", "B:dragend",
+                              "B:unhover", "B:deselect"}));
     EXPECT_EQ(InputDispatcher::Selected(), nullptr);
 }
 
@@ -211,7 +213,8 @@ TEST_F(WidgetsTest, TogglesFlipOnClickAndSlidersRunChangeActionsWhileActive) {
     Slider* slider = nullptr;
     LoadScene([&] {
         toggle = Clickable("Box", {0, 0, 20, 20})->AddComponent<Toggle>();
-        slider = Clickable("Slider", {100, 0, 200, 20})->AddComponent<Slider>(Rect{100, 0, 200, 20});
+        slider =
+            Clickable("Slider", {100, 0, 200, 20})->AddComponent<Slider>(Rect{100, 0, 200, 20});
     });
     int toggled = 0, moved = 0;
     toggle->OnChange.Add([&] { ++toggled; });
@@ -306,7 +309,8 @@ TEST_F(WidgetsTest, GridsLayOutActiveChildrenAndScrollViewsReset) {
         grid->CellHeight = 60;
         grid->MaxPerLine = 2;
         for (int i = 0; i < 4; ++i)
-            cells.push_back(SceneObject::Create("C" + std::to_string(i), g)->AddComponent<Sprite>(Rect{0, 0, 40, 40}));
+            cells.push_back(SceneObject::Create("C" + std::to_string(i), g)
+                                ->AddComponent<Sprite>(Rect{0, 0, 40, 40}));
     });
     Step();
     EXPECT_EQ(cells[3]->Bounds(), (Rect{150, 160, 40, 40}));

@@ -15,11 +15,12 @@ TEST_F(SceneFlagsTest, ControllerSetsTheFlagOfTheActiveSceneName) {
         const char* scene;
         Flag flag;  // none: every flag clear
     };
-    const std::vector<Flag> all = {&SceneController::InLoginScreen,      &SceneController::InPlayerCreation,
-                                   &SceneController::InSolarSystem,      &SceneController::InDeepSpace,
-                                   &SceneController::InLaunchScene,      &SceneController::InSurfaceScene,
-                                   &SceneController::InLandingScene,     &SceneController::InSpaceDebris,
-                                   &SceneController::InSpacePortAmerica};
+    const std::vector<Flag> all = {
+        &SceneController::InLoginScreen,     &SceneController::InPlayerCreation,
+        &SceneController::InSolarSystem,     &SceneController::InDeepSpace,
+        &SceneController::InLaunchScene,     &SceneController::InSurfaceScene,
+        &SceneController::InLandingScene,    &SceneController::InSpaceDebris,
+        &SceneController::InSpacePortAmerica};
     for (const Case& c : std::vector<Case>{{"LoginScreen", &SceneController::InLoginScreen},
                                            {"Cape Canaveral", &SceneController::InLaunchScene},
                                            {"CampaignSelect", &SceneController::InPlayerCreation},
@@ -30,7 +31,9 @@ TEST_F(SceneFlagsTest, ControllerSetsTheFlagOfTheActiveSceneName) {
                                            {"RocketLanding", nullptr},
                                            {"loginscreen", nullptr}}) {
         SCOPED_TRACE(c.scene);
-        LoadScene([] { engine::SceneObject::Create("Main Camera")->AddComponent<SceneController>(); }, c.scene);
+        LoadScene(
+            [] { engine::SceneObject::Create("Main Camera")->AddComponent<SceneController>(); },
+            c.scene);
         for (Flag f : all) EXPECT_EQ(f(), f == c.flag);
     }
 }

@@ -1,6 +1,5 @@
 // Accounts over HTTPS: version check, registration, login and sessions, lock-out, reset, updates.
 #include "ServiceFixture.h"
-
 #include "webservice/models/Json.h"
 
 using namespace service_tests;
@@ -10,14 +9,17 @@ TEST_F(ServiceTest, VersionCheckAcceptsTheListedVersionAndRecordsEveryCheck) {
     EXPECT_EQ(Get("InsertIpPlatformVersionCheck", "0.9.42", "Android").status, 200);
     EXPECT_EQ(Get("InsertIpPlatformVersionCheck", "0.9.41").status, 400);
     EXPECT_EQ(Get("InsertIpPlatformVersionCheck", "").status, 400);
-    auto rows = Query("SELECT address, platform, version, accepted FROM version_checks ORDER BY id");
+    auto rows =
+        Query("SELECT address, platform, version, accepted FROM version_checks ORDER BY id");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"127.0.0.1", "Android", "0.9.42", "1"}));
     EXPECT_EQ(rows[1][3], "0");
 }
 
 TEST_F(ServiceTest, RegistrationReturnsTheRecordWithASessionAndNoPassword) {
-    std::string events = ",\"PreviousEvents\":{\"$type\":\"x\",\"$values\":[\"PlayerNameSelect\",\"PasswordSelect\"]}";
+    std::string events =
+        ",\"PreviousEvents\":{\"$type\":\"x\",\"$values\":[\"PlayerNameSelect\",\"PasswordSelect\"]"
+        "}";
     Reply r = Post("InsertDidiredi", PlayerBody("Ann", "secret-1", "ann@example.org", "", events));
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.body.rfind("{\"$type\":\"Vantor.PlayerModel, ", 0), 0u) << r.body;
@@ -44,18 +46,19 @@ TEST_F(ServiceTest, RegistrationRefusals) {
         std::string name, password, email;
         int status;
     } cases[] = {
-        {"ANN", "pw", "other@example.org", 409},        // names compare without case
-        {"Bob", "pw", "ANN@Example.org", 406},          // so do addresses
+        {"ANN", "pw", "other@example.org", 409},  // names compare without case
+        {"Bob", "pw", "ANN@Example.org", 406},    // so do addresses
         {"guest", "pw", "g1@example.org", 409},
         {"GuEsT", "pw", "g2@example.org", 409},
-        {"a;b", "pw", "g3@example.org", 409},           // would break the score lists
+        {"a;b", "pw", "g3@example.org", 409},  // would break the score lists
         {"", "pw", "g4@example.org", 409},
         {std::string(65, 'x'), "pw", "g5@example.org", 409},
         {"Carl", "", "carl@example.org", 406},
         {"Carl", "pw", "not an address", 406},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Post("InsertDidiredi", PlayerBody(c.name, c.password, c.email)).status, c.status) << c.name;
+        EXPECT_EQ(Post("InsertDidiredi", PlayerBody(c.name, c.password, c.email)).status, c.status)
+            << c.name;
     EXPECT_EQ(Query("SELECT count(*) FROM players")[0][0], "1");
 }
 
@@ -65,7 +68,8 @@ TEST_F(ServiceTest, ConcurrentRegistrationsOfOneNameMakeOnePlayer) {
     for (int i = 0; i < 6; ++i)
         threads.emplace_back([&, i] {
             auto c = NewClient();
-            auto res = c->Post(Path("InsertDidiredi"), PlayerBody("Zed", "pw", "zed" + std::to_string(i) + "@example.org"),
+            auto res = c->Post(Path("InsertDidiredi"),
+                               PlayerBody("Zed", "pw", "zed" + std::to_string(i) + "@example.org"),
                                "application/json");
             if (res && res->status == 200) ++ok;
             if (res && res->status == 409) ++taken;
@@ -92,9 +96,13 @@ TEST_F(ServiceTest, LoginGivesATokenAndANewLoginEndsTheOldSession) {
 
     std::string second = Login("Ann", "pw");
     EXPECT_NE(first, second);
-    for (const char* fn : {"GetPlayer", "GetMiniGame"}) EXPECT_EQ(Post(fn, SessionBody("Ann", first)).status, 403) << fn;
+    for (const char* fn : {"GetPlayer", "GetMiniGame"})
+        EXPECT_EQ(Post(fn, SessionBody("Ann", first)).status, 403) << fn;
     EXPECT_EQ(Post("UpdatePlayer", PlayerBody("Ann", "", "", first)).status, 403);
-    EXPECT_EQ(Post("UpdatePreviousEvent", PlayerBody("Ann", "", "", first, ",\"PreviousEvents\":[]")).status, 403);
+    EXPECT_EQ(
+        Post("UpdatePreviousEvent", PlayerBody("Ann", "", "", first, ",\"PreviousEvents\":[]"))
+            .status,
+        403);
     EXPECT_EQ(Post("GetPlayer", SessionBody("Ann", second)).status, 200);
     // A token is only good with its own player.
     std::string bobs = Register("Bob", "pw", "bob@example.org");
@@ -118,7 +126,8 @@ TEST_F(ServiceTest, WrongNameOrPasswordIs404) {
 
 TEST_F(ServiceTest, TenFailedLoginsLockTheNameForFifteenMinutes) {
     Register("Ann", "pw", "ann@example.org");
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "wrong")).status, 404);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "wrong")).status, 404);
     // Locked: even the right password is refused, whatever the letter case of the name.
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "pw")).status, 404);
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("aNN", "pw")).status, 404);
@@ -142,21 +151,25 @@ TEST_F(ServiceTest, LoginsSentInParallelGetNoMoreGuessesThanTheLimit) {
         threads.emplace_back([&] {
             auto c = NewClient();
             for (int i = 0; i < 5; ++i) {
-                auto res = c->Post(Path("ValidatePlayer"), PlayerBody("Ann", "wrong"), "application/json");
+                auto res =
+                    c->Post(Path("ValidatePlayer"), PlayerBody("Ann", "wrong"), "application/json");
                 if (res && res->status == 404) ++refused;
             }
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(refused.load(), 30);
     // One row per password checked: the limit, however the attempts overlapped.
-    EXPECT_EQ(Query("SELECT count(*) FROM failed_logins")[0][0], std::to_string(config.FailedLoginLimit));
+    EXPECT_EQ(Query("SELECT count(*) FROM failed_logins")[0][0],
+              std::to_string(config.FailedLoginLimit));
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "pw")).status, 404);
 }
 
 TEST_F(ServiceTest, PasswordResetMailsATemporaryPasswordThatWorksOnce) {
     Register("Ann", "old-pw", "ann@example.org");
     auto reset = [&](const std::string& address) {
-        return Post("ResetDidirediPassword", "{\"RegisteredTo\":" + Q(address) + ",\"Version\":\"0.9.42\"}").status;
+        return Post("ResetDidirediPassword",
+                    "{\"RegisteredTo\":" + Q(address) + ",\"Version\":\"0.9.42\"}")
+            .status;
     };
     EXPECT_EQ(reset("not-an-address"), 400);
     EXPECT_EQ(reset("x@example.org' OR '1'='1"), 400);
@@ -189,7 +202,10 @@ TEST_F(ServiceTest, PasswordResetMailsATemporaryPasswordThatWorksOnce) {
 
 TEST_F(ServiceTest, TemporaryPasswordExpires) {
     Register("Ann", "pw", "ann@example.org");
-    ASSERT_EQ(Post("ResetDidirediPassword", "{\"RegisteredTo\":\"ann@example.org\",\"Version\":\"0.9.42\"}").status, 200);
+    ASSERT_EQ(Post("ResetDidirediPassword",
+                   "{\"RegisteredTo\":\"ann@example.org\",\"Version\":\"0.9.42\"}")
+                  .status,
+              200);
     std::string text = Query("SELECT body FROM outbox")[0][0];
     auto at = text.find("\n    ");
     std::string temp = text.substr(at + 5, 12);
@@ -208,11 +224,16 @@ TEST_F(ServiceTest, UpdatePlayerStoresProgressButNeverIdentity) {
     std::string token = Register("Ann", "pw", "ann@example.org");
     auto before = FromJson<Vantor::PlayerModel>(Post("GetPlayer", SessionBody("Ann", token)).body);
     std::string progress =
-        ",\"PlayerId\":\"11111111-2222-4333-8444-555555555555\",\"Credits\":1500,\"RnD\":7,\"Reputation\":-3,"
+        ",\"PlayerId\":\"11111111-2222-4333-8444-555555555555\",\"Credits\":1500,\"RnD\":7,"
+        "\"Reputation\":-3,"
         "\"Experience\":42,\"CurrentEvent\":\"PasswordSelect\",\"DialogLocation\":3,"
         "\"LastActionTime\":\"2026-03-04T05:06:07Z\",\"GameStartTime\":null,\"LaunchDifficulty\":4,"
-        "\"PreviousEvents\":[\"PlayerNameSelect\",\"PasswordSelect\"],\"UnlockedObjects\":{\"$values\":[]}";
-    EXPECT_EQ(Post("UpdatePlayer", PlayerBody("Ann", "changed-pw", "mallory@example.org", token, progress)).status, 200);
+        "\"PreviousEvents\":[\"PlayerNameSelect\",\"PasswordSelect\"],\"UnlockedObjects\":{\"$"
+        "values\":[]}";
+    EXPECT_EQ(Post("UpdatePlayer",
+                   PlayerBody("Ann", "changed-pw", "mallory@example.org", token, progress))
+                  .status,
+              200);
     auto after = FromJson<Vantor::PlayerModel>(Post("GetPlayer", SessionBody("Ann", token)).body);
     EXPECT_EQ(after.PlayerId, before.PlayerId);
     EXPECT_EQ(after.RegisteredTo, "ann@example.org");
@@ -239,10 +260,11 @@ TEST_F(ServiceTest, UpdatePlayerStoresProgressButNeverIdentity) {
     EXPECT_EQ(Query("SELECT launch_difficulty FROM players")[0][0], "4");
 
     // "UpdatePreviousEvent" stores the events only.
-    EXPECT_EQ(Post("UpdatePreviousEvent",
-                   PlayerBody("Ann", "", "", Login("Ann", "pw"), ",\"Credits\":1,\"PreviousEvents\":[\"Launch\"]"))
-                  .status,
-              200);
+    EXPECT_EQ(
+        Post("UpdatePreviousEvent", PlayerBody("Ann", "", "", Login("Ann", "pw"),
+                                               ",\"Credits\":1,\"PreviousEvents\":[\"Launch\"]"))
+            .status,
+        200);
     token = Login("Ann", "pw");
     after = FromJson<Vantor::PlayerModel>(Post("GetPlayer", SessionBody("Ann", token)).body);
     EXPECT_EQ(after.Credits, 1500);

@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "Harness.h"
-#include "engine/widgets/Label.h"
 #include "engine/net/EmbeddedService.h"
 #include "engine/store/Settings.h"
+#include "engine/widgets/Label.h"
 #include "scene/SceneController.h"
 #include "service/WebService.h"
 #include "storage/IOController.h"
@@ -56,11 +56,13 @@ protected:
     static void ResetFlags() {
         IOController::Online = false;
         IOController::PlayerModel.reset();
-        SceneController::ForcedOffline = SceneController::PlayerIsLoading = SceneController::PlayerIsValidated = false;
+        SceneController::ForcedOffline = SceneController::PlayerIsLoading =
+            SceneController::PlayerIsValidated = false;
     }
 
     // Straight to the service, as another device would.
-    int Direct(const std::string& function, const std::string& body, std::string* answer = nullptr) {
+    int Direct(const std::string& function, const std::string& body,
+               std::string* answer = nullptr) {
         httplib::SSLClient c("127.0.0.1", web->Port());
         c.set_ca_cert_path(web->CaFile().c_str());
         c.enable_server_certificate_verification(true);
@@ -93,10 +95,13 @@ TEST_F(ClientAgainstService, LoginChainScoresAndALostSession) {
     controller->InsertIpAndSetOnlineStatusToTrue({});
     ASSERT_TRUE(RunUntilReal([] { return IOController::Online; }, 20));
 
-    ASSERT_EQ(Direct("InsertDidiredi", R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org",)"
-                                       R"("PreviousEvents":["PlayerNameSelect","PasswordSelect"]})"),
+    ASSERT_EQ(Direct("InsertDidiredi",
+                     R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org",)"
+                     R"("PreviousEvents":["PlayerNameSelect","PasswordSelect"]})"),
               200);
-    ASSERT_EQ(Direct("InsertDidiredi", R"({"PlayerName":"Bob","Password":"pw","RegisteredTo":"bob@example.org"})"), 200);
+    ASSERT_EQ(Direct("InsertDidiredi",
+                     R"({"PlayerName":"Bob","Password":"pw","RegisteredTo":"bob@example.org"})"),
+              200);
 
     // ValidatePlayer, then GetPlayer, then GetMiniGame: the player is validated.
     SceneController::PlayerIsLoading = true;
@@ -156,18 +161,35 @@ TEST_F(ClientAgainstService, EveryClientOperationIsAccepted) {
     controller->GetHighScores("RnDTimedTest", names, scores, true);
     auto list = controller->GetZorbitHighScores("Zorbit");
     controller->SendMail(email, "Hello", "Nice game");
-    controller->UploadImage("Ann", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, '\x02'), "shot.png");
+    controller->UploadImage("Ann", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, '\x02'),
+                            "shot.png");
     controller->UpdatePlayerPassword("second-pw");
     controller->ResetPlayerPassword(email, {});
-    const std::vector<std::string> sent = {
-        "InsertIpPlatformVersionCheck", "InsertDidiredi", "UpdatePreviousEvent", "UpdatePlayer", "InsertZorbitPoint",
-        "InsertHighscore", "GetPlayerScores", "GetTenZorbitScores", "GetHighestScores", "GetLowestScores",
-        "GetZorbitScores", "SendMail", "UploadFile", "UpdatePlayerPassword", "ResetDidirediPassword"};
+    const std::vector<std::string> sent = {"InsertIpPlatformVersionCheck",
+                                           "InsertDidiredi",
+                                           "UpdatePreviousEvent",
+                                           "UpdatePlayer",
+                                           "InsertZorbitPoint",
+                                           "InsertHighscore",
+                                           "GetPlayerScores",
+                                           "GetTenZorbitScores",
+                                           "GetHighestScores",
+                                           "GetLowestScores",
+                                           "GetZorbitScores",
+                                           "SendMail",
+                                           "UploadFile",
+                                           "UpdatePlayerPassword",
+                                           "ResetDidirediPassword"};
     ASSERT_TRUE(RunUntilReal(
-        [&] { return std::all_of(sent.begin(), sent.end(), [&](auto& f) { return !Answered(f).empty(); }); }, 20));
+        [&] {
+            return std::all_of(sent.begin(), sent.end(),
+                               [&](auto& f) { return !Answered(f).empty(); });
+        },
+        20));
     for (const auto& f : sent) EXPECT_EQ(Answered(f), std::vector<int>{200}) << f;
     EXPECT_FALSE(SceneController::ForcedOffline);
-    // The raw list reached the client (its content depends on which request the service took first).
+    // The raw list reached the client (its content depends on which request the service took
+    // first).
     EXPECT_TRUE(RunUntilReal([&] { return list().has_value(); }, 20));
 
     // The new password logs in through the whole chain; then the guest's record is taken too.
@@ -184,7 +206,9 @@ TEST_F(ClientAgainstService, EveryClientOperationIsAccepted) {
 }
 
 TEST_F(ClientAgainstService, WrongPasswordClearsLoading) {
-    ASSERT_EQ(Direct("InsertDidiredi", R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org"})"), 200);
+    ASSERT_EQ(Direct("InsertDidiredi",
+                     R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org"})"),
+              200);
     SceneController::PlayerIsLoading = true;
     controller->ValidatePlayer("Ann", "nope", {});
     ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20));

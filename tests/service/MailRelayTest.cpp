@@ -41,7 +41,8 @@ public:
     int Port() const { return _port; }
     bool WaitFor(std::size_t count) {
         std::unique_lock lock(_m);
-        return _cv.wait_for(lock, std::chrono::seconds(20), [&] { return _messages.size() >= count; });
+        return _cv.wait_for(lock, std::chrono::seconds(20),
+                            [&] { return _messages.size() >= count; });
     }
     std::vector<Message> Messages() {
         std::lock_guard lock(_m);
@@ -87,12 +88,18 @@ private:
                 if (eol == std::string::npos) break;
                 std::string line = buffer.substr(0, eol);
                 buffer.erase(0, eol + 2);
-                if (line.rfind("EHLO", 0) == 0 || line.rfind("HELO", 0) == 0) say("250 fake\r\n");
-                else if (line.rfind("MAIL FROM:", 0) == 0) m.from = line.substr(10), say("250 ok\r\n");
-                else if (line.rfind("RCPT TO:", 0) == 0) m.to = line.substr(8), say("250 ok\r\n");
-                else if (line == "DATA") inData = true, say("354 go on\r\n");
-                else if (line == "QUIT") return say("221 bye\r\n");
-                else say("250 ok\r\n");
+                if (line.rfind("EHLO", 0) == 0 || line.rfind("HELO", 0) == 0)
+                    say("250 fake\r\n");
+                else if (line.rfind("MAIL FROM:", 0) == 0)
+                    m.from = line.substr(10), say("250 ok\r\n");
+                else if (line.rfind("RCPT TO:", 0) == 0)
+                    m.to = line.substr(8), say("250 ok\r\n");
+                else if (line == "DATA")
+                    inData = true, say("354 go on\r\n");
+                else if (line == "QUIT")
+                    return say("221 bye\r\n");
+                else
+                    say("250 ok\r\n");
             }
         }
     }
@@ -121,7 +128,9 @@ protected:
 };
 
 TEST_F(RelayTest, FeedbackAndResetMailsAreRelayedAndTheTemporaryPasswordIsNotKept) {
-    ASSERT_EQ(Post("SendMail", R"({"email":"player@example.org","subject":"Hi","body":"Nice game\n.\nReally"})").status,
+    ASSERT_EQ(Post("SendMail",
+                   R"({"email":"player@example.org","subject":"Hi","body":"Nice game\n.\nReally"})")
+                  .status,
               200);
     ASSERT_TRUE(smtp->WaitFor(1));
     auto m = smtp->Messages()[0];
@@ -133,7 +142,10 @@ TEST_F(RelayTest, FeedbackAndResetMailsAreRelayedAndTheTemporaryPasswordIsNotKep
     EXPECT_NE(m.data.find("Nice game\r\n..\r\nReally"), std::string::npos) << m.data;
 
     Register("Ann", "pw", "ann@example.org");
-    ASSERT_EQ(Post("ResetDidirediPassword", R"({"RegisteredTo":"ann@example.org","Version":"0.9.42"})").status, 200);
+    ASSERT_EQ(
+        Post("ResetDidirediPassword", R"({"RegisteredTo":"ann@example.org","Version":"0.9.42"})")
+            .status,
+        200);
     ASSERT_TRUE(smtp->WaitFor(2));
     m = smtp->Messages()[1];
     EXPECT_EQ(m.to, "<ann@example.org>");
@@ -160,7 +172,8 @@ TEST(SqliteStorage, UpgradesAFileOfTheFirstVersion) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         const char* back =
-            "DROP TABLE sessions; CREATE TABLE sessions (player_id TEXT PRIMARY KEY, token_hash TEXT NOT NULL, "
+            "DROP TABLE sessions; CREATE TABLE sessions (player_id TEXT PRIMARY KEY, token_hash "
+            "TEXT NOT NULL, "
             "created_at INTEGER NOT NULL); INSERT INTO sessions VALUES ('p1', 'h1', 42); "
             "UPDATE schema_version SET version = 1;";
         EXPECT_EQ(sqlite3_exec(db, back, nullptr, nullptr, nullptr), SQLITE_OK);

@@ -17,7 +17,9 @@ TEST(Passwords, EncodedFormIsTheStandardOne) {
     EXPECT_NE(passwords.Hash("correct horse"), ours);  // a new salt each time
 
     char theirs[256];
-    ASSERT_EQ(argon2id_hash_encoded(1, 2048, 2, "pw", 2, "saltsaltsalt", 12, 24, theirs, sizeof theirs), ARGON2_OK);
+    ASSERT_EQ(
+        argon2id_hash_encoded(1, 2048, 2, "pw", 2, "saltsaltsalt", 12, 24, theirs, sizeof theirs),
+        ARGON2_OK);
     EXPECT_TRUE(passwords.Verify(theirs, "pw"));
     EXPECT_FALSE(passwords.Verify(theirs, "pW"));
 }
@@ -25,10 +27,13 @@ TEST(Passwords, EncodedFormIsTheStandardOne) {
 TEST(Passwords, DamagedHashesNeverVerify) {
     service::Passwords passwords({1024, 1, 1});
     std::string good = passwords.Hash("pw");
-    for (std::string bad : {std::string(), std::string("pw"), std::string("$argon2i$v=19$m=1024,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA"),
-                            good.substr(0, good.size() - 4), std::string("$argon2id$v=19$m=99999999,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA"),
-                            std::string("$argon2id$v=19$m=1024,t=0,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA"),
-                            std::string("$argon2id$v=19$m=1024,t=1,p=1$!!!$aGFzaGhhc2hoYXNoaGFzaA")})
+    for (std::string bad :
+         {std::string(), std::string("pw"),
+          std::string("$argon2i$v=19$m=1024,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA"),
+          good.substr(0, good.size() - 4),
+          std::string("$argon2id$v=19$m=99999999,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA"),
+          std::string("$argon2id$v=19$m=1024,t=0,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA"),
+          std::string("$argon2id$v=19$m=1024,t=1,p=1$!!!$aGFzaGhhc2hoYXNoaGFzaA")})
         EXPECT_FALSE(passwords.Verify(bad, "pw")) << bad;
 }
 

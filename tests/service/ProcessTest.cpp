@@ -1,9 +1,9 @@
 // The real executable: first line, generated CA, a killed service keeps committed writes, and it
 // stops when its parent's pipe closes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +29,8 @@ std::unique_ptr<EmbeddedService> StartService(const std::filesystem::path& dir) 
     return EmbeddedService::Start(o);
 }
 
-httplib::Result Post(const EmbeddedService& s, const std::string& function, const std::string& body) {
+httplib::Result Post(const EmbeddedService& s, const std::string& function,
+                     const std::string& body) {
     httplib::SSLClient c("127.0.0.1", s.Port());
     c.set_ca_cert_path(s.CaFile().c_str());
     c.enable_server_certificate_verification(true);
@@ -43,17 +44,20 @@ TEST(ServiceProcess, KilledServiceKeepsCommittedWritesAndReusesItsCertificate) {
         auto s = StartService(dir);
         EXPECT_EQ(s->BaseUrl(), "https://127.0.0.1:" + std::to_string(s->Port()));
         ASSERT_TRUE(std::filesystem::exists(s->CaFile()));
-        auto r = Post(*s, "InsertDidiredi",
-                      R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org","Version":"0.9.42"})");
+        auto r = Post(
+            *s, "InsertDidiredi",
+            R"({"PlayerName":"Ann","Password":"pw","RegisteredTo":"ann@example.org","Version":"0.9.42"})");
         ASSERT_TRUE(r);
         ASSERT_EQ(r->status, 200);
         s->Kill();
     }
     auto s = StartService(dir);
-    auto r = Post(*s, "ValidatePlayer", R"({"PlayerName":"Ann","Password":"pw","Version":"0.9.42"})");
+    auto r =
+        Post(*s, "ValidatePlayer", R"({"PlayerName":"Ann","Password":"pw","Version":"0.9.42"})");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
-    r = Post(*s, "InsertDidiredi", R"({"PlayerName":"ann","Password":"pw","RegisteredTo":"x@example.org"})");
+    r = Post(*s, "InsertDidiredi",
+             R"({"PlayerName":"ann","Password":"pw","RegisteredTo":"x@example.org"})");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 409);
     s->Stop();
@@ -63,7 +67,8 @@ TEST(ServiceProcess, KilledServiceKeepsCommittedWritesAndReusesItsCertificate) {
 TEST(ServiceProcess, ServesGivenCertificateFiles) {
     testing_support::TempDir temp;
     auto certs = engine::crypto::MakeLocalCertificates({"localhost"}, {"127.0.0.1"}, 30);
-    auto cert = temp.Path() / "mine.pem", key = temp.Path() / "mine-key.pem", ca = temp.Path() / "my-ca.pem";
+    auto cert = temp.Path() / "mine.pem", key = temp.Path() / "mine-key.pem",
+         ca = temp.Path() / "my-ca.pem";
     engine::files::WriteFileAtomically(cert, certs.server.certificatePem);
     engine::files::WriteFileAtomically(key, certs.server.privateKeyPem, true);
     engine::files::WriteFileAtomically(ca, certs.authority.certificatePem);

@@ -11,10 +11,11 @@ using namespace service_tests;
 
 namespace {
 
-std::string HighScore(const std::string& name, const std::string& token, const std::string& statistic,
-                      const std::string& score) {
+std::string HighScore(const std::string& name, const std::string& token,
+                      const std::string& statistic, const std::string& score) {
     return "{\"$type\":\"Webservice.Models.HighScoreModel, Vantor\",\"Statistic\":" + Q(statistic) +
-           ",\"Score\":" + Q(score) + ",\"TimeStamp\":\"3/4/2026 5:06:07 AM\",\"PlayerName\":" + Q(name) +
+           ",\"Score\":" + Q(score) +
+           ",\"TimeStamp\":\"3/4/2026 5:06:07 AM\",\"PlayerName\":" + Q(name) +
            ",\"SessionToken\":" + Q(token) + "}";
 }
 
@@ -23,7 +24,9 @@ std::string Point(const std::string& name, const std::string& game) {
            ",\"PlayerName\":" + Q(name) + ",\"TimeStamp\":\"0001-01-01T00:00:00\"}";
 }
 
-std::string Statistic(const std::string& s) { return "{\"Statistic\":" + Q(s) + "}"; }
+std::string Statistic(const std::string& s) {
+    return "{\"Statistic\":" + Q(s) + "}";
+}
 
 }  // namespace
 
@@ -31,8 +34,11 @@ TEST_F(ServiceTest, HighScoreListsRankEachPlayersBestEntry) {
     std::string ann = Register("Ann", "pw", "ann@example.org");
     std::string bob = Register("Bob", "pw", "bob@example.org");
     std::string cat = Register("Cat", "pw", "cat@example.org");
-    for (auto [name, token, score] : {std::tuple{"Ann", ann, "120"}, {"Ann", ann, "300"}, {"Bob", bob, "250.5"},
-                                      {"Cat", cat, "90"}, {"Cat", cat, "12"}})
+    for (auto [name, token, score] : {std::tuple{"Ann", ann, "120"},
+                                      {"Ann", ann, "300"},
+                                      {"Bob", bob, "250.5"},
+                                      {"Cat", cat, "90"},
+                                      {"Cat", cat, "12"}})
         EXPECT_EQ(Post("InsertHighscore", HighScore(name, token, "Asteroids", score)).status, 200);
     EXPECT_EQ(Post("InsertHighscore", HighScore("Ann", ann, "Other", "99999")).status, 200);
 
@@ -66,7 +72,8 @@ TEST_F(ServiceTest, PlayerScoresRankByAWhitelistedColumn) {
     EXPECT_EQ(ranked("Credits", "Lowest").body, "\"Bob;70;Ann;500\"");
     EXPECT_EQ(ranked("Experience", "Highest").body, "\"Bob;9;Ann;1\"");
     EXPECT_EQ(ranked("LaunchDifficulty", "Highest").status, 200);
-    for (std::string bad : {"credits", "password_hash", "Credits; DROP TABLE players", "name) --", "1", ""})
+    for (std::string bad :
+         {"credits", "password_hash", "Credits; DROP TABLE players", "name) --", "1", ""})
         EXPECT_EQ(ranked(bad, "Highest").status, 406) << bad;
     EXPECT_EQ(ranked("Credits", "Highest; DELETE FROM players").status, 406);
     EXPECT_EQ(Query("SELECT count(*) FROM players")[0][0], "2");
@@ -86,9 +93,11 @@ TEST_F(ServiceTest, InjectionInStatisticIsOnlyData) {
 TEST_F(ServiceTest, ZorbitPointsOnlyForALiveSessionAndRateLimited) {
     Register("Ann", "pw", "ann@example.org");
     Register("Bob", "pw", "bob@example.org");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Post("InsertZorbitPoint", Point("Ann", "Zorbit")).status, 200);
     EXPECT_EQ(Post("InsertZorbitPoint", Point("Bob", "Zorbit")).status, 200);
-    // Refused, but never with 403: the record has no token, and a 403 would end the sender's session.
+    // Refused, but never with 403: the record has no token, and a 403 would end the sender's
+    // session.
     EXPECT_EQ(Post("InsertZorbitPoint", Point("Nobody", "Zorbit")).status, 404);
     EXPECT_EQ(Post("InsertZorbitPoint", "{\"GameId\":\"Zorbit\"}").status, 406);
     EXPECT_EQ(Post("GetZorbitScores", Statistic("Zorbit")).body, "\"Ann;3;Bob;1\"");
@@ -114,7 +123,8 @@ TEST_F(ServiceTest, ZorbitPointsNeedASessionInUse) {
 
 TEST_F(ServiceTest, SendMailGoesOnlyToTheFeedbackAddress) {
     auto send = [&](const std::string& email, const std::string& subject = "Hi") {
-        return Post("SendMail", "{\"email\":" + Q(email) + ",\"subject\":" + Q(subject) + ",\"body\":\"Nice game\"}")
+        return Post("SendMail", "{\"email\":" + Q(email) + ",\"subject\":" + Q(subject) +
+                                    ",\"body\":\"Nice game\"}")
             .status;
     };
     EXPECT_EQ(send("player@example.org", "Hello\r\nBcc: victim@example.org"), 200);
@@ -143,8 +153,8 @@ TEST_F(ServiceTest, SendMailGoesOnlyToTheFeedbackAddress) {
 TEST_F(ServiceTest, UploadsAreStoredUnderGeneratedNames) {
     std::string ann = Register("Ann", "pw", "ann@example.org");
     auto upload = [&](const std::string& token, const std::string& file, const std::string& name) {
-        return Post("UploadFile", "{\"PlayerId\":\"Ann\",\"SessionToken\":" + Q(token) + ",\"File\":" + Q(file) +
-                                      ",\"Filename\":" + Q(name) + "}");
+        return Post("UploadFile", "{\"PlayerId\":\"Ann\",\"SessionToken\":" + Q(token) +
+                                      ",\"File\":" + Q(file) + ",\"Filename\":" + Q(name) + "}");
     };
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(1000, '\x01');
     Reply r = upload(ann, engine::crypto::Base64Encode(png), "../../../../tmp/evil.png");
@@ -182,20 +192,29 @@ TEST_F(ServiceTest, BadInputGetsAStatusNeverAFailure) {
         {"ValidatePlayer", "{\"PlayerName\":\"Ann\"}", 406},
         {"ValidatePlayer", "{\"PlayerName\":[],\"Password\":\"x\"}", 400},
         {"InsertDidiredi", "{\"PlayerName\":\"Ann\",\"Password\":\"x\"}", 406},
-        {"InsertDidiredi", "{\"PlayerName\":\"Ann\",\"Password\":\"x\",\"RegisteredTo\":\"a@b.cd\",\"Credits\":\"many\"}", 400},
-        {"InsertDidiredi", "{\"PlayerName\":\"Ann\",\"Password\":\"x\",\"RegisteredTo\":\"a@b.cd\",\"CurrentEvent\":\"NoSuchEvent\"}", 400},
+        {"InsertDidiredi",
+         "{\"PlayerName\":\"Ann\",\"Password\":\"x\",\"RegisteredTo\":\"a@b.cd\",\"Credits\":"
+         "\"many\"}",
+         400},
+        {"InsertDidiredi",
+         "{\"PlayerName\":\"Ann\",\"Password\":\"x\",\"RegisteredTo\":\"a@b.cd\",\"CurrentEvent\":"
+         "\"NoSuchEvent\"}",
+         400},
         {"UpdatePlayer", "null", 400},
         {"GetPlayer", "{\"PlayerName\":\"Ann\"}", 406},
         {"SendMail", "{\"email\":\"a@b.cd\"}", 406},
         {"UploadFile", "{}", 406},
-        {"InsertZorbitPoint", "{\"GameId\":\"Z\",\"PlayerName\":\"Ann\",\"TimeStamp\":\"yesterday\"}", 404},
+        {"InsertZorbitPoint",
+         "{\"GameId\":\"Z\",\"PlayerName\":\"Ann\",\"TimeStamp\":\"yesterday\"}", 404},
         {"GetHighestScores", "", 400},
         {"NoSuchFunction", "{}", 404},
         {"getplayer", "{}", 404},
         {"GetHighestScores", "{\"Statistic\":\"" + std::string(1 << 20, 'a') + "\"}", 413},
         {"SendMail", std::string((1 << 20) + 1, ' '), 413},
     };
-    for (const auto& c : cases) EXPECT_EQ(Post(c.function, c.body).status, c.status) << c.function << " " << c.body.substr(0, 80);
+    for (const auto& c : cases)
+        EXPECT_EQ(Post(c.function, c.body).status, c.status)
+            << c.function << " " << c.body.substr(0, 80);
     // A request beyond the largest body of any function is refused before it is read.
     EXPECT_EQ(Post("UploadFile", std::string(service::Api::MAX_UPLOAD_BODY + 1, ' ')).status, 413);
     // Paths outside the web functions are not found.
@@ -215,25 +234,45 @@ TEST_F(ServiceTest, OnlyHttpsIsSpoken) {
 
 TEST_F(ServiceTest, OddBodiesNeverGetA500) {
     std::string ann = Register("Ann", "pw", "ann@example.org");
-    const std::vector<std::string> functions = {
-        "ValidatePlayer", "InsertGuestLogin", "GetPlayer", "GetMiniGame", "ResetDidirediPassword", "InsertDidiredi",
-        "UpdatePlayerPassword", "UpdatePreviousEvent", "UpdatePlayer", "InsertZorbitPoint", "InsertHighscore",
-        "GetPlayerScores", "GetTenZorbitScores", "GetHighestScores", "GetLowestScores", "GetZorbitScores", "SendMail",
-        "UploadFile"};
+    const std::vector<std::string> functions = {"ValidatePlayer",
+                                                "InsertGuestLogin",
+                                                "GetPlayer",
+                                                "GetMiniGame",
+                                                "ResetDidirediPassword",
+                                                "InsertDidiredi",
+                                                "UpdatePlayerPassword",
+                                                "UpdatePreviousEvent",
+                                                "UpdatePlayer",
+                                                "InsertZorbitPoint",
+                                                "InsertHighscore",
+                                                "GetPlayerScores",
+                                                "GetTenZorbitScores",
+                                                "GetHighestScores",
+                                                "GetLowestScores",
+                                                "GetZorbitScores",
+                                                "SendMail",
+                                                "UploadFile"};
     std::string deep(5000, '[');
     const std::vector<std::string> bodies = {
         deep,
         "{\"a\":" + std::string(3000, '[') + std::string(3000, ']') + "}",
         std::string("{\"PlayerName\":\"Ann\0x\",\"SessionToken\":\"t\"}", 40),
         "{\"PlayerName\":\"\xff\xfe\",\"Password\":\"x\"}",
-        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"Credits\":1e400,\"DialogLocation\":99999999999}",
-        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"PreviousEvents\":{\"$values\":[\"Nope\",7,null]}}",
-        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"LastActionTime\":\"9999-99-99T99:99:99\"}",
-        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"PlayerId\":\"not-a-guid\",\"UnlockedObjects\":5}",
-        "{\"PlayerName\":null,\"SessionToken\":null,\"Statistic\":null,\"Column\":null,\"email\":null}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) +
+            ",\"Credits\":1e400,\"DialogLocation\":99999999999}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) +
+            ",\"PreviousEvents\":{\"$values\":[\"Nope\",7,null]}}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) +
+            ",\"LastActionTime\":\"9999-99-99T99:99:99\"}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) +
+            ",\"PlayerId\":\"not-a-guid\",\"UnlockedObjects\":5}",
+        "{\"PlayerName\":null,\"SessionToken\":null,\"Statistic\":null,\"Column\":null,\"email\":"
+        "null}",
         "{\"Statistic\":\"\\u0000\\ud800\"}",
-        "{\"PlayerId\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"File\":\"====\",\"Filename\":\"\"}",
-        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) + ",\"Statistic\":\"S\",\"Score\":\"-0\"}",
+        "{\"PlayerId\":\"Ann\",\"SessionToken\":" + Q(ann) +
+            ",\"File\":\"====\",\"Filename\":\"\"}",
+        "{\"PlayerName\":\"Ann\",\"SessionToken\":" + Q(ann) +
+            ",\"Statistic\":\"S\",\"Score\":\"-0\"}",
         "1e999999",
         "{\"x\":1}garbage",
     };

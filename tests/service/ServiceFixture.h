@@ -22,7 +22,9 @@ struct Reply {
     std::string body;
 };
 
-inline std::string Q(std::string_view s) { return service::JsonQuote(s); }
+inline std::string Q(std::string_view s) {
+    return service::JsonQuote(s);
+}
 
 // The token of a JSON-string answer.
 inline std::string Unquote(const std::string& s) {
@@ -65,7 +67,9 @@ protected:
         return c;
     }
 
-    static std::string Path(const std::string& function) { return "/WebService/api/Master/" + function; }
+    static std::string Path(const std::string& function) {
+        return "/WebService/api/Master/" + function;
+    }
 
     Reply Post(const std::string& function, const std::string& body) {
         auto res = client->Post(Path(function), body, "application/json");
@@ -75,7 +79,8 @@ protected:
         }
         return {res->status, res->body};
     }
-    Reply Get(const std::string& function, const std::string& version, const std::string& platform = "Linux") {
+    Reply Get(const std::string& function, const std::string& version,
+              const std::string& platform = "Linux") {
         httplib::Headers h{{"Version", version}, {"Platform", platform}};
         auto res = client->Get(Path(function), h);
         if (!res) {
@@ -85,8 +90,9 @@ protected:
         return {res->status, res->body};
     }
 
-    static std::string PlayerBody(const std::string& name, const std::string& password, const std::string& email = "",
-                                  const std::string& token = "", const std::string& extra = "") {
+    static std::string PlayerBody(const std::string& name, const std::string& password,
+                                  const std::string& email = "", const std::string& token = "",
+                                  const std::string& extra = "") {
         std::string s = "{\"$type\":\"Vantor.PlayerModel, Vantor\",\"PlayerName\":" + Q(name) +
                         ",\"Password\":" + Q(password) + ",\"Version\":\"0.9.42\"";
         if (!email.empty()) s += ",\"RegisteredTo\":" + Q(email);
@@ -94,12 +100,13 @@ protected:
         return s + extra + "}";
     }
     static std::string SessionBody(const std::string& name, const std::string& token) {
-        return "{\"$type\":\"Webservice.Models.SessionTokenModel, Vantor\",\"PlayerName\":" + Q(name) +
-               ",\"SessionToken\":" + Q(token) + "}";
+        return "{\"$type\":\"Webservice.Models.SessionTokenModel, Vantor\",\"PlayerName\":" +
+               Q(name) + ",\"SessionToken\":" + Q(token) + "}";
     }
 
     // Registers and returns the session token of the answer.
-    std::string Register(const std::string& name, const std::string& password, const std::string& email) {
+    std::string Register(const std::string& name, const std::string& password,
+                         const std::string& email) {
         Reply r = Post("InsertDidiredi", PlayerBody(name, password, email));
         EXPECT_EQ(r.status, 200) << name;
         auto token = JsonMember(r.body, "SessionToken");
@@ -123,13 +130,15 @@ protected:
     std::vector<std::vector<std::string>> Query(const std::string& sql) {
         sqlite3* db = nullptr;
         std::vector<std::vector<std::string>> rows;
-        if (sqlite3_open_v2(web->DatabaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(web->DatabaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK) {
             ADD_FAILURE() << "can't open the database";
             sqlite3_close(db);
             return rows;
         }
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << sqlite3_errmsg(db);
         while (s && sqlite3_step(s) == SQLITE_ROW) {
             std::vector<std::string> row;
             for (int i = 0; i < sqlite3_column_count(s); ++i) {

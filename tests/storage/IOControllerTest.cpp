@@ -14,9 +14,9 @@
 #include "webservice/models/JsonWriter.h"
 
 namespace fs = std::filesystem;
+using storage::StoreError;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
-using storage::StoreError;
 using Vantor::LocalPlayController;
 
 namespace {

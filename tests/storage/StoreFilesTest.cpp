@@ -80,8 +80,8 @@ TEST(StringFileTest, TruncatedFileFailsAndStaysAsItWas) {
     TempDir dir;
     auto file = dir.Path() / "obj";
     WriteBytes(file,
-        "\x10"
-        "only five");
+               "\x10"
+               "only five");
     EXPECT_THROW(ReadStringFile(file), StoreError);
     EXPECT_EQ(ReadBytes(file),
               "\x10"

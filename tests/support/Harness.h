@@ -38,7 +38,8 @@ protected:
     // Steps frames until `done` holds or `maxGameSeconds` of game time have passed.
     bool RunUntil(const std::function<bool()>& done, float maxGameSeconds = 10.0f, float dt = DT);
     // As RunUntil, for waits on the network or other processes: real time bound, small sleeps.
-    bool RunUntilReal(const std::function<bool()>& done, double maxRealSeconds = 10.0, float dt = DT);
+    bool RunUntilReal(const std::function<bool()>& done, double maxRealSeconds = 10.0,
+                      float dt = DT);
 
     engine::LogCapture logs;
 

@@ -63,7 +63,8 @@ TestServer::TestServer(std::optional<engine::crypto::LocalCertificates> certific
         Record(std::move(r));
 
         ScriptedAnswer a = AnswerFor(function);
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(a.DelaySeconds);
+        auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(a.DelaySeconds);
         while (!_stopping && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         res.status = a.Status;
@@ -90,8 +91,12 @@ TestServer::~TestServer() {
     if (_thread.joinable()) _thread.join();
 }
 
-std::string TestServer::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(_port); }
-std::string TestServer::ServiceRoot() const { return BaseUrl() + SERVICE_PATH; }
+std::string TestServer::BaseUrl() const {
+    return "https://127.0.0.1:" + std::to_string(_port);
+}
+std::string TestServer::ServiceRoot() const {
+    return BaseUrl() + SERVICE_PATH;
+}
 
 void TestServer::UseAsService() const {
     auto values = engine::Settings::Current();

@@ -50,7 +50,8 @@ public:
     static constexpr const char* SERVICE_PATH = "/WebService/api/Master";
 
     // Certificates made fresh for this server unless given.
-    explicit TestServer(std::optional<engine::crypto::LocalCertificates> certificates = std::nullopt);
+    explicit TestServer(
+        std::optional<engine::crypto::LocalCertificates> certificates = std::nullopt);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

@@ -19,7 +19,10 @@ TEST_F(HelpersTest, TabMovesTheFocusAndEachShiftCombinationPicksTheDirection) {
     struct Row {
         bool left, right;
         const char* expected;
-    } rows[] = {{false, false, "Next"}, {true, false, "Previous"}, {false, true, "Previous"}, {true, true, "Next"}};
+    } rows[] = {{false, false, "Next"},
+                {true, false, "Previous"},
+                {false, true, "Previous"},
+                {true, true, "Next"}};
     for (auto& row : rows) {
         SceneObject *field = nullptr, *next = nullptr, *previous = nullptr;
         LoadScene([&] {
@@ -27,7 +30,8 @@ TEST_F(HelpersTest, TabMovesTheFocusAndEachShiftCombinationPicksTheDirection) {
             next = Button("Next", {0, 40, 100, 30})->OwnerPtr();
             previous = Button("Previous", {0, 80, 100, 30})->OwnerPtr();
             auto* tab = field->AddComponent<TabbingController>();
-            tab->NavigationPairs = TabbingController::Pairs{{Key::Tab, TabbingController::KeyAction::NextObject}};
+            tab->NavigationPairs =
+                TabbingController::Pairs{{Key::Tab, TabbingController::KeyAction::NextObject}};
             tab->NextObject = next;
             tab->PreviousObject = previous;
         });
@@ -45,8 +49,10 @@ TEST_F(HelpersTest, TabMovesTheFocusAndEachShiftCombinationPicksTheDirection) {
         Input::ReleaseKey(Key::RightShift);
         Step();
     }
-    EXPECT_TRUE(TabbingController::ValidateNavigationPairs({{Key::Tab, TabbingController::KeyAction::NextObject}}));
-    EXPECT_FALSE(TabbingController::ValidateNavigationPairs({{Key::RightShift, TabbingController::KeyAction::None}}));
+    EXPECT_TRUE(TabbingController::ValidateNavigationPairs(
+        {{Key::Tab, TabbingController::KeyAction::NextObject}}));
+    EXPECT_FALSE(TabbingController::ValidateNavigationPairs(
+        {{Key::RightShift, TabbingController::KeyAction::None}}));
 }
 
 TEST_F(HelpersTest, ATypedTabMovesOnOnceAndLeavesTheTextWithoutIt) {
@@ -73,7 +79,8 @@ TEST_F(HelpersTest, ATypedTabMovesOnOnceAndLeavesTheTextWithoutIt) {
     EXPECT_TRUE(password->IsSelected());
     Input::TapKey(Key::UpArrow);
     Step();
-    EXPECT_TRUE(name->IsSelected()) << (InputDispatcher::Selected() ? InputDispatcher::Selected()->Name() : "none");
+    EXPECT_TRUE(name->IsSelected())
+        << (InputDispatcher::Selected() ? InputDispatcher::Selected()->Name() : "none");
     EXPECT_EQ(password->Value(), "");
 }
 
@@ -159,7 +166,8 @@ TEST_F(HelpersTest, TouchHoverFollowsTheFirstFingerOnly) {
     Input::LiftTouch(9);
     Step(2);
     EXPECT_EQ(InputDispatcher::Hovered(), nullptr);
-    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Say(over A)", "Say(out A)", "Say(over B)", "Say(out B)"}));
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"Say(over A)", "Say(out A)", "Say(over B)", "Say(out B)"}));
 }
 
 TEST_F(HelpersTest, TouchHoverSwitchesItselfOffWithoutATouchScreen) {
@@ -195,7 +203,8 @@ TEST_F(HelpersTest, TweenGroupsPlayInTheirOrderEachAfterThePreviousFinished) {
     LoadScene([&] {
         auto* o = SceneObject::Create("Menu");
         o->AddComponent<Sprite>();
-        for (auto [group, duration] : std::vector<std::pair<int, float>>{{0, 0.2f}, {1, 0.1f}, {2, 0.3f}, {2, 0.5f}}) {
+        for (auto [group, duration] :
+             std::vector<std::pair<int, float>>{{0, 0.2f}, {1, 0.1f}, {2, 0.3f}, {2, 0.5f}}) {
             auto* t = o->AddComponent<TweenAlpha>();
             t->TweenGroup = group;
             t->Duration = duration;
@@ -206,10 +215,12 @@ TEST_F(HelpersTest, TweenGroupsPlayInTheirOrderEachAfterThePreviousFinished) {
     });
     Step();
     auto playing = [&](int g) {
-        return std::all_of(tweens[g].begin(), tweens[g].end(), [](Tween* t) { return t->Playing(); });
+        return std::all_of(tweens[g].begin(), tweens[g].end(),
+                           [](Tween* t) { return t->Playing(); });
     };
     auto idle = [&](int g) {
-        return std::none_of(tweens[g].begin(), tweens[g].end(), [](Tween* t) { return t->Playing(); });
+        return std::none_of(tweens[g].begin(), tweens[g].end(),
+                            [](Tween* t) { return t->Playing(); });
     };
     groups->ResetTweens();
     groups->PlayForward();

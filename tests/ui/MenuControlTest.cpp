@@ -46,7 +46,8 @@ protected:
         Step();
     }
     static std::pair<int, int> Depths(SuperMenu* m) {
-        return {m->GetComponent<Panel>()->Depth(), m->Owner().FindChild("List")->GetComponent<Panel>()->Depth()};
+        return {m->GetComponent<Panel>()->Depth(),
+                m->Owner().FindChild("List")->GetComponent<Panel>()->Depth()};
     }
     using D = std::pair<int, int>;
 };
@@ -144,7 +145,8 @@ TEST_F(MenuTest, SlotsAreFilledByNameFromTemplatesAndReadAsNoneAfterTheSceneGoes
             SceneObject::Create("Main Camera")->AddComponent<SceneController>();
             auto* m = SceneObject::Create("Menus");
             control = m->AddComponent<MenuControl>();
-            for (std::string name : {"LoginMenu(Clone)", "AlertMenu", "YesNoMenu", "PasswordSelectMenu"})
+            for (std::string name :
+                 {"LoginMenu(Clone)", "AlertMenu", "YesNoMenu", "PasswordSelectMenu"})
                 control->MenusToInstantiate.push_back([name] {
                     auto* o = SceneObject::Create(name);
                     o->AddComponent<SuperMenu>();
@@ -198,7 +200,9 @@ TEST_F(MenuTest, IconSelectionRaisesOneIconAtATimeAndLowersItAfterTheReverseTwee
     });
     Step();
     auto depth = [](UIEventTrigger* t) { return t->GetComponent<Sprite>()->Depth(); };
-    auto glow = [](UIEventTrigger* t) { return t->Owner().FindChild("Glow")->GetComponent<Sprite>()->Depth(); };
+    auto glow = [](UIEventTrigger* t) {
+        return t->Owner().FindChild("Glow")->GetComponent<Sprite>()->Depth();
+    };
     control->SelectIcon(x);
     control->SelectIcon(y);
     EXPECT_EQ(depth(x), 10);
@@ -295,7 +299,8 @@ TEST_F(MenuTest, BadMenuArgumentsAreLoggedAndNeverCrash) {
     // Only the text argument fails; the last OpenMenu got no argument and OpenMenu(none) is quiet.
     auto errors = logs.Lines(LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u) << logs.Dump();
-    EXPECT_NE(errors[0].find("Failure firing event: Menus (MenuControl).CloseMenu on Open: "), std::string::npos);
+    EXPECT_NE(errors[0].find("Failure firing event: Menus (MenuControl).CloseMenu on Open: "),
+              std::string::npos);
     EXPECT_NE(errors[0].find("expects a SuperMenu, got std::"), std::string::npos) << errors[0];
     logs.Clear();
 
@@ -317,7 +322,8 @@ TEST_F(MenuTest, ThreeMenusOpenStackAndCloseByClicks) {
         control = m->AddComponent<MenuControl>();
         for (auto* name : {"A", "B", "C"}) menus.push_back(Menu(name, m));
         auto* hud = SceneObject::Create("Hud");
-        for (int i = 0; i < 3; ++i) openers.push_back(Button("Open" + std::to_string(i), {i * 150.f, 0, 100, 50}, hud));
+        for (int i = 0; i < 3; ++i)
+            openers.push_back(Button("Open" + std::to_string(i), {i * 150.f, 0, 100, 50}, hud));
     });
     Step();
     // Wiring, as the screens do it on their first frame.
@@ -368,8 +374,9 @@ TEST_F(FilterTest, FilterButtonsKeepTheIconsOfTheirInventoryType) {
         auto* g = SceneObject::Create("Grid", menu);
         grid = g->AddComponent<Grid>(Rect{0, 100, 400, 400});
         grid->CellWidth = 100;
-        for (auto type : {Enumerations::InventoryType::RocketShip, Enumerations::InventoryType::Robot,
-                          Enumerations::InventoryType::RocketShip, Enumerations::InventoryType::Facility}) {
+        for (auto type :
+             {Enumerations::InventoryType::RocketShip, Enumerations::InventoryType::Robot,
+              Enumerations::InventoryType::RocketShip, Enumerations::InventoryType::Facility}) {
             auto* o = SceneObject::Create("Icon" + std::to_string(icons.size()), g);
             o->AddComponent<Sprite>(Rect{0, 0, 90, 90});
             auto* icon = o->AddComponent<SuperIcon>();
@@ -386,7 +393,9 @@ TEST_F(FilterTest, FilterButtonsKeepTheIconsOfTheirInventoryType) {
             if (c->ActiveSelf()) out.push_back(c->Name());
         return out;
     };
-    auto spriteOn = [&](const char* name) { return buttons[name]->GetComponent<Sprite>()->Enabled(); };
+    auto spriteOn = [&](const char* name) {
+        return buttons[name]->GetComponent<Sprite>()->Enabled();
+    };
 
     control->ApplyFilter(buttons["RocketShip"], grid);
     EXPECT_EQ(shown(), (std::vector<std::string>{"Icon0", "Icon2"}));
@@ -425,14 +434,17 @@ TEST_F(MenuTest, AScriptedScenarioDrivesTheMenusThroughTheDispatcher) {
     });
     Step();
     MenuControl::AddOpenMenuEvent(SceneObject::Find("Open")->GetComponent<UIEventTrigger>(), menu);
-    menu->Owner().FindChild("Close")->GetComponent<UIEventTrigger>()->Add("", control, "CloseMenu", Ref<SuperMenu>(menu));
+    menu->Owner().FindChild("Close")->GetComponent<UIEventTrigger>()->Add("", control, "CloseMenu",
+                                                                          Ref<SuperMenu>(menu));
     int opened = 0;
     bool wasOpen = false;
-    EXPECT_TRUE(RunUntil([&] {
-        if (menu->IsMenuOpen && !wasOpen) ++opened;
-        wasOpen = menu->IsMenuOpen;
-        return script->Finished() && opened == 2;
-    }, 2.0f));
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            if (menu->IsMenuOpen && !wasOpen) ++opened;
+            wasOpen = menu->IsMenuOpen;
+            return script->Finished() && opened == 2;
+        },
+        2.0f));
     Step(2);
     EXPECT_TRUE(menu->IsMenuOpen);
     EXPECT_EQ(control->NumberOfOpenMenus, 1);

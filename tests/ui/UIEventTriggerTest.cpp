@@ -33,19 +33,35 @@ TEST_F(TriggerTest, EveryNotificationFiresItsListAndTheColliderGatesAllButTheDra
     };
     SceneObject* other = &b->Owner();
     const Row rows[] = {
-        {"hover over", &UIEventTrigger::onHoverOver, [](SceneObject* o) { InputDispatcher::SendHover(o, true); }, false},
-        {"hover out", &UIEventTrigger::onHoverOut, [](SceneObject* o) { InputDispatcher::SendHover(o, false); }, false},
-        {"press", &UIEventTrigger::onPress, [](SceneObject* o) { InputDispatcher::SendPress(o, true); }, false},
-        {"release", &UIEventTrigger::onRelease, [](SceneObject* o) { InputDispatcher::SendPress(o, false); }, false},
-        {"select", &UIEventTrigger::onSelect, [](SceneObject* o) { InputDispatcher::SendSelect(o, true); }, false},
-        {"deselect", &UIEventTrigger::onDeselect, [](SceneObject* o) { InputDispatcher::SendSelect(o, false); }, false},
-        {"click", &UIEventTrigger::onClick, [](SceneObject* o) { InputDispatcher::SendClick(o); }, false},
-        {"double click", &UIEventTrigger::onDoubleClick, [](SceneObject* o) { InputDispatcher::SendDoubleClick(o); }, false},
-        {"drag over", &UIEventTrigger::onDragOver, [other](SceneObject* o) { InputDispatcher::SendDragOver(o, other); }, false},
-        {"drag out", &UIEventTrigger::onDragOut, [other](SceneObject* o) { InputDispatcher::SendDragOut(o, other); }, false},
-        {"drag start", &UIEventTrigger::onDragStart, [](SceneObject* o) { InputDispatcher::SendDragStart(o); }, true},
-        {"drag end", &UIEventTrigger::onDragEnd, [](SceneObject* o) { InputDispatcher::SendDragEnd(o); }, true},
-        {"drag", &UIEventTrigger::onDrag, [](SceneObject* o) { InputDispatcher::SendDrag(o, {1, 1}); }, true},
+        {"hover over", &UIEventTrigger::onHoverOver,
+         [](SceneObject* o) { InputDispatcher::SendHover(o, true); }, false},
+        {"hover out", &UIEventTrigger::onHoverOut,
+         [](SceneObject* o) { InputDispatcher::SendHover(o, false); }, false},
+        {"press", &UIEventTrigger::onPress,
+         [](SceneObject* o) { InputDispatcher::SendPress(o, true); }, false},
+        {"release", &UIEventTrigger::onRelease,
+         [](SceneObject* o) { InputDispatcher::SendPress(o, false); }, false},
+        {"select", &UIEventTrigger::onSelect,
+         [](SceneObject* o) { InputDispatcher::SendSelect(o, true); }, false},
+        {"deselect", &UIEventTrigger::onDeselect,
+         [](SceneObject* o) { InputDispatcher::SendSelect(o, false); }, false},
+        {"click", &UIEventTrigger::onClick, [](SceneObject* o) { InputDispatcher::SendClick(o); },
+         false},
+        {"double click", &UIEventTrigger::onDoubleClick,
+         [](SceneObject* o) { InputDispatcher::SendDoubleClick(o); }, false},
+        {"drag over", &UIEventTrigger::onDragOver,
+         [other](SceneObject* o) { InputDispatcher::SendDragOver(o, other); }, false},
+        {"drag out", &UIEventTrigger::onDragOut,
+         [other](SceneObject* o) { InputDispatcher::SendDragOut(o, other); }, false},
+        {"drag start", &UIEventTrigger::onDragStart,
+         [](SceneObject* o) { InputDispatcher::SendDragStart(o); }, true},
+        {"drag end", &UIEventTrigger::onDragEnd,
+         [](SceneObject* o) { InputDispatcher::SendDragEnd(o); }, true},
+        {"drag", &UIEventTrigger::onDrag,
+         [](SceneObject* o) {
+             InputDispatcher::SendDrag(o, {1, 1});
+         },
+         true},
     };
     for (auto& row : rows) {
         (a->*row.list).emplace_back(Ref<Component>(probe), "Hit");
@@ -58,7 +74,8 @@ TEST_F(TriggerTest, EveryNotificationFiresItsListAndTheColliderGatesAllButTheDra
             }
         a->GetComponent<BoxCollider>()->SetEnabled(false);
         row.send(&a->Owner());
-        EXPECT_EQ(Take().size(), row.firesWithColliderOff ? 1u : 0u) << row.notification << " with the collider off";
+        EXPECT_EQ(Take().size(), row.firesWithColliderOff ? 1u : 0u)
+            << row.notification << " with the collider off";
         a->GetComponent<BoxCollider>()->SetEnabled(true);
         (a->*row.list).clear();
     }
@@ -99,9 +116,9 @@ TEST_F(TriggerTest, EventTypeNamesBindAndRemoveExactlyAsTheTableSays) {
     };
     auto total = [&] {
         std::size_t n = 0;
-        for (auto* l : {&a->onHoverOver, &a->onHoverOut, &a->onPress, &a->onRelease, &a->onSelect, &a->onDeselect,
-                        &a->onClick, &a->onDoubleClick, &a->onDragStart, &a->onDragEnd, &a->onDragOver,
-                        &a->onDragOut, &a->onDrag})
+        for (auto* l : {&a->onHoverOver, &a->onHoverOut, &a->onPress, &a->onRelease, &a->onSelect,
+                        &a->onDeselect, &a->onClick, &a->onDoubleClick, &a->onDragStart,
+                        &a->onDragEnd, &a->onDragOver, &a->onDragOut, &a->onDrag})
             n += l->size();
         return n;
     };
@@ -143,8 +160,8 @@ TEST_F(TriggerTest, HandlersFireInOrderAndArgumentsGoToTheFirstOfTheirName) {
 }
 
 TEST_F(TriggerTest, DestroyAllEventsKeepsTheDragLists) {
-    for (auto* name : {"", "onHoverOver", "onHoverOut", "onPress", "onRelease", "onSelect", "onDeselect",
-                       "onDoubleClick", "onDragOver", "OnDragOut"})
+    for (auto* name : {"", "onHoverOver", "onHoverOut", "onPress", "onRelease", "onSelect",
+                       "onDeselect", "onDoubleClick", "onDragOver", "OnDragOut"})
         a->Add(name, probe, "Hit");
     a->onDrag.emplace_back(Ref<Component>(probe), "Hit");
     a->DestroyAllEvents();
@@ -196,13 +213,18 @@ TEST_F(TriggerTest, CurrentGuardsAgainstReentryAndHandlersMayChangeTheirList) {
 TEST_F(TriggerTest, BadBindingsAndFiresAreLoggedAndTheOtherHandlersStillRun) {
     Probe* doomed = SceneObject::Create("Doomed")->AddComponent<Probe>();
     a->Add("", probe, "NoSuchOperation");
-    EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: Probe (Probe).NoSuchOperation to A"));
+    EXPECT_TRUE(logs.Has(LogLevel::Error,
+                         "Failure attempting to add event: Probe (Probe).NoSuchOperation to A"));
     a->Add("", probe, "Hit", std::string("an argument for an operation that takes none"));
-    EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: Probe (Probe).Hit to A"));
-    // The argument goes to the first "Hit" handler (on another target); the message names the binder's.
+    EXPECT_TRUE(
+        logs.Has(LogLevel::Error, "Failure attempting to add event: Probe (Probe).Hit to A"));
+    // The argument goes to the first "Hit" handler (on another target); the message names the
+    // binder's.
     b->Add("", probe, "Hit");
     b->Add("", doomed, "Hit", std::string("x"));
-    EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: Doomed (Probe).Hit to B")) << logs.Dump();
+    EXPECT_TRUE(
+        logs.Has(LogLevel::Error, "Failure attempting to add event: Doomed (Probe).Hit to B"))
+        << logs.Dump();
     a->Add("", static_cast<Component*>(nullptr), "Hit");
     EXPECT_TRUE(logs.Has(LogLevel::Error, "Failure attempting to add event: none.Hit to A"));
     a->Add("", doomed, "Hit");

@@ -15,8 +15,8 @@
 class Probe : public engine::Component {
 public:
     std::vector<std::string> calls;
-    engine::Ref<UIEventTrigger> clearOnHit;   // "Clear" empties this trigger's click list
-    engine::Ref<UIEventTrigger> appendTo;     // "Append" adds a "Hit" to this trigger's click list
+    engine::Ref<UIEventTrigger> clearOnHit;    // "Clear" empties this trigger's click list
+    engine::Ref<UIEventTrigger> appendTo;      // "Append" adds a "Hit" to this trigger's click list
     engine::Ref<engine::SceneObject> clickOn;  // "ClickOther" clicks this object
     engine::Ref<engine::SceneObject> destroyFirst;  // "DestroyThenClickOther" destroys this first
 
@@ -38,19 +38,23 @@ public:
         engine::DestroyNow(destroyFirst.Get());
         ClickOther();
     }
-    void WhoFired() { calls.push_back("current=" + (UIEventTrigger::current ? UIEventTrigger::current->Name() : "none")); }
+    void WhoFired() {
+        calls.push_back("current=" +
+                        (UIEventTrigger::current ? UIEventTrigger::current->Name() : "none"));
+    }
     void Throw() { throw std::runtime_error("boom"); }
 
     static const engine::Operations& OperationTable() {
-        static const engine::Operations ops = engine::Operations(engine::Component::OperationTable())
-                                                  .Add("Hit", &Probe::Hit)
-                                                  .Add("Say", &Probe::Say)
-                                                  .Add("Clear", &Probe::Clear)
-                                                  .Add("Append", &Probe::Append)
-                                                  .Add("ClickOther", &Probe::ClickOther)
-                                                  .Add("DestroyThenClickOther", &Probe::DestroyThenClickOther)
-                                                  .Add("WhoFired", &Probe::WhoFired)
-                                                  .Add("Throw", &Probe::Throw);
+        static const engine::Operations ops =
+            engine::Operations(engine::Component::OperationTable())
+                .Add("Hit", &Probe::Hit)
+                .Add("Say", &Probe::Say)
+                .Add("Clear", &Probe::Clear)
+                .Add("Append", &Probe::Append)
+                .Add("ClickOther", &Probe::ClickOther)
+                .Add("DestroyThenClickOther", &Probe::DestroyThenClickOther)
+                .Add("WhoFired", &Probe::WhoFired)
+                .Add("Throw", &Probe::Throw);
         return ops;
     }
     const engine::Operations& GetOperations() const override { return OperationTable(); }
@@ -59,7 +63,8 @@ public:
 class UiTest : public testing_support::EngineTest {
 protected:
     // An object with a sprite of rectangle `r`, a box collider that fits it and a trigger.
-    static UIEventTrigger* Button(const std::string& name, engine::Rect r, engine::SceneObject* parent = nullptr) {
+    static UIEventTrigger* Button(const std::string& name, engine::Rect r,
+                                  engine::SceneObject* parent = nullptr) {
         auto* o = engine::SceneObject::Create(name, parent);
         o->AddComponent<engine::Sprite>(r);
         o->AddComponent<engine::BoxCollider>();

@@ -9,10 +9,10 @@
 #include "webservice/models/JsonWriter.h"
 
 using namespace Webservice::Models;
-using Enumerations::Event;
-using Enumerations::SpaceObjectType;
 using engine::DateTime;
 using engine::DateTimeKind;
+using Enumerations::Event;
+using Enumerations::SpaceObjectType;
 using Vantor::PlayerModel;
 
 namespace {
@@ -61,9 +61,13 @@ TEST_F(ModelsJsonTest, GuestPlayerByteForByte) {
               "\"CurrentEvent\":\"Launch\",\"DialogLocation\":0,"
               "\"GameStartTime\":\"2026-12-22T18:30:05.12345-05:00\",\"Credits\":0,\"RnD\":0,"
               "\"Reputation\":0,\"Experience\":0,\"SessionToken\":\"\",\"Password\":\"" +
-                  kDigest + "==\",\"TempPassword\":\"\",\"RegisteredTo\":\"\","
-                  "\"PreviousEvents\":{\"$type\":\"" + kEventList + "\",\"$values\":[]},"
-                  "\"UnlockedObjects\":{\"$type\":\"" + kKindList + "\",\"$values\":[]}}");
+                  kDigest +
+                  "==\",\"TempPassword\":\"\",\"RegisteredTo\":\"\","
+                  "\"PreviousEvents\":{\"$type\":\"" +
+                  kEventList +
+                  "\",\"$values\":[]},"
+                  "\"UnlockedObjects\":{\"$type\":\"" +
+                  kKindList + "\",\"$values\":[]}}");
 }
 
 TEST_F(ModelsJsonTest, NewPlayerDefaults) {
@@ -82,8 +86,9 @@ TEST_F(ModelsJsonTest, NewPlayerDefaults) {
     EXPECT_LE(before.Ticks(), guest.GameStartTime->ToUniversalTime().Ticks());
     EXPECT_LE(guest.GameStartTime->ToUniversalTime().Ticks(), after.Ticks());
     std::string json = ToJson(guest);
-    EXPECT_TRUE(std::regex_search(
-        json, std::regex("\"GameStartTime\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,7})?\\+05:30\"")))
+    EXPECT_TRUE(
+        std::regex_search(json, std::regex("\"GameStartTime\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:"
+                                           "\\d\\d(\\.\\d{1,7})?\\+05:30\"")))
         << json;
     EXPECT_EQ(PlayerModel().PlayerName, PlayerModel::MachineName());
     EXPECT_FALSE(PlayerModel::MachineName().empty());
@@ -156,9 +161,14 @@ TEST_F(ModelsJsonTest, WriterValueForms) {
         double value;
         const char* text;
     };
-    const Case doubles[] = {{1.0, "1.0"},       {0.1, "0.1"},        {-0.0, "-0.0"},
-                            {123456.0, "123456.0"}, {1e21, "1e+21"},  {2.5e-8, "2.5e-08"},
-                            {1.0 / 3, "0.3333333333333333"}, {1e300 * 1e10, "\"Infinity\""},
+    const Case doubles[] = {{1.0, "1.0"},
+                            {0.1, "0.1"},
+                            {-0.0, "-0.0"},
+                            {123456.0, "123456.0"},
+                            {1e21, "1e+21"},
+                            {2.5e-8, "2.5e-08"},
+                            {1.0 / 3, "0.3333333333333333"},
+                            {1e300 * 1e10, "\"Infinity\""},
                             {-1e300 * 1e10, "\"-Infinity\""}};
     for (const Case& c : doubles) {
         std::string out;
@@ -182,7 +192,8 @@ TEST_F(ModelsJsonTest, WriterValueForms) {
                   w.EndObject();
               }),
               "{\"$type\":\"Vantor.Thing, Vantor\",\"A\":[-5,true,null],"
-              "\"B\":\"2026-01-02T03:04:05Z\",\"C\":{\"$type\":\"System.Object[], Vantor\",\"$values\":[]}}");
+              "\"B\":\"2026-01-02T03:04:05Z\",\"C\":{\"$type\":\"System.Object[], "
+              "Vantor\",\"$values\":[]}}");
 }
 
 // The string holds the finished text after every call, not only when the writer goes.
@@ -194,7 +205,9 @@ TEST_F(ModelsJsonTest, WriterTextIsCompleteAfterEveryCall) {
     std::string text, expected = "{\"$type\":\"A.B, Vantor\",\"k\":\"";
     for (int i = 0; i < 700; ++i) {
         text += (i % 7 == 0) ? '\n' : (i % 11 == 0) ? '"' : char('a' + i % 26);
-        expected += (i % 7 == 0) ? "\\n" : (i % 11 == 0) ? "\\\"" : std::string(1, char('a' + i % 26));
+        expected += (i % 7 == 0)    ? "\\n"
+                    : (i % 11 == 0) ? "\\\""
+                                    : std::string(1, char('a' + i % 26));
     }
     w.Key("k"), w.String(text);
     EXPECT_EQ(out, expected + "\"");
@@ -229,7 +242,8 @@ TEST_F(ModelsJsonTest, ListsReadFromArraysOrValuesObjects) {
     PlayerModel plain =
         FromJson<PlayerModel>("{\"PreviousEvents\":[\"PlayerNameSelect\",\"PasswordSelect\"]}");
     PlayerModel wrapped = FromJson<PlayerModel>(
-        "{\"PreviousEvents\":{\"$type\":\"x\",\"$values\":[\"PlayerNameSelect\",\"PasswordSelect\"]}}");
+        "{\"PreviousEvents\":{\"$type\":\"x\",\"$values\":[\"PlayerNameSelect\",\"PasswordSelect\"]"
+        "}}");
     const std::vector<Event> expected{Event::PlayerNameSelect, Event::PasswordSelect};
     EXPECT_EQ(plain.PreviousEvents, expected);
     EXPECT_EQ(wrapped.PreviousEvents, expected);

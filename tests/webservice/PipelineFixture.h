@@ -101,7 +101,8 @@ protected:
         engine::Ref<WebserviceController> w(web.Get());
         std::size_t before = w->RunningRoutines();
         w->OpenRequest(function, form);
-        EXPECT_TRUE(RunUntilReal([&] { return !w || w->RunningRoutines() == before; }, 20)) << function;
+        EXPECT_TRUE(RunUntilReal([&] { return !w || w->RunningRoutines() == before; }, 20))
+            << function;
     }
 
     // Points the client at a loopback port nothing listens on.

@@ -39,7 +39,8 @@ TEST_F(PipelineTest, EmptyFormIsGetWithThreeHeadersOtherwisePostWithContentTypeO
 TEST_F(PipelineTest, NonAsciiGoesOutAsOneQuestionMarkPerCharacterAndComesBackOnePerByte) {
     server->Script("UpdatePlayer", {200, "caf\xc3\xa9 \xf0\x9f\x9a\x80"});
     // e-diaeresis (2 bytes), a rocket (4 bytes), a CJK letter (3 bytes), a stray byte.
-    Outcome o = Request("UpdatePlayer", "{\"n\":\"Zo\xc3\xab \xf0\x9f\x9a\x80 \xe6\x98\x9f \xff\"}");
+    Outcome o =
+        Request("UpdatePlayer", "{\"n\":\"Zo\xc3\xab \xf0\x9f\x9a\x80 \xe6\x98\x9f \xff\"}");
     auto got = server->Received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].Body, "{\"n\":\"Zo? ? ? ?\"}");
@@ -57,36 +58,52 @@ struct StatusRow {
 
 std::string Fill(std::string s, const std::string& url, const std::string& text) {
     for (auto [key, value] : {std::pair<std::string, std::string>{"{url}", url}, {"{text}", text}})
-        for (std::size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+        for (std::size_t at; (at = s.find(key)) != std::string::npos;)
+            s.replace(at, key.size(), value);
     return s;
 }
 
 TEST_F(PipelineTest, EachStatusReachesItsCallbackAndLogsItsLines) {
     const std::vector<StatusRow> rows = {
         {200, "OK", {{LogLevel::Info, "OK(200) {url} : {text}"}}, {}, false},
-        {201, "Created",
+        {201,
+         "Created",
          {{LogLevel::Error, "Typically incorrect version of application"},
           {LogLevel::Error, "Created(201) {url} : {text}"}},
-         {}, true},
+         {},
+         true},
         {400, "BadRequest", {{LogLevel::Error, "BadRequest(400) {url} : {text}"}}, {}, true},
-        {403, "Forbidden",
+        {403,
+         "Forbidden",
          {{LogLevel::Error, "Typically mismatch with the server SessionToken"},
           {LogLevel::Error, "Forbidden(403) {url} : {text}"}},
-         {}, true},
-        {404, "NotFound",
-         {{LogLevel::Error, "Typically incorrect username or password or webservice function NotFound(404) {url} : {text}"}},
-         {}, true},
-        {406, "NotAcceptable", {{LogLevel::Error, "NotAcceptable(406) {url} : Null model or SQL injection"}}, {}, true},
+         {},
+         true},
+        {404,
+         "NotFound",
+         {{LogLevel::Error,
+           "Typically incorrect username or password or webservice function NotFound(404) {url} : "
+           "{text}"}},
+         {},
+         true},
+        {406,
+         "NotAcceptable",
+         {{LogLevel::Error, "NotAcceptable(406) {url} : Null model or SQL injection"}},
+         {},
+         true},
         {409, "Conflict", {{LogLevel::Warning, ""}}, {}, true},
-        {500, "InternalServerError",
+        {500,
+         "InternalServerError",
          {{LogLevel::Error, "Typically error in data access layer, exception thrown"},
           {LogLevel::Error, "InternalServerError(500) {url} : {text}"}},
-         {{LogLevel::Error, "InternalServerError(500) {url} : {text}"}}, true},
+         {{LogLevel::Error, "InternalServerError(500) {url} : {text}"}},
+         true},
     };
     const std::string url = server->ServiceRoot() + "/GetPlayer";
     for (bool debug : {true, false}) {
         for (const StatusRow& row : rows) {
-            SCOPED_TRACE(testing::Message() << "status " << row.status << (debug ? " debugging" : " quiet"));
+            SCOPED_TRACE(testing::Message()
+                         << "status " << row.status << (debug ? " debugging" : " quiet"));
             std::string text = "answer " + std::to_string(row.status);
             server->Script("GetPlayer", {row.status, text});
             web->EnableDebugging = debug;
@@ -100,13 +117,16 @@ TEST_F(PipelineTest, EachStatusReachesItsCallbackAndLogsItsLines) {
             EXPECT_EQ(web->GetQueriesRunning().size(), row.leavesName ? 1u : 0u);
 
             std::vector<LogEntry> expected = debug ? row.debugLog : row.quietLog;
-            if (debug) expected.insert(expected.begin(), {LogLevel::Info, "Request({url}, POST) : {\"x\":1}"});
+            if (debug)
+                expected.insert(expected.begin(),
+                                {LogLevel::Info, "Request({url}, POST) : {\"x\":1}"});
             auto& seen = logs.Entries();
             ASSERT_EQ(seen.size(), expected.size()) << logs.Dump();
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 EXPECT_EQ(seen[i].level, expected[i].level) << logs.Dump();
                 if (row.status == 409 && i == 1)  // a fixed explanation of our own after the URL
-                    EXPECT_EQ(seen[i].text.rfind("Conflict(409) " + url + " : ", 0), 0u) << seen[i].text;
+                    EXPECT_EQ(seen[i].text.rfind("Conflict(409) " + url + " : ", 0), 0u)
+                        << seen[i].text;
                 else
                     EXPECT_EQ(seen[i].text, Fill(expected[i].text, url, text));
             }
@@ -119,7 +139,8 @@ TEST_F(PipelineTest, OkWhoseTextSaysFailedIsLoggedAsAnError) {
     web->EnableDebugging = true;
     Outcome o = Request("GetPlayer", "{}");
     EXPECT_EQ(o.calls, std::vector<std::string>{"OK"});
-    EXPECT_TRUE(logs.Has(LogLevel::Error, "Failed(200) " + server->ServiceRoot() + "/GetPlayer : Failed to update"));
+    EXPECT_TRUE(logs.Has(LogLevel::Error,
+                         "Failed(200) " + server->ServiceRoot() + "/GetPlayer : Failed to update"));
 }
 
 TEST_F(PipelineTest, UnknownStatusCallsNothingAndIsAlwaysLogged) {
@@ -129,7 +150,8 @@ TEST_F(PipelineTest, UnknownStatusCallsNothingAndIsAlwaysLogged) {
         logs.Clear();
         Outcome o;
         web->OpenRequest("GetPlayer", "{}", Recording(o));
-        ASSERT_TRUE(RunUntilReal([&] { return logs.Has("Unhandled response code on function: GetPlayer"); }));
+        ASSERT_TRUE(RunUntilReal(
+            [&] { return logs.Has("Unhandled response code on function: GetPlayer"); }));
         Step(3);
         EXPECT_TRUE(o.calls.empty());
         EXPECT_TRUE(logs.Has(LogLevel::Error, "Unhandled response code on function: GetPlayer"));
@@ -144,8 +166,10 @@ TEST_F(PipelineTest, NameIsInFlightWhenOpenRequestReturnsAndLeavesOnlyOn200) {
     web->OpenRequest("GetPlayer", "{}", Recording(a));
     web->OpenRequest("GetMiniGame", "{}", Recording(b));
     web->OpenRequest("GetPlayer", "{}");
-    EXPECT_EQ(web->GetQueriesRunning(), (std::vector<std::string>{"GetPlayer", "GetMiniGame", "GetPlayer"}));
-    ASSERT_TRUE(RunUntilReal([&] { return a.Done() && b.Done() && web->GetQueriesRunning().size() == 1; }));
+    EXPECT_EQ(web->GetQueriesRunning(),
+              (std::vector<std::string>{"GetPlayer", "GetMiniGame", "GetPlayer"}));
+    ASSERT_TRUE(
+        RunUntilReal([&] { return a.Done() && b.Done() && web->GetQueriesRunning().size() == 1; }));
     EXPECT_EQ(web->GetQueriesRunning(), std::vector<std::string>{"GetMiniGame"});
 }
 
@@ -158,7 +182,8 @@ TEST_F(PipelineTest, GuestOutsideGuestFunctionsSendsNothingAndGetsOkAtOnce) {
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.text, "guest");
     EXPECT_TRUE(web->GetQueriesRunning().empty());
-    EXPECT_TRUE(logs.Has(LogLevel::Error, "Guest cannot make post requests. Function name: GetHighestScores"));
+    EXPECT_TRUE(logs.Has(LogLevel::Error,
+                         "Guest cannot make post requests. Function name: GetHighestScores"));
     EXPECT_EQ(web->RunningRoutines(), 1u);  // it yields one frame, then ends
     Step();
     EXPECT_EQ(web->RunningRoutines(), 0u);
@@ -234,7 +259,8 @@ TEST_F(PipelineTest, ForbiddenWithEmptyActionIsAcceptedSilently) {
     h.Forbidden = WebserviceController::EmptyAction;
     h.NetworkError = WebserviceController::EmptyAction;
     web->OpenRequest("UpdatePlayer", "{}", h);
-    ASSERT_TRUE(RunUntilReal([&] { return server->ReceivedCount() == 1 && web->RunningRoutines() == 0; }));
+    ASSERT_TRUE(
+        RunUntilReal([&] { return server->ReceivedCount() == 1 && web->RunningRoutines() == 0; }));
     EXPECT_FALSE(SceneController::ForcedOffline);
     EXPECT_EQ(engine::Scenes::ActiveName(), "Arena");
 }
@@ -259,7 +285,8 @@ TEST_F(PipelineTest, ForcedOfflineSwitchesOnlyToTheLoginScene) {
     scene->SwitchSceneName("SolarSystem");
     Step();
     EXPECT_EQ(engine::Scenes::ActiveName(), "Arena");
-    EXPECT_TRUE(logs.Has(LogLevel::Info, "Canceled load scene 'SolarSystem'. Reason: Forced offline."));
+    EXPECT_TRUE(
+        logs.Has(LogLevel::Info, "Canceled load scene 'SolarSystem'. Reason: Forced offline."));
     scene->SwitchSceneName("LoginScreen");
     Step();
     EXPECT_EQ(engine::Scenes::ActiveName(), "LoginScreen");
@@ -333,7 +360,8 @@ TEST_F(PipelineTest, DebugLogShowsNoSecrets) {
         EXPECT_FALSE(logs.HasSubstring(secret)) << secret << "\n" << logs.Dump();
     EXPECT_TRUE(logs.HasSubstring("\"Password\":\"***\""));
     EXPECT_TRUE(logs.HasSubstring("\"PlayerName\":\"pilot\""));
-    EXPECT_TRUE(logs.Has(LogLevel::Info, "OK(200) " + server->ServiceRoot() + "/ValidatePlayer : ***"));
+    EXPECT_TRUE(
+        logs.Has(LogLevel::Info, "OK(200) " + server->ServiceRoot() + "/ValidatePlayer : ***"));
     // What was sent is the record as it is.
     EXPECT_NE(server->Received()[0].Body.find("hunter2"), std::string::npos);
 }
@@ -365,8 +393,9 @@ TEST_F(PipelineTest, CreationInstallsTheRecordsFormAndClearsDebugging) {
     EXPECT_EQ(Webservice::Models::DefaultJsonSettings(), Webservice::Models::GetJsonSettings());
     EXPECT_FALSE(web->EnableDebugging);
     EXPECT_EQ(web->GuestFunctions,
-              (std::vector<std::string>{"InsertIpPlatformVersionCheck", "GetPlayerScores", "GetZorbitScores",
-                                        "GetTenZorbitScores", "InsertDidiredi", "InsertGuestLogin", "ValidatePlayer"}));
+              (std::vector<std::string>{"InsertIpPlatformVersionCheck", "GetPlayerScores",
+                                        "GetZorbitScores", "GetTenZorbitScores", "InsertDidiredi",
+                                        "InsertGuestLogin", "ValidatePlayer"}));
     EXPECT_EQ(WebserviceController::WEBSERVICELOCATION(), server->ServiceRoot());
 }
 

@@ -1,9 +1,9 @@
-#include "world/Enumerations.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <stdexcept>
+
+#include "world/Enumerations.h"
 
 using namespace Enumerations;
 
@@ -55,13 +55,12 @@ TEST(EnumerationsTest, ValuesThatTheWireDependsOn) {
         const char* name;
         int value;
     };
-    const Case kinds[] = {{"ACMERocket", 0}, {"BA330", 9},        {"CapeCanaveralAssembly", 19},
-                          {"GoldMine", 45},  {"Gold", 46},        {"CommSat", 54},
-                          {"LRO", 59},       {"SoyuzModule", 92}, {"Soyuz", 93},
+    const Case kinds[] = {{"ACMERocket", 0},     {"BA330", 9},        {"CapeCanaveralAssembly", 19},
+                          {"GoldMine", 45},      {"Gold", 46},        {"CommSat", 54},
+                          {"LRO", 59},           {"SoyuzModule", 92}, {"Soyuz", 93},
                           {"ZorbitStadium", 94}, {"WaterTower", 108}, {"Water", 109},
                           {"Zenit", 112}};
-    for (const Case& c : kinds)
-        EXPECT_EQ(int(StringToSpaceObject(c.name)), c.value) << c.name;
+    for (const Case& c : kinds) EXPECT_EQ(int(StringToSpaceObject(c.name)), c.value) << c.name;
     EXPECT_EQ(int(Event::PasswordSelect), 2);
     EXPECT_EQ(int(Event::Launch), 3);
     EXPECT_EQ(int(Requirement::Launch), 7);
@@ -91,8 +90,8 @@ TEST(EnumerationsTest, GroupsPartitionTheKindsInOrder) {
 
 TEST(EnumerationsTest, DetermineInventoryType) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ISS", "Facility"}, {"Falcon9", "RocketShip"}, {"Astronaut", "Robot"},
-        {"Gold", "Thing"},   {"falcon9", "Thing"},      {"", "Thing"},
+        {"ISS", "Facility"},     {"Falcon9", "RocketShip"},  {"Astronaut", "Robot"},
+        {"Gold", "Thing"},       {"falcon9", "Thing"},       {"", "Thing"},
         {"Zenit", "RocketShip"}, {"WaterTower", "Facility"}, {"Water", "Thing"}};
     for (auto [name, group] : cases) EXPECT_EQ(DetermineInventoryType(name), group) << name;
     EXPECT_EQ(InventoryTypeOf(SpaceObjectType::Dragon), InventoryType::Robot);
@@ -108,8 +107,9 @@ TEST(EnumerationsTest, ParsersAcceptNamesAndNumbersOnly) {
     EXPECT_EQ(Parse<Reward>("UnlockEvent"), Reward::UnlockEvent);
 
     using namespace std::string_view_literals;
-    const std::string_view bad[] = {"zenit"sv, "Zenit "sv, " Zenit"sv, ""sv, "113"sv, "-1"sv,
-                                    "+1"sv, "1.0"sv, "Zenit\0x"sv, "99999999999999999999"sv};
+    const std::string_view bad[] = {
+        "zenit"sv, "Zenit "sv, " Zenit"sv, ""sv,         "113"sv,
+        "-1"sv,    "+1"sv,     "1.0"sv,    "Zenit\0x"sv, "99999999999999999999"sv};
     for (std::string_view text : bad) {
         EXPECT_THROW(StringToSpaceObject(text), std::invalid_argument) << text;
         EXPECT_THROW(UtilityMethods::StringToSpaceObjectType(text), std::invalid_argument);
@@ -144,11 +144,16 @@ TEST(EnumerationsTest, GetValuesAndCycle) {
 
 TEST(EnumerationsTest, SceneNames) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {Scenes::LOGINSCREEN, "LoginScreen"},   {Scenes::PASSWORDSELECT, "PasswordSelect"},
-        {Scenes::ADD_SUBTRACT, "AdditionSubtraction"}, {Scenes::ARENA, "Arena"},
-        {Scenes::ROCKET_LANDING, "RocketLanding"}, {Scenes::ROCKETLANDING, "RocketLanding"},
-        {Scenes::RNDTIMEDTEST, "RnDTimedTest"}, {Scenes::LC40, "LC-40"},
-        {Scenes::LC39A, "LC-39A"},             {Scenes::SPACEDEBRIS, "SpaceDebris"}};
+        {Scenes::LOGINSCREEN, "LoginScreen"},
+        {Scenes::PASSWORDSELECT, "PasswordSelect"},
+        {Scenes::ADD_SUBTRACT, "AdditionSubtraction"},
+        {Scenes::ARENA, "Arena"},
+        {Scenes::ROCKET_LANDING, "RocketLanding"},
+        {Scenes::ROCKETLANDING, "RocketLanding"},
+        {Scenes::RNDTIMEDTEST, "RnDTimedTest"},
+        {Scenes::LC40, "LC-40"},
+        {Scenes::LC39A, "LC-39A"},
+        {Scenes::SPACEDEBRIS, "SpaceDebris"}};
     for (auto [constant, value] : cases) EXPECT_EQ(constant, value);
     std::string s = Scenes::LOGINSCREEN;  // usable where a string is wanted
     EXPECT_EQ(s, "LoginScreen");

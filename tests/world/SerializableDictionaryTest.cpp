@@ -8,10 +8,10 @@
 #include "engine/net/Xml.h"
 #include "world/SerializableDictionary.h"
 
-using Enumerations::Action;
 using engine::XmlError;
 using engine::XmlReader;
 using engine::XmlWriter;
+using Enumerations::Action;
 
 namespace {
 
@@ -36,13 +36,17 @@ TEST(SerializableDictionary, WritesItemsWithKeyAndValueElements) {
     Actions one;
     one.Add(Action::Build, 10);
     EXPECT_EQ(WriteAs(one, "Actions"),
-              "<Actions><item><key><Action>Build</Action></key><value><double>10</double></value></item></Actions>");
+              "<Actions><item><key><Action>Build</Action></key><value><double>10</double></value></"
+              "item></Actions>");
 
     Actions two;
     two.Add(Action::Build, 10);
     two.Add(Action::Voyage, 2.5);
     auto xml = WriteAs(two, "dictionary");
-    EXPECT_NE(xml.find("<item><key><Action>Voyage</Action></key><value><double>2.5</double></value></item>"), std::string::npos);
+    EXPECT_NE(
+        xml.find(
+            "<item><key><Action>Voyage</Action></key><value><double>2.5</double></value></item>"),
+        std::string::npos);
     EXPECT_EQ(ReadFrom(xml), two);
 
     // As a document root the element is "dictionary".
@@ -68,13 +72,17 @@ TEST(SerializableDictionary, EmptyDictionaries) {
 }
 
 TEST(SerializableDictionary, DoublesInXmlSchemaForm) {
-    const double values[] = {10, 1.5, -0.25, 1e15, 1.25e-7, 123456789.125, INFINITY, -INFINITY, 0.1 + 0.2};
-    const char* texts[] = {"10", "1.5", "-0.25", "1E+15", "1.25E-07", "123456789.125", "INF", "-INF", "0.30000000000000004"};
+    const double values[] = {10,       1.5,       -0.25,    1e15, 1.25e-7, 123456789.125,
+                             INFINITY, -INFINITY, 0.1 + 0.2};
+    const char* texts[] = {"10",    "1.5",      "-0.25",
+                           "1E+15", "1.25E-07", "123456789.125",
+                           "INF",   "-INF",     "0.30000000000000004"};
     for (std::size_t i = 0; i < std::size(values); ++i) {
         Actions d;
         d.Add(Action::Task, values[i]);
         auto xml = WriteAs(d, "Actions");
-        EXPECT_NE(xml.find(std::string("<double>") + texts[i] + "</double>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find(std::string("<double>") + texts[i] + "</double>"), std::string::npos)
+            << xml;
         EXPECT_EQ(ReadFrom(xml).at(Action::Task), values[i]);
     }
     Actions nan;
@@ -100,7 +108,8 @@ TEST(SerializableDictionary, ReadingAddsAndRefusesRepeatedKeys) {
         "<Actions>\n"
         "  <item><key><Action>Build</Action></key><value><double>10</double></value></item>\n"
         "  <!-- a comment between entries -->\n"
-        "  <item>\n    <key><Action>Voyage</Action></key>\n    <value><double>2.5</double></value>\n  </item>\n"
+        "  <item>\n    <key><Action>Voyage</Action></key>\n    "
+        "<value><double>2.5</double></value>\n  </item>\n"
         "</Actions>";
     Actions d;
     d.Add(Action::Idle, 0);
@@ -126,7 +135,8 @@ TEST(SerializableDictionary, ReadingAddsAndRefusesRepeatedKeys) {
 }
 
 TEST(SerializableDictionary, XmlThatBreaksTheFormFailsAtThatPoint) {
-    const std::string first = "<item><key><Action>Build</Action></key><value><double>10</double></value></item>";
+    const std::string first =
+        "<item><key><Action>Build</Action></key><value><double>10</double></value></item>";
     struct Case {
         const char* what;
         std::string xml;
@@ -134,16 +144,30 @@ TEST(SerializableDictionary, XmlThatBreaksTheFormFailsAtThatPoint) {
     const Case cases[] = {
         {"another element instead of item", "<a>" + first + "<entry/></a>"},
         {"value before key", "<a>" + first + "<item><value><double>1</double></value></item></a>"},
-        {"key element named wrongly", "<a>" + first + "<item><key><Enum>Idle</Enum></key></item></a>"},
-        {"action that is no member", "<a>" + first + "<item><key><Action>Launch</Action></key><value><double>1</double></value></item></a>"},
-        {"action as a number", "<a>" + first + "<item><key><Action>1</Action></key><value><double>1</double></value></item></a>"},
-        {"value that is no double", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>ten</double></value></item></a>"},
-        {"value with two signs", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>+-1</double></value></item></a>"},
+        {"key element named wrongly",
+         "<a>" + first + "<item><key><Enum>Idle</Enum></key></item></a>"},
+        {"action that is no member", "<a>" + first +
+                                         "<item><key><Action>Launch</Action></"
+                                         "key><value><double>1</double></value></item></a>"},
+        {"action as a number",
+         "<a>" + first +
+             "<item><key><Action>1</Action></key><value><double>1</double></value></item></a>"},
+        {"value that is no double", "<a>" + first +
+                                        "<item><key><Action>Idle</Action></key><value><double>ten</"
+                                        "double></value></item></a>"},
+        {"value with two signs", "<a>" + first +
+                                     "<item><key><Action>Idle</Action></key><value><double>+-1</"
+                                     "double></value></item></a>"},
         {"missing value", "<a>" + first + "<item><key><Action>Idle</Action></key></item></a>"},
-        {"missing end of item", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>1</double></value></a>"},
-        {"document ends early", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>1</dou"},
+        {"missing end of item",
+         "<a>" + first +
+             "<item><key><Action>Idle</Action></key><value><double>1</double></value></a>"},
+        {"document ends early",
+         "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>1</dou"},
         {"text where an item belongs", "<a>" + first + "stray text</a>"},
-        {"element inside a value", "<a>" + first + "<item><key><Action>Idle</Action></key><value><double>1<b/></double></value></item></a>"},
+        {"element inside a value", "<a>" + first +
+                                       "<item><key><Action>Idle</Action></key><value><double>1<b/"
+                                       "></double></value></item></a>"},
     };
     for (auto& c : cases) {
         Actions d;
@@ -180,17 +204,21 @@ TEST(SerializableDictionary, StringEntriesAndHostileDocuments) {
 
     // An external entity is never fetched: the reference is an error, not the file's text.
     SerializableDictionary<std::string, std::string> x;
-    EXPECT_THROW(x.ReadXmlDocument("<?xml version=\"1.0\"?><!DOCTYPE dictionary [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
-                                   "<dictionary><item><key><string>&e;</string></key><value><string>v</string></value>"
-                                   "</item></dictionary>"),
-                 XmlError);
+    EXPECT_THROW(
+        x.ReadXmlDocument(
+            "<?xml version=\"1.0\"?><!DOCTYPE dictionary [<!ENTITY e SYSTEM "
+            "\"file:///etc/hostname\">]>"
+            "<dictionary><item><key><string>&e;</string></key><value><string>v</string></value>"
+            "</item></dictionary>"),
+        XmlError);
     EXPECT_TRUE(x.empty());
     EXPECT_THROW(x.ReadXmlDocument("not xml at all"), XmlError);
     EXPECT_THROW(x.ReadXmlDocument("<other/>"), XmlError);
 }
 
 TEST(XmlReader, CursorOperations) {
-    XmlReader r("<?xml version=\"1.0\"?>\n<!-- c --><root a=\"1\">\n <x>t<![CDATA[<u>]]></x><y/>\n</root>");
+    XmlReader r(
+        "<?xml version=\"1.0\"?>\n<!-- c --><root a=\"1\">\n <x>t<![CDATA[<u>]]></x><y/>\n</root>");
     EXPECT_TRUE(r.IsStartElement("root"));
     EXPECT_EQ(r.GetAttribute("a"), "1");
     EXPECT_EQ(r.GetAttribute("b"), std::nullopt);

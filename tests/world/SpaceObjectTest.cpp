@@ -30,7 +30,8 @@ bool IsObjectId(const std::string& id) {
 }
 
 SpaceObject TemplateOf(SpaceObjectType type) {
-    auto resource = UtilityMethods::TextResource::Load("JSON/" + std::string(Enumerations::NameOf(type)));
+    auto resource =
+        UtilityMethods::TextResource::Load("JSON/" + std::string(Enumerations::NameOf(type)));
     EXPECT_TRUE(resource.has_value());
     return UtilityMethods::ReadFromJSON<SpaceObject>(*resource);
 }
@@ -43,7 +44,8 @@ TEST(SpaceObject, EveryKindHasATemplateThatRoundTrips) {
         SpaceObject o(type);
         EXPECT_EQ(o.SpaceObjectType, type);
         EXPECT_EQ(o.Name, kind);
-        EXPECT_EQ(Enumerations::ToString(o.InventoryType), Enumerations::DetermineInventoryType(kind));
+        EXPECT_EQ(Enumerations::ToString(o.InventoryType),
+                  Enumerations::DetermineInventoryType(kind));
         EXPECT_TRUE(IsObjectId(o.ObjectId)) << o.ObjectId;
         ids.insert(o.ObjectId);
         // Values a player can use: sizes, a mass, a cost, an icon, a home and something to do.
@@ -79,7 +81,8 @@ TEST(SpaceObject, EveryKindHasATemplateThatRoundTrips) {
     EXPECT_EQ(ids.size(), Enumerations::Count<SpaceObjectType>());
     // The folder holds exactly one template per kind.
     std::size_t files = 0;
-    for (auto& e : std::filesystem::directory_iterator(engine::Paths::ContentDir() / "resources" / "JSON"))
+    for (auto& e :
+         std::filesystem::directory_iterator(engine::Paths::ContentDir() / "resources" / "JSON"))
         if (e.path().extension() == ".json") ++files;
     EXPECT_EQ(files, Enumerations::Count<SpaceObjectType>());
 }
@@ -120,10 +123,14 @@ TEST(SpaceObject, JsonFormAndReaders) {
     auto plain = ToJson(o, kPlain);
     EXPECT_NE(plain.find("\"SpaceObjectType\":53,"), std::string::npos) << plain;
     EXPECT_NE(plain.find("\"Coordinates\":[28.57,-80.65,1.064]"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("\"Actions\":{\"Build\":10.0,\"Voyage\":2.5}"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\"Actions\":{\"Build\":10.0,\"Voyage\":2.5}"), std::string::npos)
+        << plain;
     EXPECT_NE(plain.find("\"InventoryTime\":\"0001-01-01T00:00:00\""), std::string::npos);
     auto annotated = ToJson(o, kAnnotated);
-    EXPECT_EQ(annotated.rfind("{\"$type\":\"Vantor.SpaceObject, Vantor\",\"SpaceObjectType\":\"ISS\"", 0), 0u) << annotated;
+    EXPECT_EQ(
+        annotated.rfind("{\"$type\":\"Vantor.SpaceObject, Vantor\",\"SpaceObjectType\":\"ISS\"", 0),
+        0u)
+        << annotated;
     EXPECT_NE(annotated.find("\"Assignees\":{\"$type\":"), std::string::npos);
     EXPECT_NE(annotated.find("\"$values\":[\"Dragon\",\"Soyuz\"]"), std::string::npos);
     EXPECT_EQ(UtilityMethods::ReadFromJSON<SpaceObject>(annotated), o);
@@ -143,10 +150,11 @@ TEST(SpaceObject, JsonFormAndReaders) {
     EXPECT_EQ(r.LastAction, Action::Build);
     EXPECT_TRUE(r.Assignees.empty());
 
-    for (const char* bad : {"", "not json", "[1,2]", "null", R"({"Cost":"cheap"})", R"({"SpaceObjectType":"zenit"})",
-                            R"({"SpaceObjectType":113})", R"({"Actions":{"Launch":1}})", R"({"Coordinates":5})",
-                            R"({"IconXLength":1.5})", R"({"InOrbit":"yes"})", R"({"InventoryTime":"yesterday"})",
-                            R"({"Name":"a")"})
+    for (const char* bad :
+         {"", "not json", "[1,2]", "null", R"({"Cost":"cheap"})", R"({"SpaceObjectType":"zenit"})",
+          R"({"SpaceObjectType":113})", R"({"Actions":{"Launch":1}})", R"({"Coordinates":5})",
+          R"({"IconXLength":1.5})", R"({"InOrbit":"yes"})", R"({"InventoryTime":"yesterday"})",
+          R"({"Name":"a")"})
         EXPECT_THROW(UtilityMethods::JsonToSpaceObject(bad), JsonReadError) << bad;
 }
 

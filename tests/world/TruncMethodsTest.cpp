@@ -120,8 +120,10 @@ struct CommaDecimal : std::numpunct<char> {
 TEST(TruncMethods, TableOfCases) {
     for (auto& c : Cases()) EXPECT_EQ(c.run(), c.expected) << c.operation;
     // The same texts whatever the process-wide locale says.
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
-    for (auto& c : Cases()) EXPECT_EQ(c.run(), c.expected) << c.operation << " (comma-decimal locale)";
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    for (auto& c : Cases())
+        EXPECT_EQ(c.run(), c.expected) << c.operation << " (comma-decimal locale)";
     std::locale::global(previous);
 }
 

@@ -23,38 +23,43 @@ TEST(UtilityMethods, IsEmail) {
         {"a-b@example.org", true},
         {"j\u00FCrgen@m\u00FCnchen.de", true},  // letters in the Unicode sense
         {"\u0438\u0432\u0430\u043D@\u043F\u043E\u0447\u0442\u0430.\u0440\u0444", true},
-        {"user@localhost", false},        // a single label after the at sign
-        {"user@my-host.com", false},      // hyphen in the domain
+        {"user@localhost", false},    // a single label after the at sign
+        {"user@my-host.com", false},  // hyphen in the domain
         {"us er@example.com", false},
         {" user@example.com", false},
         {"user@example.com ", false},
-        {"user@example.com\n", false},    // "$" must not stop before a final line feed
+        {"user@example.com\n", false},  // "$" must not stop before a final line feed
         {"", false},
         {"@example.com", false},
         {"user@.com", false},
         {"user@example.", false},
         {"user@@example.com", false},
-        {std::string("user\xC3@example.com"), false},   // truncated UTF-8 sequence
-        {std::string("\xFF\xFE@\x80.com"), false},      // not UTF-8 at all
+        {std::string("user\xC3@example.com"), false},  // truncated UTF-8 sequence
+        {std::string("\xFF\xFE@\x80.com"), false},     // not UTF-8 at all
         {std::string("user\0x@example.com", 18), false},
     };
     for (auto& c : cases) EXPECT_EQ(UtilityMethods::IsEmail(c.text), c.expected) << c.text;
     // Long texts stay fast and false where they should be.
-    EXPECT_FALSE(UtilityMethods::IsEmail(std::string(20000, 'a') + "@" + std::string(20000, 'b') + "!"));
-    EXPECT_TRUE(UtilityMethods::IsEmail(std::string(5000, 'a') + "@" + std::string(5000, 'b') + ".c"));
+    EXPECT_FALSE(
+        UtilityMethods::IsEmail(std::string(20000, 'a') + "@" + std::string(20000, 'b') + "!"));
+    EXPECT_TRUE(
+        UtilityMethods::IsEmail(std::string(5000, 'a') + "@" + std::string(5000, 'b') + ".c"));
 }
 
 TEST(UtilityMethods, RandomStrings) {
     using UtilityMethods::GenerateRandomString;
     ASSERT_EQ(UtilityMethods::BASICALPHANUM.size(), 36u);
-    EXPECT_EQ(std::string(UtilityMethods::BASICALPHANUM.begin(), UtilityMethods::BASICALPHANUM.end()),
-              "abcdefghijklmnopqrstuvwxyz1234567890");
-    EXPECT_EQ(std::string(UtilityMethods::BASICNUM.begin(), UtilityMethods::BASICNUM.end()), "0123456789");
+    EXPECT_EQ(
+        std::string(UtilityMethods::BASICALPHANUM.begin(), UtilityMethods::BASICALPHANUM.end()),
+        "abcdefghijklmnopqrstuvwxyz1234567890");
+    EXPECT_EQ(std::string(UtilityMethods::BASICNUM.begin(), UtilityMethods::BASICNUM.end()),
+              "0123456789");
     EXPECT_EQ(GenerateRandomString(0, UtilityMethods::BASICNUM), "");
     EXPECT_EQ(GenerateRandomString(0, {}), "");
     auto digits = GenerateRandomString(6, UtilityMethods::BASICNUM);
     ASSERT_EQ(digits.size(), 6u);
-    EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    EXPECT_TRUE(
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }));
     EXPECT_THROW(GenerateRandomString(3, {}), std::out_of_range);
     // Every character of the set turns up.
     auto many = GenerateRandomString(2000, UtilityMethods::BASICALPHANUM);
@@ -75,7 +80,7 @@ TEST(UtilityMethods, RandomizeStringArray) {
         seen.insert(out);
     }
     EXPECT_EQ(input, (std::vector<std::string>{"a", "b", "c"}));  // left as it was
-    EXPECT_EQ(seen.size(), 6u);                                  // every order turns up
+    EXPECT_EQ(seen.size(), 6u);                                   // every order turns up
     std::vector<std::string> big;
     for (int i = 0; i < 5000; ++i) big.push_back(std::to_string(i));
     auto shuffled = RandomizeStringArray(big);
@@ -108,7 +113,7 @@ TEST(UtilityMethods, CoordinatesToPositions) {
         {45, 30, 2, {-0.70711f, 1.41421f, 1.22474f}},
         {-30, -120, 1, {0.75f, -0.5f, -0.43301f}},
         {10, 370, 1, {-0.17101f, 0.17365f, 0.96985f}},  // longitudes wrap
-        {0, -451, 2, {0, 0, 0}},                      // below -450: on the y axis
+        {0, -451, 2, {0, 0, 0}},                        // below -450: on the y axis
         {30, -500, 2, {0, 1, 0}},
     };
     for (auto& c : cases) {
@@ -129,8 +134,8 @@ TEST(UtilityMethods, PositionsToCoordinates) {
     struct Case {
         float lat, lon, expectedLon;
     };
-    for (auto [lat, lon, back] : {Case{0, 150, -210}, Case{0, -170, -170}, Case{20, 45, 45}, Case{-60, 90, 90},
-                                  Case{10, 89, 89}, Case{10, 91, -269}}) {
+    for (auto [lat, lon, back] : {Case{0, 150, -210}, Case{0, -170, -170}, Case{20, 45, 45},
+                                  Case{-60, 90, 90}, Case{10, 89, 89}, Case{10, 91, -269}}) {
         SCOPED_TRACE(testing::Message() << lat << ", " << lon);
         auto p = UtilityMethods::CoordToPosition(lat, lon, 3.5f);
         auto r = PositionToCoordinates(p);
@@ -158,7 +163,8 @@ TEST(UtilityMethods, VectorsAndFixedAnswers) {
 TEST(UtilityMethods, CreateDisc) {
     using UtilityMethods::CreateDisc;
     EXPECT_TRUE(CreateDisc({}, Quaternion::Identity(), {1, 1}, {1, 1}, 0, 0).empty());
-    EXPECT_THROW(CreateDisc({}, Quaternion::Identity(), {1, 1}, {1, 1}, 0, -1), std::invalid_argument);
+    EXPECT_THROW(CreateDisc({}, Quaternion::Identity(), {1, 1}, {1, 1}, 0, -1),
+                 std::invalid_argument);
     // Local points (0,0,1), (1,0,0), (0,0,-1), (-1,0,0), each turned 90 degrees about up.
     auto p = CreateDisc({}, Quaternion::Identity(), {1, 1}, {1, 1}, 0, 4);
     ASSERT_EQ(p.size(), 4u);
@@ -190,16 +196,19 @@ TEST_F(Hierarchy, WalksLayersAndNames) {
     std::vector<SceneObject*> order;
     for (auto* o : UtilityMethods::GetDescendants(root)) order.push_back(o);
     EXPECT_EQ(order, (std::vector<SceneObject*>{a, b, c, a1, b1, a1x}));
-    EXPECT_EQ(UtilityMethods::GetDescendants(a1x).begin(), UtilityMethods::GetDescendants(a1x).end());
+    EXPECT_EQ(UtilityMethods::GetDescendants(a1x).begin(),
+              UtilityMethods::GetDescendants(a1x).end());
 
     EXPECT_EQ(UtilityMethods::SearchChildRecursive(root, "Root"), root);
     EXPECT_EQ(UtilityMethods::SearchChildRecursive(root, "B1"), b1);  // breadth first
     EXPECT_EQ(UtilityMethods::SearchChildRecursive(root, "b1"), nullptr);
     EXPECT_EQ(UtilityMethods::SearchChildRecursive(root, "Nowhere"), nullptr);
 
-    EXPECT_EQ(UtilityMethods::GetTranformListByName(root, ""), (std::vector<SceneObject*>{a, b, c}));
+    EXPECT_EQ(UtilityMethods::GetTranformListByName(root, ""),
+              (std::vector<SceneObject*>{a, b, c}));
     EXPECT_EQ(UtilityMethods::GetTranformListByName(root, "Panel"), (std::vector<SceneObject*>{a}));
-    EXPECT_EQ(UtilityMethods::GetTranformListByName(root, "anel"), (std::vector<SceneObject*>{a, c}));
+    EXPECT_EQ(UtilityMethods::GetTranformListByName(root, "anel"),
+              (std::vector<SceneObject*>{a, c}));
 
     UtilityMethods::SetLayerRecursively(a, 7);
     EXPECT_EQ(a->Layer(), 7);

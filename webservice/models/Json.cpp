@@ -49,14 +49,20 @@ void WriteNullableString(JsonWriter& w, const std::optional<std::string>& s) {
 }
 }  // namespace
 
-JsonSettings GetJsonSettings() { return kAnnotated; }
+JsonSettings GetJsonSettings() {
+    return kAnnotated;
+}
 
 const JsonSettings& DefaultJsonSettings() {
     return g_DefaultsInstalled.load(std::memory_order_acquire) ? kAnnotated : kPlain;
 }
 
-void InstallDefaultJsonSettings() { g_DefaultsInstalled.store(true, std::memory_order_release); }
-void ResetDefaultJsonSettings() { g_DefaultsInstalled.store(false, std::memory_order_release); }
+void InstallDefaultJsonSettings() {
+    g_DefaultsInstalled.store(true, std::memory_order_release);
+}
+void ResetDefaultJsonSettings() {
+    g_DefaultsInstalled.store(false, std::memory_order_release);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -143,12 +149,24 @@ std::string ToJson(const ZorbitPointModel& m, const JsonSettings& settings) {
     return out;
 }
 
-std::string ToJson(const Vantor::PlayerModel& m) { return ToJson(m, kAnnotated); }
-std::string ToJson(const SessionTokenModel& m) { return ToJson(m, kAnnotated); }
-std::string ToJson(const HighScoreModel& m) { return ToJson(m, kAnnotated); }
-std::string ToJson(const MiniGameModel& m) { return ToJson(m, kAnnotated); }
-std::string ToJson(const ZorbitPointModel& m) { return ToJson(m, kAnnotated); }
-std::string ToJson(std::nullptr_t) { return "null"; }
+std::string ToJson(const Vantor::PlayerModel& m) {
+    return ToJson(m, kAnnotated);
+}
+std::string ToJson(const SessionTokenModel& m) {
+    return ToJson(m, kAnnotated);
+}
+std::string ToJson(const HighScoreModel& m) {
+    return ToJson(m, kAnnotated);
+}
+std::string ToJson(const MiniGameModel& m) {
+    return ToJson(m, kAnnotated);
+}
+std::string ToJson(const ZorbitPointModel& m) {
+    return ToJson(m, kAnnotated);
+}
+std::string ToJson(std::nullptr_t) {
+    return "null";
+}
 
 std::string ToJsonString(std::string_view text) {
     std::string out;
@@ -166,9 +184,15 @@ std::string NumberText(element v) {
     char buf[40];
     std::to_chars_result r{};
     switch (v.type()) {
-        case element_type::INT64: r = std::to_chars(buf, buf + 32, int64_t(v)); break;
-        case element_type::UINT64: r = std::to_chars(buf, buf + 32, uint64_t(v)); break;
-        default: r = std::to_chars(buf, buf + 32, double(v)); break;
+        case element_type::INT64:
+            r = std::to_chars(buf, buf + 32, int64_t(v));
+            break;
+        case element_type::UINT64:
+            r = std::to_chars(buf, buf + 32, uint64_t(v));
+            break;
+        default:
+            r = std::to_chars(buf, buf + 32, double(v));
+            break;
     }
     return std::string(buf, std::size_t(r.ptr - buf));
 }
@@ -176,13 +200,18 @@ std::string NumberText(element v) {
 // Strings accept text, null (read as empty) and plain numbers or booleans (read as their text).
 std::optional<std::string> ReadNullableString(element v, std::string_view member) {
     switch (v.type()) {
-        case element_type::STRING: return std::string(std::string_view(v));
-        case element_type::NULL_VALUE: return std::nullopt;
+        case element_type::STRING:
+            return std::string(std::string_view(v));
+        case element_type::NULL_VALUE:
+            return std::nullopt;
         case element_type::INT64:
         case element_type::UINT64:
-        case element_type::DOUBLE: return NumberText(v);
-        case element_type::BOOL: return std::string(bool(v) ? "True" : "False");
-        default: Fail(member, "expected a string");
+        case element_type::DOUBLE:
+            return NumberText(v);
+        case element_type::BOOL:
+            return std::string(bool(v) ? "True" : "False");
+        default:
+            Fail(member, "expected a string");
     }
 }
 
@@ -192,8 +221,10 @@ std::string ReadString(element v, std::string_view member) {
 
 std::int64_t ReadInt64(element v, std::string_view member) {
     switch (v.type()) {
-        case element_type::INT64: return int64_t(v);
-        case element_type::UINT64: Fail(member, "integer out of range");
+        case element_type::INT64:
+            return int64_t(v);
+        case element_type::UINT64:
+            Fail(member, "integer out of range");
         case element_type::DOUBLE: {
             double d = double(v);
             if (std::trunc(d) != d || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
@@ -208,18 +239,21 @@ std::int64_t ReadInt64(element v, std::string_view member) {
                 Fail(member, "expected an integer");
             return n;
         }
-        default: Fail(member, "expected an integer");
+        default:
+            Fail(member, "expected an integer");
     }
 }
 
 std::int32_t ReadInt32(element v, std::string_view member) {
     std::int64_t n = ReadInt64(v, member);
-    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+    if (n < std::numeric_limits<std::int32_t>::min() ||
+        n > std::numeric_limits<std::int32_t>::max())
         Fail(member, "integer out of range");
     return std::int32_t(n);
 }
 
-// Any number that fits 32 bits, named or not: the writer gives a value without a name as its number.
+// Any number that fits 32 bits, named or not: the writer gives a value without a name as its
+// number.
 template <class E>
 E ReadEnum(element v, std::string_view member) {
     return ReadEnumWith<E>(v, member, [](element n, std::string_view m) {

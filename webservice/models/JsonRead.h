@@ -135,7 +135,7 @@ T ReadRecord(std::string_view text, const Field<T> (&fields)[N]) {
 }  // namespace Webservice::Models::detail
 
 // A table row that reads member `name` of record type T with reader(element, member name).
-#define VANTOR_JSON_FIELD(T, name, reader)                                                         \
-    ::Webservice::Models::detail::Field<T> {                                                       \
-        #name, [](T& m, ::simdjson::dom::element v) { m.name = reader(v, #name); }                \
+#define VANTOR_JSON_FIELD(T, name, reader)                                          \
+    ::Webservice::Models::detail::Field<T> {                                        \
+#name, [](T & m, ::simdjson::dom::element v) { m.name = reader(v, #name); } \
     }

@@ -76,14 +76,29 @@ inline void Copy(char* dst, const char* src, std::size_t n) {
 std::size_t Escape(unsigned char c, char* out) {
     char short_ = 0;
     switch (c) {
-        case '"': short_ = '"'; break;
-        case '\\': short_ = '\\'; break;
-        case '\b': short_ = 'b'; break;
-        case '\f': short_ = 'f'; break;
-        case '\n': short_ = 'n'; break;
-        case '\r': short_ = 'r'; break;
-        case '\t': short_ = 't'; break;
-        default: break;
+        case '"':
+            short_ = '"';
+            break;
+        case '\\':
+            short_ = '\\';
+            break;
+        case '\b':
+            short_ = 'b';
+            break;
+        case '\f':
+            short_ = 'f';
+            break;
+        case '\n':
+            short_ = 'n';
+            break;
+        case '\r':
+            short_ = 'r';
+            break;
+        case '\t':
+            short_ = 't';
+            break;
+        default:
+            break;
     }
     out[0] = '\\';
     if (short_) {
@@ -192,14 +207,18 @@ void JsonWriter::EndList() {
     _NeedComma = true;
 }
 
-void JsonWriter::BeginArray() { PutToken("["); }
+void JsonWriter::BeginArray() {
+    PutToken("[");
+}
 
 void JsonWriter::EndArray() {
     _Out.push_back(']');
     _NeedComma = true;
 }
 
-void JsonWriter::Key(std::string_view name) { PutQuoted(name, ":"); }
+void JsonWriter::Key(std::string_view name) {
+    PutQuoted(name, ":");
+}
 
 void JsonWriter::String(std::string_view text) {
     PutQuoted(text, {});
@@ -231,7 +250,8 @@ void JsonWriter::Double(double value) {
     char* p = StartToken(buf);
     char* start = p;
     p = std::to_chars(p, buf + 40, value).ptr;
-    if (std::string_view(start, std::size_t(p - start)).find_first_of(".eE") == std::string_view::npos)
+    if (std::string_view(start, std::size_t(p - start)).find_first_of(".eE") ==
+        std::string_view::npos)
         *p++ = '.', *p++ = '0';
     _Out.append(buf, std::size_t(p - buf));
     _NeedComma = true;
