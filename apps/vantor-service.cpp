@@ -7,7 +7,30 @@
 #include <cstdio>
 #include <thread>
 
+#include "apps/CommandLine.h"
+#include "engine/core/Log.h"
 #include "service/WebService.h"
+
+namespace {
+
+const char* const HELP_FOOTER = R"(Environment:
+  VANTOR_LOG_LEVEL       as --log-level
+  VANTOR_LOG_QUIET=1     no log lines on standard error
+  VANTOR_DEFAULT_PASSWORD_DIGEST
+                         digest a new player's record carries until a password is chosen
+
+Files, in the --data-dir folder:
+  service.toml           settings (accepted versions, address, mail relay, limits, hashing cost)
+  vantor.db              the SQLite database (and its -wal and -shm files)
+  uploads/               uploaded files
+  ca.pem, server.pem, server-key.pem
+                         the private authority and the certificate made on first start, unless
+                         --cert and --key are given
+
+Standard output has one line, "listening on https://ADDR:PORT"; the log goes to standard error.
+Exit status: 0 stopped by a signal, 1 it could not start, 2 a usage error.)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Vantor reference web service"};
@@ -29,7 +52,11 @@ int main(int argc, char** argv) {
     app.add_flag(
         "--stop-on-stdin-eof", stdinEof,
         "Stop when standard input closes (a parent holding the other end of a pipe has gone)");
-    CLI11_PARSE(app, argc, argv);
+    apps::AddCommonOptions(app, "vantor-service");
+    app.footer(HELP_FOOTER);
+    if (auto status = apps::Parse(app, argc, argv)) return *status;
+    // Its log is read later, beside other services' logs: each line says when.
+    engine::Log::SetTimestamps(true);
 
     // Signals are taken by sigwait below, so every thread started from here on blocks them.
     sigset_t signals;
@@ -57,9 +84,8 @@ int main(int argc, char** argv) {
         std::printf("listening on https://%s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
                     chosen);
         std::fflush(stdout);
-        std::fprintf(stderr, "vantor-service: data in %s\n", config.DataDir.c_str());
-        if (!web.CaFile().empty())
-            std::fprintf(stderr, "vantor-service: clients trust %s\n", web.CaFile().c_str());
+        engine::Log::Info("data in " + config.DataDir.string());
+        if (!web.CaFile().empty()) engine::Log::Info("clients trust " + web.CaFile().string());
 
         if (stdinEof) {
             std::thread([] {
@@ -72,10 +98,10 @@ int main(int argc, char** argv) {
         // Runs until SIGINT, SIGTERM or SIGHUP.
         int sig = 0;
         sigwait(&signals, &sig);
-        std::fprintf(stderr, "vantor-service: stopping (signal %d)\n", sig);
+        engine::Log::Info("stopping (signal " + std::to_string(sig) + ")");
         web.Stop();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantor-service: %s\n", e.what());
+        engine::Log::Error(e.what());
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/CommandLine.h"
 #include "engine/core/Core.h"
 #include "engine/net/EmbeddedService.h"
 #include "engine/store/DataFolders.h"
@@ -149,15 +150,44 @@ private:
     engine::Ref<engine::Label> _Status, _Names, _Scores;
 };
 
+const char* const HELP_FOOTER = R"(Environment:
+  VANTOR_DATA_DIR        one folder for the data, the preferences and the settings (as --data-dir)
+  VANTOR_SERVICE_URL     web service address; unset and not in settings.toml: the client starts
+                         the reference service on loopback
+  VANTOR_CA_FILE         CA bundle to trust for HTTPS (default: the system's)
+  VANTOR_FTP_SERVER, VANTOR_ADDRESS_ECHO_URL, VANTOR_GEOCODING_URL, VANTOR_STORE_PAGE_URL,
+  VANTOR_DEFAULT_PASSWORD_DIGEST
+                         the other settings, over the values in settings.toml
+  VANTOR_SERVICE_EXE     the reference service to start (default: vantor-service beside vantor)
+  VANTOR_CONTENT_DIR     the game data (default: the content folder installed with vantor)
+  VANTOR_LOG_LEVEL       as --log-level
+  VANTOR_LOG_QUIET=1     no log lines on standard error
+  XDG_CONFIG_HOME, XDG_DATA_HOME, HOME
+                         where the folders below are
+
+Files:
+  $XDG_CONFIG_HOME/vantor/settings.toml     service address and the other settings (a file with
+                                            an error stops the client)
+  $XDG_CONFIG_HOME/vantor/preferences.toml  the player's choices
+  $XDG_DATA_HOME/vantor/                    player folders, installation.secret, and service/
+                                            (the embedded service's database, certificates, log)
+  Without XDG_CONFIG_HOME and XDG_DATA_HOME: ~/.config and ~/.local/share; with --data-dir or
+  VANTOR_DATA_DIR, all of them in that folder.
+
+Exit status: 0 the tour finished, 1 it did not, 2 a usage error or settings it can't run with.)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Vantor client"};
     std::string dataDir;
     double seconds = 60;
-    app.add_option("--data-dir", dataDir, "Keep the data and the preferences in this folder");
+    app.add_option("--data-dir", dataDir,
+                   "Keep the data, the preferences and the settings in this folder");
     app.add_option("--seconds", seconds, "Stop after this many seconds of real time");
-    CLI11_PARSE(app, argc, argv);
+    apps::AddCommonOptions(app, "vantor");
+    app.footer(HELP_FOOTER);
+    if (auto status = apps::Parse(app, argc, argv)) return *status;
     if (!dataDir.empty()) engine::DataFolders::SetOverride(std::filesystem::absolute(dataDir));
 
     // Ctrl-C and SIGTERM end the frame loop, so the service is stopped on the way out.

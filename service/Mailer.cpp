@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
 
 namespace service {
@@ -147,8 +148,8 @@ void Mailer::Loop() {
                     _storage.MarkMailSent(mail.Id, Now(_config));
                 else {
                     _storage.MarkMailFailed(mail.Id, error);
-                    std::fprintf(stderr, "outbox: mail %lld not sent (attempt %d): %s\n",
-                                 (long long)mail.Id, mail.Attempts + 1, error.c_str());
+                    engine::Log::Warning(fmt::format("outbox: mail {} not sent (attempt {}): {}",
+                                                     mail.Id, mail.Attempts + 1, error));
                 }
             }
         } catch (const std::exception&) {

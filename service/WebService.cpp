@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/Log.h"
 #include "engine/crypto/Certificates.h"
 #include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
@@ -87,7 +88,7 @@ struct WebService::Impl {
         if (config.RequestLog) {
             config.RequestLog(line);
         } else {
-            std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+            engine::Log::Info(line);
         }
     }
 

@@ -1,19 +1,31 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 namespace engine {
 namespace {
 
 struct LogState {
+    // Recursive: a sink may write a line or remove itself while being written to.
+    std::recursive_mutex mutex;
     std::vector<LogSink*> sinks;
-    bool console = [] {
+    std::atomic<bool> console = [] {
         const char* q = std::getenv("VANTOR_LOG_QUIET");
         return !(q && std::strcmp(q, "1") == 0);
     }();
+    std::atomic<LogLevel> threshold = [] {
+        const char* l = std::getenv("VANTOR_LOG_LEVEL");
+        return l ? Log::ParseLevel(l).value_or(LogLevel::Info) : LogLevel::Info;
+    }();
+    std::atomic<bool> timestamps = false;
 };
 
 LogState& State() {
@@ -21,7 +33,31 @@ LogState& State() {
     return s;
 }
 
-const char* LevelName(LogLevel l) {
+// 2026-01-31T12:34:56.789Z
+std::string UtcNow() {
+    auto now = std::chrono::system_clock::now();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    std::time_t seconds = std::time_t(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[40];
+    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%03dZ", int(ms % 1000));
+    return buf;
+}
+
+// Whether `text` begins with the word `level` in any case ("Error deserializing", "ERROR!").
+bool StartsWithLevelWord(std::string_view text, std::string_view level) {
+    if (text.size() < level.size()) return false;
+    for (std::size_t i = 0; i < level.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != level[i]) return false;
+    return text.size() == level.size() ||
+           !std::isalpha(static_cast<unsigned char>(text[level.size()]));
+}
+
+}  // namespace
+
+const char* Log::LevelName(LogLevel l) {
     switch (l) {
         case LogLevel::Info:
             return "info";
@@ -33,29 +69,61 @@ const char* LevelName(LogLevel l) {
     return "?";
 }
 
-}  // namespace
+std::optional<LogLevel> Log::ParseLevel(std::string_view name) {
+    for (auto l : {LogLevel::Info, LogLevel::Warning, LogLevel::Error})
+        if (name == LevelName(l)) return l;
+    return std::nullopt;
+}
+
+std::string Log::ConsoleLine(const LogEntry& entry, std::string_view timestamp) {
+    std::string out;
+    if (!timestamp.empty()) out.append(timestamp).push_back(' ');
+    if (!StartsWithLevelWord(entry.text, LevelName(entry.level)))
+        out.append("[").append(LevelName(entry.level)).append("] ");
+    out.append(entry.text);
+    return out;
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
-    if (s.console)
-        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), int(text.size()), text.data());
     LogEntry e{level, std::string(text)};
+    std::lock_guard lock(s.mutex);
+    if (s.console && level >= s.threshold) {
+        std::string line = ConsoleLine(e, s.timestamps ? UtcNow() : std::string());
+        line.push_back('\n');
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
     // Copy: a sink may remove itself while being written to.
     auto sinks = s.sinks;
     for (auto* sink : sinks) sink->Write(e);
 }
 
 void Log::AddSink(LogSink* sink) {
-    State().sinks.push_back(sink);
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.sinks.push_back(sink);
 }
 
 void Log::RemoveSink(LogSink* sink) {
-    auto& v = State().sinks;
-    v.erase(std::remove(v.begin(), v.end(), sink), v.end());
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.sinks.erase(std::remove(s.sinks.begin(), s.sinks.end(), sink), s.sinks.end());
 }
 
 void Log::SetConsole(bool on) {
     State().console = on;
+}
+
+void Log::SetThreshold(LogLevel lowest) {
+    State().threshold = lowest;
+}
+
+LogLevel Log::Threshold() {
+    return State().threshold;
+}
+
+void Log::SetTimestamps(bool on) {
+    State().timestamps = on;
 }
 
 bool LogCapture::Has(LogLevel level, std::string_view text) const {
@@ -82,7 +150,7 @@ std::vector<std::string> LogCapture::Lines(LogLevel level) const {
 
 std::string LogCapture::Dump() const {
     std::string out;
-    for (auto& e : _entries) out += fmt::format("[{}] {}\n", LevelName(e.level), e.text);
+    for (auto& e : _entries) out += Log::ConsoleLine(e) + "\n";
     return out;
 }
 

@@ -2,6 +2,7 @@
 // The engine log: information, warning and error lines; sinks let tests capture them.
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,25 @@ public:
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    // Safe from any thread; sinks are written to one line at a time.
     static void Write(LogLevel level, std::string_view text);
 
     static void AddSink(LogSink* sink);
     static void RemoveSink(LogSink* sink);
     // The console sink (stderr) is on by default; VANTOR_LOG_QUIET=1 turns it off.
     static void SetConsole(bool on);
+    // The lowest level the console shows (VANTOR_LOG_LEVEL, else info). Sinks see every line.
+    static void SetThreshold(LogLevel lowest);
+    static LogLevel Threshold();
+    // Console lines start with the UTC time to the millisecond (a long-running service's log).
+    static void SetTimestamps(bool on);
+
+    // "info", "warning" or "error", as the level is named on the console and in VANTOR_LOG_LEVEL.
+    static const char* LevelName(LogLevel level);
+    static std::optional<LogLevel> ParseLevel(std::string_view name);
+    // The console form of a line: "[level] text", the tag left out when the text already starts
+    // with the level's word ("ERROR! ..."), after a timestamp when `timestamp` is not empty.
+    static std::string ConsoleLine(const LogEntry& entry, std::string_view timestamp = {});
 };
 
 // Records every line written while it lives.

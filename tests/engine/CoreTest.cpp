@@ -188,4 +188,43 @@ TEST(LogTest, CaptureSeesLevelsAndText) {
     EXPECT_EQ(cap.Lines(LogLevel::Error), std::vector<std::string>{"three"});
 }
 
+// A text that already starts with its level's word gets no second tag in front.
+TEST(LogTest, ConsoleLinesCarryOneLevelTagAndAnOptionalTime) {
+    struct Case {
+        LogLevel level;
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {LogLevel::Error, "ERROR! Failed to get online: timeout",
+         "ERROR! Failed to get online: timeout"},
+        {LogLevel::Error, "Error deserializing Player: bad", "Error deserializing Player: bad"},
+        {LogLevel::Warning, "warning: disk low", "warning: disk low"},
+        {LogLevel::Error, "Errors ahead", "[error] Errors ahead"},
+        {LogLevel::Info, "Error counts reset", "[info] Error counts reset"},
+        {LogLevel::Warning, "", "[warning] "},
+    };
+    for (auto& c : cases) EXPECT_EQ(Log::ConsoleLine({c.level, c.text}), c.line) << c.text;
+    EXPECT_EQ(Log::ConsoleLine({LogLevel::Info, "request GetPlayer 200 0.35 ms"},
+                               "2026-01-31T12:34:56.789Z"),
+              "2026-01-31T12:34:56.789Z [info] request GetPlayer 200 0.35 ms");
+}
+
+TEST(LogTest, LevelNamesReadBackAndOthersAreRefused) {
+    for (auto l : {LogLevel::Info, LogLevel::Warning, LogLevel::Error})
+        EXPECT_EQ(Log::ParseLevel(Log::LevelName(l)), l);
+    for (auto* name : {"", "debug", "INFO", "warn", "error "})
+        EXPECT_EQ(Log::ParseLevel(name), std::nullopt) << name;
+}
+
+// The threshold is the console's; a capture still sees every line.
+TEST(LogTest, TheThresholdLeavesSinksSeeingEverything) {
+    LogLevel before = Log::Threshold();
+    Log::SetThreshold(LogLevel::Error);
+    LogCapture cap;
+    Log::Info("quiet");
+    Log::SetThreshold(before);
+    EXPECT_TRUE(cap.Has(LogLevel::Info, "quiet"));
+}
+
 }  // namespace
