@@ -189,6 +189,21 @@ int main(int argc, char** argv) {
     app.footer(HELP_FOOTER);
     if (auto status = apps::Parse(app, argc, argv)) return *status;
     if (!dataDir.empty()) engine::DataFolders::SetOverride(std::filesystem::absolute(dataDir));
+    try {
+        (void)engine::DataFolders::DataDir();
+        (void)engine::DataFolders::ConfigDir();
+    } catch (const engine::DataFolderError& e) {
+        std::fprintf(stderr, "vantor: %s\n", e.what());
+        return apps::USAGE_ERROR;
+    }
+    // A broken settings file may have lost the service address: starting the embedded service
+    // instead would talk to a service the user did not choose. The error itself is logged.
+    engine::Settings::Load();
+    if (engine::Settings::FileProblem()) {
+        std::fprintf(stderr, "vantor: not started: mend or move away %s\n",
+                     engine::Settings::File().c_str());
+        return apps::USAGE_ERROR;
+    }
 
     // Ctrl-C and SIGTERM end the frame loop, so the service is stopped on the way out.
     std::signal(SIGINT, OnStopSignal);

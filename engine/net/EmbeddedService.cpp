@@ -130,6 +130,9 @@ std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) 
 std::unique_ptr<EmbeddedService> EmbeddedService::StartIfNoServiceSet(
     const std::filesystem::path& dataDir) {
     if (!Settings::Current().ServiceBaseUrl.empty()) return nullptr;
+    // The address may be among the keys a broken file lost: no service the user didn't choose.
+    if (auto problem = Settings::FileProblem())
+        throw std::runtime_error(*problem + "; the embedded service is not started");
     Options o;
     o.DataDir = dataDir;
     auto s = Start(o);

@@ -1,6 +1,12 @@
 #include "engine/store/DataFolders.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -19,14 +25,54 @@ std::optional<std::filesystem::path> EnvRoot() {
     return std::nullopt;
 }
 
+std::function<std::optional<std::filesystem::path>()>& AccountHomeLookup() {
+    static std::function<std::optional<std::filesystem::path>()> f;
+    return f;
+}
+
+std::optional<std::filesystem::path> PasswordDatabaseHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? std::size_t(size) : 16384);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        int rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found);
+        if (rc == ERANGE && buf.size() < (1u << 20)) {
+            buf.resize(buf.size() * 2);
+            continue;
+        }
+        if (rc != 0 || !found || !found->pw_dir || !*found->pw_dir) return std::nullopt;
+        std::filesystem::path home = found->pw_dir;
+        if (!home.is_absolute()) return std::nullopt;
+        return home;
+    }
+}
+
 std::filesystem::path Xdg(const char* var, const char* fallback) {
     if (const char* v = std::getenv(var); v && *v && std::filesystem::path(v).is_absolute())
         return std::filesystem::path(v) / "vantor";
-    const char* home = std::getenv("HOME");
-    std::filesystem::path h = home && *home ? home : std::filesystem::temp_directory_path();
-    return h / fallback / "vantor";
+    return DataFolders::Home() / fallback / "vantor";
 }
 }  // namespace
+
+std::optional<std::filesystem::path> DataFolders::AccountHome() {
+    if (auto& f = AccountHomeLookup()) return f();
+    return PasswordDatabaseHome();
+}
+
+void DataFolders::SetAccountHomeLookup(
+    std::function<std::optional<std::filesystem::path>()> lookup) {
+    AccountHomeLookup() = std::move(lookup);
+}
+
+std::filesystem::path DataFolders::Home() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (auto home = AccountHome()) return *home;
+    throw DataFolderError(
+        "no home folder: HOME is not set and user id " + std::to_string(::getuid()) +
+        " has no home in the password database; set HOME, or choose the data folder with "
+        "--data-dir or VANTOR_DATA_DIR");
+}
 
 std::optional<std::filesystem::path> DataFolders::Override() {
     if (Root()) return Root();

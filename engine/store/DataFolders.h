@@ -1,10 +1,19 @@
 #pragma once
 // The app's folders, following the XDG base directories. --data-dir or VANTOR_DATA_DIR move the
-// data and the preferences together under one folder (tests, portable installs).
+// data and the preferences together under one folder (tests, portable installs). Without HOME
+// the home folder comes from the password database; with neither, the folders throw
+// DataFolderError rather than fall back to a folder other users can read.
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace engine {
+
+class DataFolderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class DataFolders {
 public:
@@ -19,6 +28,12 @@ public:
     static std::optional<std::filesystem::path> Override();
     // Creates the folder (and its parents) when missing; returns it.
     static std::filesystem::path Ensure(const std::filesystem::path& dir);
+
+    // HOME, else this user's home in the password database; throws DataFolderError without one.
+    static std::filesystem::path Home();
+    // The password database's home of this user, none without an entry; tests replace it.
+    static std::optional<std::filesystem::path> AccountHome();
+    static void SetAccountHomeLookup(std::function<std::optional<std::filesystem::path>()> lookup);
 };
 
 }  // namespace engine

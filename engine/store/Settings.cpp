@@ -27,6 +27,7 @@ std::mutex& FirstLoadMutex() {
     return m;
 }
 std::atomic<bool> g_loaded{false};
+std::optional<std::string> g_fileProblem;
 
 // Each setting: its key in settings.toml, its environment variable and its field.
 struct Field {
@@ -65,21 +66,25 @@ void Apply(SettingsValues& v, const Field& f, std::string value, const std::stri
     v.*f.member = std::move(value);
 }
 
-void FromFile(SettingsValues& v, const std::filesystem::path& file) {
+// Reads the file's settings into `v`; returns what made the whole file unusable, logged.
+std::optional<std::string> FromFile(SettingsValues& v, const std::filesystem::path& file) {
     auto r = files::ReadWhole(file);
-    if (r.status == files::ReadResult::Status::Missing) return;
-    if (r.status == files::ReadResult::Status::Failed) {
-        Log::Error(fmt::format("Settings file {} couldn't be read ({}); the defaults apply.",
-                               file.string(), r.error));
-        return;
-    }
+    if (r.status == files::ReadResult::Status::Missing) return std::nullopt;
+    std::optional<std::string> problem;
     toml::table table;
-    try {
-        table = toml::parse(r.data, file.string());
-    } catch (const toml::parse_error& e) {
-        Log::Error(fmt::format("Settings file {} has an error at line {}: {}; the defaults apply.",
-                               file.string(), e.source().begin.line, e.description()));
-        return;
+    if (r.status == files::ReadResult::Status::Failed) {
+        problem = fmt::format("Settings file {} couldn't be read: {}", file.string(), r.error);
+    } else {
+        try {
+            table = toml::parse(r.data, file.string());
+        } catch (const toml::parse_error& e) {
+            problem = fmt::format("Settings file {} has an error at line {}: {}", file.string(),
+                                  e.source().begin.line, e.description());
+        }
+    }
+    if (problem) {
+        Log::Error(*problem);
+        return problem;
     }
     for (auto&& [key, node] : table) {
         const Field* field = nullptr;
@@ -100,6 +105,7 @@ void FromFile(SettingsValues& v, const std::filesystem::path& file) {
                             file.string(), node.source().begin.line, field->key));
         }
     }
+    return std::nullopt;
 }
 
 void FromEnv(SettingsValues& v) {
@@ -138,19 +144,31 @@ const SettingsValues& Settings::Current() {
 }
 
 void Settings::Load() {
-    LoadFrom(File());
+    std::filesystem::path file;
+    try {
+        file = File();
+    } catch (const DataFolderError&) {
+        // No config folder, so no file: the service needs none, the client refuses to run.
+    }
+    LoadFrom(file);
 }
 
 void Settings::LoadFrom(const std::filesystem::path& file) {
     SettingsValues v = Defaults();
-    FromFile(v, file);
+    auto problem = file.empty() ? std::nullopt : FromFile(v, file);
     FromEnv(v);
     Values() = std::move(v);
+    g_fileProblem = std::move(problem);
     g_loaded.store(true, std::memory_order_release);
+}
+
+std::optional<std::string> Settings::FileProblem() {
+    return g_fileProblem;
 }
 
 void Settings::Set(const SettingsValues& values) {
     Values() = values;
+    g_fileProblem.reset();
     g_loaded.store(true, std::memory_order_release);
 }
 

@@ -3,9 +3,12 @@
 // overrides. The file's keys are the field names below (ServiceBaseUrl = "https://..."); the
 // variables, in field order: VANTOR_SERVICE_URL, VANTOR_CA_FILE, VANTOR_FTP_SERVER,
 // VANTOR_ADDRESS_ECHO_URL, VANTOR_GEOCODING_URL, VANTOR_STORE_PAGE_URL,
-// VANTOR_DEFAULT_PASSWORD_DIGEST. A file with a syntax error is reported
-// (file and line) and the defaults apply; a missing file is no error.
+// VANTOR_DEFAULT_PASSWORD_DIGEST. A missing file is no error. A file that can't be read or has a
+// syntax error is logged (file and line) and kept as FileProblem(): the client does not start
+// with it, since the service address it names would be lost; the values are the defaults and the
+// environment meanwhile.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -35,6 +38,9 @@ public:
     // Reads settings.toml from the config folder (or `file`) and the environment again.
     static void Load();
     static void LoadFrom(const std::filesystem::path& file);
+    // What was wrong with the settings file at the last load, as logged; none when it was read
+    // (or is missing).
+    static std::optional<std::string> FileProblem();
     // Tests and the app's flags replace values directly.
     static void Set(const SettingsValues& values);
     static SettingsValues Defaults();

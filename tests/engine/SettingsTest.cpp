@@ -102,20 +102,41 @@ TEST_F(SettingsTest, TheFileThenTheEnvironmentOverrideTheDefaults) {
     EXPECT_TRUE(logs.Lines(LogLevel::Error).empty()) << logs.Dump();
 }
 
-TEST_F(SettingsTest, ASyntaxErrorIsReportedWithFileAndLineAndTheDefaultsApply) {
+// The client refuses to start on FileProblem(); the values meanwhile are the defaults and the
+// environment, as with no file.
+TEST_F(SettingsTest, ASyntaxErrorIsKeptAsTheFilesProblemWithFileAndLine) {
     WriteSettings("ServiceBaseUrl = \"https://play.example.org\"\n\nCaFile = /no/quotes\n");
     ::setenv("VANTOR_STORE_PAGE_URL", "https://env.example.org", 1);
     Settings::Load();
+    auto problem = Settings::FileProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find(Settings::File().string()), std::string::npos) << *problem;
+    EXPECT_NE(problem->find("line 3"), std::string::npos) << *problem;
+    auto errors = logs.Lines(LogLevel::Error);
+    EXPECT_EQ(errors, std::vector<std::string>{*problem}) << logs.Dump();
     auto& s = Settings::Current();
     EXPECT_EQ(s.ServiceBaseUrl, "");
-    EXPECT_EQ(s.CaFile, "");
     EXPECT_EQ(s.StorePageUrl, "https://env.example.org");  // the environment still counts
-    auto errors = logs.Lines(LogLevel::Error);
-    ASSERT_EQ(errors.size(), 1u) << logs.Dump();
-    EXPECT_NE(errors[0].find(Settings::File().string()), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("line 3"), std::string::npos) << errors[0];
+
+    // Mended, the next load has no problem; a file that is missing has none either.
+    WriteSettings("ServiceBaseUrl = \"https://play.example.org\"\n");
+    Settings::Load();
+    EXPECT_FALSE(Settings::FileProblem());
+    std::filesystem::remove(Settings::File());
+    Settings::Load();
+    EXPECT_FALSE(Settings::FileProblem());
 }
 
+TEST_F(SettingsTest, AFileThatCantBeReadIsAProblemToo) {
+    std::filesystem::create_directory(Settings::File());
+    Settings::Load();
+    auto problem = Settings::FileProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find(Settings::File().string()), std::string::npos) << *problem;
+    EXPECT_TRUE(logs.Has(LogLevel::Error, *problem)) << logs.Dump();
+}
+
+// An unknown key or a value of the wrong kind is a warning: the rest of the file still counts.
 TEST_F(SettingsTest, BadValuesAreReportedAndLeaveTheDefault) {
     WriteSettings(
         "ServiceBaseUrl = 42\n"
