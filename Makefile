@@ -26,7 +26,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the client and the service it starts.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vantor vantor-service
 	$(BUILD)/apps/vantor $(ARGS)
 
 # The plain suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -13,9 +13,18 @@ std::optional<std::filesystem::path>& Override() {
 }  // namespace
 
 std::filesystem::path Paths::ContentDir() {
-    if (Override()) return *Override();
+    if (Override() && !Override()->empty()) return *Override();
     if (const char* env = std::getenv("VANTOR_CONTENT_DIR"); env && *env) return env;
-    return VANTOR_DEFAULT_CONTENT_DIR;
+    // Beside the program, so an installed tree can move; the build tree links the same path.
+    static const std::filesystem::path beside = [] {
+        std::error_code ec;
+        auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return std::filesystem::path();
+        auto dir = (program.parent_path() / VANTOR_CONTENT_FROM_PROGRAM).lexically_normal();
+        return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+    }();
+    if (!beside.empty()) return beside;
+    return VANTOR_INSTALLED_CONTENT_DIR;
 }
 
 void Paths::SetContentDir(const std::filesystem::path& dir) {

@@ -8,8 +8,10 @@ namespace engine {
 
 class Paths {
 public:
-    // VANTOR_CONTENT_DIR, else the content folder of the build's source tree.
+    // VANTOR_CONTENT_DIR, else share/vantor/content beside the program's bin/ folder (the build
+    // tree links it to the source tree's content/), else the installed folder.
     static std::filesystem::path ContentDir();
+    // An empty path returns to the folder above.
     static void SetContentDir(const std::filesystem::path& dir);
     // Text resource by path below content/resources, with or without its extension
     // (".json", ".txt" and ".csv" are tried); none when there is no such file.

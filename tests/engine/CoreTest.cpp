@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include "Harness.h"
+#include "engine/core/Paths.h"
 
 using namespace engine;
 using testing_support::EngineTest;
@@ -225,6 +230,20 @@ TEST(LogTest, TheThresholdLeavesSinksSeeingEverything) {
     Log::Info("quiet");
     Log::SetThreshold(before);
     EXPECT_TRUE(cap.Has(LogLevel::Info, "quiet"));
+}
+
+// No source path compiled in: an installed tree can move, and the build tree links the same path.
+TEST(PathsTest, TheContentIsFoundBesideTheProgram) {
+    std::optional<std::string> env;
+    if (const char* e = std::getenv("VANTOR_CONTENT_DIR")) env = e;
+    ::unsetenv("VANTOR_CONTENT_DIR");
+    Paths::SetContentDir({});
+    auto program = std::filesystem::read_symlink("/proc/self/exe");
+    auto dir = Paths::ContentDir();
+    EXPECT_EQ(dir, (program.parent_path() / "../share/vantor/content").lexically_normal());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "localization" / "world.csv")) << dir;
+    Paths::SetContentDir(VANTOR_DEFAULT_CONTENT_DIR);
+    if (env) ::setenv("VANTOR_CONTENT_DIR", env->c_str(), 1);
 }
 
 }  // namespace

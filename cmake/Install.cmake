@@ -1,0 +1,33 @@
+# What `cmake --install` puts under the prefix: the two programs, the game data, the client
+# libraries with their headers, and a package configuration for find_package(vantor).
+include(CMakePackageConfigHelpers)
+
+install(TARGETS vantor vantor-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantor/content
+  PATTERN "*.cpp" EXCLUDE PATTERN "*.h" EXCLUDE)
+
+# The client libraries; their headers keep the source tree's folders below include/vantor.
+set_target_properties(vantor_engine PROPERTIES EXPORT_NAME engine)
+set_target_properties(vantor_models PROPERTIES EXPORT_NAME models)
+set_target_properties(vantor_system PROPERTIES EXPORT_NAME system)
+set_target_properties(vantor_content PROPERTIES EXPORT_NAME content)
+set_target_properties(vantor_client PROPERTIES EXPORT_NAME client)
+install(TARGETS vantor_engine vantor_models vantor_system vantor_content vantor_client
+  EXPORT vantorTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantor)
+foreach(dir engine webservice storage ui scene screens world media glue content)
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir})
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantor
+      FILES_MATCHING PATTERN "*.h")
+  endif()
+endforeach()
+
+set(VANTOR_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantor)
+install(EXPORT vantorTargets NAMESPACE vantor:: DESTINATION ${VANTOR_PACKAGE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vantorConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/vantorConfig.cmake INSTALL_DESTINATION ${VANTOR_PACKAGE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/vantorConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/vantorConfig.cmake ${CMAKE_BINARY_DIR}/vantorConfigVersion.cmake
+  DESTINATION ${VANTOR_PACKAGE_DIR})
