@@ -161,8 +161,10 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     s.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
     s.set_tcp_nodelay(true);
     s.set_keep_alive_max_count(100000);
-    // Short: on stop, a worker notices only when its idle connection times out.
-    s.set_keep_alive_timeout(1);
+    // Longer than the client keeps an idle connection for reuse (1 s), so what it picks from its
+    // pool is still open here; short, because on stop a worker notices only when its idle
+    // connection times out.
+    s.set_keep_alive_timeout(2);
     s.set_read_timeout(10);
     s.set_write_timeout(10);
     s.set_payload_max_length(Api::MAX_UPLOAD_BODY);

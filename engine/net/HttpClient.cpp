@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -21,7 +22,8 @@ struct Transfer {
     std::string requestBody;  // libcurl reads it in place while sending
     std::string answer;
     char errorText[CURL_ERROR_SIZE] = {};
-    std::string caFile;  // the trust the handle was set up with, kept with it in the pool
+    std::string caFile;   // the trust the handle was set up with, kept with it in the pool
+    bool resent = false;  // already sent again on a fresh connection
     Completion<HttpResult> completion;
 
     ~Transfer() {
@@ -84,6 +86,8 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
     }
     void EnsureHook();
     void Poll();
+    static bool MaySendAgain(const Transfer& t, CURLcode result, long connectionsOpened);
+    void SendAgainOnFreshConnection(Transfer& t);
 };
 
 // Lives inside the engine's hook; when the engine is destroyed, the routines that waited on our
@@ -109,6 +113,28 @@ void ClientCore::EnsureHook() {
     hook = guard;
 }
 
+// A reused connection that ended before any byte of the answer: the server closed it as idle
+// just as the request went out, so the request goes once more, on a new connection. libcurl
+// retries such a request itself, but on the next pooled connection, which the server has usually
+// closed at the same moment; after five of them it gives up. A new connection that ends
+// unanswered is a real failure: the request may have been carried out.
+bool ClientCore::MaySendAgain(const Transfer& t, CURLcode result, long connectionsOpened) {
+    if (t.resent || connectionsOpened != 0) return false;
+    if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING)
+        return false;
+    long headerBytes = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_HEADER_SIZE, &headerBytes);
+    return headerBytes == 0 && t.answer.empty();
+}
+
+void ClientCore::SendAgainOnFreshConnection(Transfer& t) {
+    curl_multi_remove_handle(multi, t.easy);
+    t.resent = true;
+    t.errorText[0] = '\0';
+    curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_multi_add_handle(multi, t.easy);
+}
+
 void ClientCore::Poll() {
     if (transfers.empty()) return;
     int running = 0;
@@ -123,6 +149,13 @@ void ClientCore::Poll() {
         Transfer* t = nullptr;
         curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
         if (!t) continue;
+        long opened = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
+        connections += std::uint64_t(opened);
+        if (MaySendAgain(*t, m->data.result, opened)) {
+            SendAgainOnFreshConnection(*t);
+            continue;
+        }
         HttpResult r;
         if (m->data.result != CURLE_OK) {
             r.NetworkFailed = true;
@@ -133,9 +166,6 @@ void ClientCore::Poll() {
             r.Status = status;
             r.Body = std::move(t->answer);
         }
-        long opened = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
-        connections += std::uint64_t(opened);
         finished.emplace_back(t->completion, std::move(r));
         Remove(t->id);
     }
@@ -242,6 +272,9 @@ HttpCall HttpClient::Send(HttpRequest request) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, lim.ConnectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lim.LowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lim.LowSpeedSeconds);
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 0L);
+    // libcurl counts idle time in whole seconds and reuses while fewer than maxage + 1 have passed.
+    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, std::max(0L, lim.ReuseIdleSeconds - 1));
 
     for (auto& [name, value] : request.Headers) {
         std::string line = value.empty() ? name + ";" : name + ": " + value;

@@ -6,7 +6,8 @@
 //   in the frame loop
 //
 // Peers are always verified (CA file from the settings, else the system store); connections are
-// kept alive and reused; the usual proxy environment variables apply.
+// kept alive and reused (a request the server dropped unanswered on a reused connection is sent
+// once more on a new one); the usual proxy environment variables apply.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,10 @@ struct HttpLimits {
     long ConnectTimeoutMs = 10000;
     long LowSpeedBytesPerSecond = 1;  // slower than this ...
     long LowSpeedSeconds = 30;        // ... for this long ends the request
+    // A pooled connection idle this long is not used again: servers close idle connections, and
+    // one closed just as a request goes out costs a second try. Below what the reference service
+    // keeps.
+    long ReuseIdleSeconds = 1;
 };
 
 namespace detail {

@@ -1,14 +1,25 @@
 // The HTTP client against a real loopback HTTPS server: answers, verification, limits, reuse
 // and abandoned requests.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 #include <thread>
 
 #include "Harness.h"
 #include "TestServer.h"
 #include "engine/core/Core.h"
 #include "engine/net/HttpClient.h"
+#include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 
 using namespace engine;
@@ -31,6 +42,140 @@ private:
         resumed = true;
         result = std::move(r);
     }
+};
+
+// A loopback HTTPS server that closes a connection, without a word, on the request given by
+// DropFrom (1 = the first on each connection, 2 = the second): a server whose idle timeout ends a
+// kept-alive connection just as the client sends on it, or one that drops every request. Each
+// first answer waits until HoldFirstAnswers connections are open, so that many are pooled.
+class DroppingServer {
+public:
+    DroppingServer(int dropFrom, int holdFirstAnswers = 1)
+        : _dropFrom(dropFrom), _hold(holdFirstAnswers) {
+        // An answer written to a client that has gone must not end the test process.
+        std::signal(SIGPIPE, SIG_IGN);
+        auto certs = crypto::MakeLocalCertificates();
+        engine::files::WriteFileAtomically(_dir.Path() / "authority.pem",
+                                           certs.authority.certificatePem);
+        _ctx = SSL_CTX_new(TLS_server_method());
+        BIO* b = BIO_new_mem_buf(certs.server.certificatePem.data(),
+                                 int(certs.server.certificatePem.size()));
+        X509* cert = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+        BIO_free(b);
+        b = BIO_new_mem_buf(certs.server.privateKeyPem.data(),
+                            int(certs.server.privateKeyPem.size()));
+        EVP_PKEY* key = PEM_read_bio_PrivateKey(b, nullptr, nullptr, nullptr);
+        BIO_free(b);
+        SSL_CTX_use_certificate(_ctx, cert);
+        SSL_CTX_use_PrivateKey(_ctx, key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+
+        _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(_listen, reinterpret_cast<sockaddr*>(&a), len);
+        ::listen(_listen, 64);
+        ::getsockname(_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        _port = ntohs(a.sin_port);
+        _acceptor = std::thread([this] { Accept(); });
+    }
+    ~DroppingServer() {
+        {
+            std::lock_guard lock(_m);
+            _stopping = true;
+            for (int fd : _open) ::shutdown(fd, SHUT_RDWR);
+        }
+        _cv.notify_all();
+        ::shutdown(_listen, SHUT_RDWR);
+        _acceptor.join();
+        for (auto& t : _connections) t.join();
+        ::close(_listen);
+        SSL_CTX_free(_ctx);
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(_port) + "/x"; }
+    void Trust() const {
+        auto v = Settings::Current();
+        v.CaFile = (_dir.Path() / "authority.pem").string();
+        Settings::Set(v);
+    }
+    int Requests() const { return _requests; }
+    int Connections() const { return _accepted; }
+
+private:
+    void Accept() {
+        while (true) {
+            int fd = ::accept4(_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            std::lock_guard lock(_m);
+            if (_stopping) {
+                ::close(fd);
+                return;
+            }
+            _open.push_back(fd);
+            ++_accepted;
+            _cv.notify_all();
+            _connections.emplace_back([this, fd] { Serve(fd); });
+        }
+    }
+    // One request's bytes (headers and the Content-Length body), or false when the peer left.
+    static bool ReadRequest(SSL* ssl) {
+        std::string in;
+        char buf[4096];
+        std::size_t end;
+        while ((end = in.find("\r\n\r\n")) == std::string::npos) {
+            int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0) return false;
+            in.append(buf, std::size_t(n));
+        }
+        std::size_t length = 0;
+        if (auto at = in.find("Content-Length: "); at != std::string::npos)
+            length = std::stoul(in.substr(at + 16));
+        while (in.size() < end + 4 + length) {
+            int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0) return false;
+            in.append(buf, std::size_t(n));
+        }
+        return true;
+    }
+    void Serve(int fd) {
+        SSL* ssl = SSL_new(_ctx);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            for (int n = 1; ReadRequest(ssl); ++n) {
+                ++_requests;
+                if (n >= _dropFrom) break;
+                {
+                    std::unique_lock lock(_m);
+                    _cv.wait_for(lock, std::chrono::seconds(20),
+                                 [&] { return _stopping || _accepted >= _hold; });
+                }
+                const char answer[] =
+                    "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok";
+                if (SSL_write(ssl, answer, int(sizeof answer - 1)) <= 0) break;
+            }
+        }
+        SSL_free(ssl);  // no close_notify: the connection just ends
+        std::lock_guard lock(_m);
+        _open.erase(std::find(_open.begin(), _open.end(), fd));
+        ::close(fd);
+    }
+
+    testing_support::TempDir _dir;
+    const int _dropFrom, _hold;
+    SSL_CTX* _ctx = nullptr;
+    int _listen = -1;
+    int _port = 0;
+    std::thread _acceptor;
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _stopping = false;
+    std::vector<int> _open;
+    std::vector<std::thread> _connections;
+    std::atomic<int> _requests{0};
+    std::atomic<int> _accepted{0};
 };
 
 class HttpClientTest : public testing_support::EngineTest {
@@ -230,6 +375,44 @@ TEST_F(HttpClientTest, ManyInFlightAllComplete) {
         },
         30));
     for (auto* f : fetchers) EXPECT_EQ(f->result->Status, 200);
+}
+
+// Every pooled connection was closed by the server just as it was reused (more of them than
+// libcurl tries on its own): the request still gets its answer, on one new connection.
+TEST_F(HttpClientTest, RequestOnConnectionsClosedUnderItIsSentAgainOnANewOne) {
+    constexpr int POOLED = 8;
+    DroppingServer server(2, POOLED);
+    server.Trust();
+    std::vector<Fetcher*> fetchers;
+    for (int i = 0; i < POOLED; ++i)
+        fetchers.push_back(SceneObject::Create("F")->AddComponent<Fetcher>());
+    for (auto* f : fetchers) f->Fetch({HttpMethod::Post, server.Url(), {}, "first"});
+    ASSERT_TRUE(RunUntilReal(
+        [&] {
+            return std::all_of(fetchers.begin(), fetchers.end(), [](auto* f) { return f->result; });
+        },
+        20));
+    for (auto* f : fetchers) ASSERT_EQ(f->result->Status, 200) << f->result->Error;
+    ASSERT_EQ(server.Connections(), POOLED);
+
+    auto opened = HttpClient::Shared().ConnectionsOpened();
+    HttpResult r = FetchNow({HttpMethod::Post, server.Url(), {}, "second"});
+    ASSERT_FALSE(r.NetworkFailed) << r.Error;
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Body, "ok");
+    EXPECT_EQ(HttpClient::Shared().ConnectionsOpened() - opened, 1u);
+}
+
+// A new connection closed without an answer may have carried the request to its end: that is
+// a network error, and the request is not sent twice.
+TEST_F(HttpClientTest, RequestDroppedOnANewConnectionIsNotSentAgain) {
+    DroppingServer server(1);
+    server.Trust();
+    HttpClient::Shared().CloseIdleConnections();
+    HttpResult r = FetchNow({HttpMethod::Post, server.Url(), {}, "once"});
+    EXPECT_TRUE(r.NetworkFailed);
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_EQ(server.Requests(), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Harness.h"
 #include "engine/net/EmbeddedService.h"
+#include "engine/net/HttpClient.h"
 #include "engine/store/Settings.h"
 #include "engine/widgets/Label.h"
 #include "scene/SceneController.h"
@@ -48,6 +49,7 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
+        // Idle kept-alive connections would hold the service's workers until their timeout.
         web.reset();
         engine::Settings::Set(_saved);
         ResetFlags();
