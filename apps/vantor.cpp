@@ -19,7 +19,7 @@
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
 #include "webservice/WebserviceController.h"
-#include "webservice/models/Json.h"
+#include "webservice/models/PlayerModel.h"
 
 namespace {
 

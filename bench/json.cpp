@@ -9,10 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/json/JsonWriter.h"
 #include "engine/store/Settings.h"
-#include "webservice/models/JsonWriter.h"
 
 using namespace Webservice::Models;
+using namespace engine;
 using Enumerations::Event;
 using Enumerations::SpaceObjectType;
 using Vantor::PlayerModel;

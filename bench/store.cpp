@@ -7,10 +7,11 @@
 #include "Harness.h"
 #include "engine/core/Guid.h"
 #include "engine/core/Log.h"
+#include "engine/json/JsonSettings.h"
 #include "engine/store/DataFolders.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
-#include "webservice/models/Json.h"
+#include "webservice/models/PlayerModel.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class Folder {
 public:
     explicit Folder(int count) {
         engine::DataFolders::SetOverride(_temp.Path());
-        Webservice::Models::InstallDefaultJsonSettings();
+        engine::InstallDefaultJsonSettings();
         IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>("Bench");
         IOController::SetPlayerPasswordLocal("pw");
         std::string index;

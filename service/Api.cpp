@@ -395,7 +395,7 @@ ApiReply Api::InsertZorbitPoint(const ApiRequest& r) {
     Webservice::Models::ZorbitPointModel point;
     try {
         point = Webservice::Models::FromJson<Webservice::Models::ZorbitPointModel>(r.Body);
-    } catch (const Webservice::Models::JsonReadError&) {
+    } catch (const engine::JsonReadError&) {
         return {400, ""};
     }
     _storage.InsertZorbitPoint(player->Id, game, point.TimeStamp.ToIsoString(), now);

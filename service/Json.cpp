@@ -2,7 +2,7 @@
 
 #include <simdjson.h>
 
-#include "webservice/models/Json.h"
+#include "engine/json/JsonWriter.h"
 
 namespace service {
 
@@ -61,7 +61,7 @@ std::optional<std::string> JsonObject::Raw(std::string_view name) const {
 }
 
 std::string JsonQuote(std::string_view text) {
-    return Webservice::Models::ToJsonString(text);
+    return engine::ToJsonString(text);
 }
 
 }  // namespace service

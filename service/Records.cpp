@@ -2,19 +2,19 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/Guid.h"
+#include "engine/json/JsonWriter.h"
 #include "webservice/models/Json.h"
-#include "webservice/models/JsonWriter.h"
 
 namespace service {
 namespace {
 
-using Webservice::Models::JsonWriter;
+using engine::JsonWriter;
 
 // One value in the records' written form.
 template <class F>
 std::string Fragment(F&& write) {
     std::string out;
-    JsonWriter w(out, Webservice::Models::GetJsonSettings());
+    JsonWriter w(out, engine::GetJsonSettings());
     write(w);
     return out;
 }
@@ -35,7 +35,7 @@ PlayerRow ReadPlayerBody(std::string_view text) {
     Vantor::PlayerModel m;
     try {
         m = Webservice::Models::FromJson<Vantor::PlayerModel>(text);
-    } catch (const Webservice::Models::JsonReadError&) {
+    } catch (const engine::JsonReadError&) {
         throw ApiError{400, "not a player record"};
     }
     PlayerRow p;

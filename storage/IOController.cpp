@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/json/JsonSettings.h"
 #include "engine/store/DataFolders.h"
 #include "storage/Hash.h"
 #include "webservice/WebserviceController.h"
@@ -62,9 +63,8 @@ void IOController::SavePlayerLocal() {
     const std::string& path = RequirePath();
     // Writing "null" over a saved record would lose it.
     if (!PlayerModel) throw StoreError("no current player to save");
-    storage::WriteTextFile(
-        path + PLAYER_FILE,
-        Webservice::Models::ToJson(*PlayerModel, Webservice::Models::DefaultJsonSettings()));
+    storage::WriteTextFile(path + PLAYER_FILE,
+                           Webservice::Models::ToJson(*PlayerModel, engine::DefaultJsonSettings()));
 }
 
 void IOController::AddHighScore(const std::string& statistic, const std::string& score) {

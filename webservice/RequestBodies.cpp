@@ -1,13 +1,13 @@
 #include "webservice/RequestBodies.h"
 
-#include "webservice/models/JsonWriter.h"
+#include "engine/json/JsonWriter.h"
 
 namespace Webservice {
 
 std::string StringMembersJson(
     std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
     std::string body;
-    Models::JsonWriter w(body);
+    engine::JsonWriter w(body);
     w.BeginObject();
     for (auto [name, value] : members) {
         w.Key(name);

@@ -6,13 +6,14 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/json/JsonSettings.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/Multiplayer.h"
 #include "engine/store/Settings.h"
 #include "scene/SceneController.h"
 #include "storage/IOController.h"
 #include "webservice/RequestText.h"
-#include "webservice/models/Json.h"
+#include "webservice/models/PlayerModel.h"
 
 using engine::Log;
 using engine::net::HttpClient;
@@ -74,7 +75,7 @@ WebserviceController::WebserviceController()
 void WebserviceController::OnCreate() {
     // From now on every JSON write or read without settings of its own uses the records' form;
     // the answer reader (Webservice::Models::FromJson) reads with the same rules.
-    Webservice::Models::InstallDefaultJsonSettings();
+    engine::InstallDefaultJsonSettings();
     EnableDebugging = false;
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 // The game's shared vocabulary: every enumeration, the scene names and the parsers from text.
 // Member names are wire data (JSON, files), so each enumeration is generated from one member list
-// and its name table comes from the same list. Header-only: the records library uses it without
-// linking the system library.
-#include <array>
-#include <charconv>
+// and its engine name table (engine/core/EnumNames.h) comes from the same list. Header-only: the
+// records library uses it without linking the system library.
 #include <cstdint>
 #include <cstdio>
-#include <optional>
-#include <stdexcept>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
+
+#include "engine/core/EnumNames.h"
 
 // clang-format off
 #define VANTOR_ENUM_EVENT(X)                                                                \
@@ -107,18 +105,15 @@
     X(MarsOdyssey) X(Nitrogen) X(Orion) X(Oxygen) X(Parachute) X(ParagonModule) X(Pioneer)   \
     X(Shenzhou) X(Silver) X(SolarPanel) X(SoyuzModule) X(Water) X(WindTurbine)
 
-namespace Enumerations {
-
-// Name table and type name of each enumeration; specialised below for every one of them.
-template <class E>
-struct EnumInfo;
 // clang-format on
 #define VANTOR_ENUM_MEMBER(name) name,
 #define VANTOR_ENUM_NAME(name) std::string_view(#name),
 #define VANTOR_DEFINE_ENUM(Type, LIST)                                           \
+    namespace Enumerations {                                                     \
     enum class Type : std::int32_t { LIST(VANTOR_ENUM_MEMBER) };                 \
+    }                                                                            \
     template <>                                                                  \
-    struct EnumInfo<Type> {                                                      \
+    struct engine::EnumInfo<Enumerations::Type> {                                \
         static constexpr std::string_view TypeName = #Type;                      \
         static constexpr std::string_view NameList[] = {LIST(VANTOR_ENUM_NAME)}; \
         static constexpr std::size_t Count = std::size(NameList);                \
@@ -147,79 +142,20 @@ VANTOR_DEFINE_ENUM(ThingType, VANTOR_ENUM_THINGTYPE)
 #undef VANTOR_ENUM_NAME
 #undef VANTOR_ENUM_MEMBER
 
-// True for the enumerations defined here.
-template <class E>
-concept GameEnum = requires {
-    EnumInfo<E>::Count;
-};
+namespace Enumerations {
 
-template <GameEnum E>
-constexpr std::size_t Count() {
-    return EnumInfo<E>::Count;
-}
-
-// The member name of a value; empty for a value without one.
-template <GameEnum E>
-constexpr std::string_view NameOf(E value) {
-    const auto i = static_cast<std::int64_t>(value);
-    if (i < 0 || i >= static_cast<std::int64_t>(EnumInfo<E>::Count)) return {};
-    return EnumInfo<E>::NameList[i];
-}
-
-// The member name, or the decimal number for a value without one (as the wire writes it).
-template <GameEnum E>
-std::string ToString(E value) {
-    std::string_view name = NameOf(value);
-    if (!name.empty()) return std::string(name);
-    return std::to_string(static_cast<std::int32_t>(value));
-}
-
-// Exact, case-sensitive member name, or a decimal member number; none otherwise.
-template <GameEnum E>
-constexpr std::optional<E> TryParse(std::string_view text) {
-    // Length and first letter rule out most members before a full compare.
-    for (std::size_t i = 0; i < EnumInfo<E>::Count; ++i) {
-        const std::string_view name = EnumInfo<E>::NameList[i];
-        if (name.size() == text.size() && name[0] == text[0] && name == text)
-            return static_cast<E>(i);
-    }
-    if (!text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == text.npos) {
-        std::uint64_t n = 0;
-        for (char c : text) n = n * 10 + std::uint64_t(c - '0');
-        if (n < EnumInfo<E>::Count) return static_cast<E>(n);
-    }
-    return std::nullopt;
-}
-
-// As TryParse, but a text that names no member is an invalid-argument error.
-template <GameEnum E>
-E Parse(std::string_view text) {
-    if (auto v = TryParse<E>(text)) return *v;
-    throw std::invalid_argument("'" + std::string(text) + "' is not a member of " +
-                                std::string(EnumInfo<E>::TypeName));
-}
-
-// Absent text (a null string) is an invalid-argument error too.
-template <GameEnum E>
-E Parse(const char* text) {
-    if (!text)
-        throw std::invalid_argument("no text given for " + std::string(EnumInfo<E>::TypeName));
-    return Parse<E>(std::string_view(text));
-}
-
-// Every member in value order.
-template <GameEnum E>
-std::vector<E> GetValues() {
-    std::vector<E> values;
-    values.reserve(EnumInfo<E>::Count);
-    for (std::size_t i = 0; i < EnumInfo<E>::Count; ++i) values.push_back(static_cast<E>(i));
-    return values;
-}
+// The engine's look-ups, under the names the game's code has always called them by.
+using engine::Count;
+using engine::GetValues;
+using engine::NameOf;
+using engine::Parse;
+using engine::ToString;
+using engine::TryParse;
 
 // Diagnostic aid: every member name to standard output, nothing between them.
-template <GameEnum E>
+template <engine::NamedEnum E>
 void CycleEnum() {
-    for (std::string_view name : EnumInfo<E>::NameList)
+    for (std::string_view name : engine::EnumInfo<E>::NameList)
         std::fwrite(name.data(), 1, name.size(), stdout);
     std::fflush(stdout);
 }
@@ -246,7 +182,7 @@ inline SpaceObjectType StringToSpaceObject(const char* spaceObject) {
 inline std::string DetermineInventoryType(std::string_view spaceObjectType) {
     auto member = [&](auto tag) {
         using E = decltype(tag);
-        for (std::string_view n : EnumInfo<E>::NameList)
+        for (std::string_view n : engine::EnumInfo<E>::NameList)
             if (n == spaceObjectType) return true;
         return false;
     };

@@ -16,22 +16,22 @@
 
 // Game enumerations in XML: an element named after the enumeration holding the member name.
 // Numbers are not accepted here, as the standard XML form of an enumeration has none.
-template <Enumerations::GameEnum E>
+template <engine::NamedEnum E>
 struct engine::XmlValue<E, void> {
-    static constexpr const char* ElementName = Enumerations::EnumInfo<E>::TypeName.data();
+    static constexpr const char* ElementName = engine::EnumInfo<E>::TypeName.data();
     static void Write(XmlWriter& w, const E& v) {
         std::string_view name = Enumerations::NameOf(v);
         if (name.empty())
-            throw XmlError("cannot write " + std::string(Enumerations::EnumInfo<E>::TypeName) +
+            throw XmlError("cannot write " + std::string(engine::EnumInfo<E>::TypeName) +
                            " value " + std::to_string(static_cast<std::int32_t>(v)) +
                            ": it has no member name");
-        w.WriteElementString(std::string(Enumerations::EnumInfo<E>::TypeName), std::string(name));
+        w.WriteElementString(std::string(engine::EnumInfo<E>::TypeName), std::string(name));
     }
     static E Read(XmlReader& r) {
-        const std::string type(Enumerations::EnumInfo<E>::TypeName);
+        const std::string type(engine::EnumInfo<E>::TypeName);
         auto text = detail::ReadValueElement(r, type.c_str());
-        for (std::size_t i = 0; i < Enumerations::EnumInfo<E>::Count; ++i)
-            if (Enumerations::EnumInfo<E>::NameList[i] == text) return static_cast<E>(i);
+        for (std::size_t i = 0; i < engine::EnumInfo<E>::Count; ++i)
+            if (engine::EnumInfo<E>::NameList[i] == text) return static_cast<E>(i);
         r.Fail("'" + text + "' is not a valid " + type + " value");
     }
 };

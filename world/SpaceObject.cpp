@@ -8,14 +8,14 @@
 
 #include "engine/core/Guid.h"
 #include "engine/core/Paths.h"
+#include "engine/json/JsonRead.h"
+#include "engine/json/JsonWriter.h"
 #include "engine/widgets/Localization.h"
-#include "webservice/models/JsonRead.h"
-#include "webservice/models/JsonWriter.h"
 #include "world/NumberText.h"
 
-using Webservice::Models::JsonReadError;
-using Webservice::Models::JsonSettings;
-using Webservice::Models::JsonWriter;
+using engine::JsonReadError;
+using engine::JsonSettings;
+using engine::JsonWriter;
 
 // ---------------------------------------------------------------------------------------------
 // Creation and descriptions
@@ -168,14 +168,14 @@ std::string ToJson(const SpaceObject& o, const JsonSettings& settings) {
 }
 
 std::string ToJson(const SpaceObject& spaceObject) {
-    return ToJson(spaceObject, Webservice::Models::DefaultJsonSettings());
+    return ToJson(spaceObject, engine::DefaultJsonSettings());
 }
 
 // ---------------------------------------------------------------------------------------------
 // JSON reading
 
 namespace {
-using namespace Webservice::Models::detail;
+using namespace engine::json;
 
 std::string ReadString(element v, std::string_view member) {
     switch (v.type()) {
@@ -238,9 +238,9 @@ E ReadEnum(element v, std::string_view member) {
     return ReadEnumWith<E>(v, member, [](element n, std::string_view m) -> std::optional<E> {
         if (n.type() != element_type::INT64) return std::nullopt;
         auto number = std::int64_t(n);
-        if (number < 0 || number >= static_cast<std::int64_t>(Enumerations::EnumInfo<E>::Count))
-            Fail(m, "no member of " + std::string(Enumerations::EnumInfo<E>::TypeName) +
-                        " has that number");
+        if (number < 0 || number >= static_cast<std::int64_t>(engine::EnumInfo<E>::Count))
+            Fail(m,
+                 "no member of " + std::string(engine::EnumInfo<E>::TypeName) + " has that number");
         return static_cast<E>(number);
     });
 }

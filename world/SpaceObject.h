@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/DateTime.h"
-#include "webservice/models/Json.h"
+#include "engine/json/JsonSettings.h"
 #include "world/Enumerations.h"
 #include "world/SerializableDictionary.h"
 
@@ -82,8 +82,7 @@ public:
 
 // The JSON form: the fields under their names in declared order; with type annotations a "$type"
 // first and the lists and the dictionary annotated too.
-std::string ToJson(const SpaceObject& spaceObject,
-                   const Webservice::Models::JsonSettings& settings);
+std::string ToJson(const SpaceObject& spaceObject, const engine::JsonSettings& settings);
 // With the process-wide default settings.
 std::string ToJson(const SpaceObject& spaceObject);
 
@@ -99,11 +98,10 @@ struct TextResource {
 
 // One record of type T from JSON text, read as the process-wide default settings read (a "$type"
 // is skipped, lists from arrays or "$values", enumerations from names or numbers).
-// Webservice::Models::JsonReadError for text that is not JSON or does not fit T.
+// engine::JsonReadError for text that is not JSON or does not fit T. Defined for the world's
+// records (SpaceObject); the web-service records read with Webservice::Models::FromJson.
 template <class T>
-T ReadFromJSON(std::string_view json) {
-    return Webservice::Models::FromJson<T>(json);
-}
+T ReadFromJSON(std::string_view json);
 template <>
 SpaceObject ReadFromJSON<SpaceObject>(std::string_view json);
 

@@ -53,7 +53,7 @@ protected:
         web.reset();
         engine::Settings::Set(_saved);
         ResetFlags();
-        Webservice::Models::ResetDefaultJsonSettings();
+        engine::ResetDefaultJsonSettings();
     }
     static void ResetFlags() {
         IOController::Online = false;

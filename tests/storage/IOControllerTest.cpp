@@ -11,7 +11,6 @@
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
 #include "webservice/models/Json.h"
-#include "webservice/models/JsonWriter.h"
 
 namespace fs = std::filesystem;
 using storage::StoreError;
@@ -44,12 +43,12 @@ class StoreTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Webservice::Models::InstallDefaultJsonSettings();
+        engine::InstallDefaultJsonSettings();
         Reset();
     }
     void TearDown() override {
         Reset();
-        Webservice::Models::ResetDefaultJsonSettings();
+        engine::ResetDefaultJsonSettings();
         EngineTest::TearDown();
     }
     static void Reset() {

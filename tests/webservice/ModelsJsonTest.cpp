@@ -4,11 +4,12 @@
 #include <regex>
 
 #include "Zone.h"
+#include "engine/json/JsonWriter.h"
 #include "engine/store/Settings.h"
 #include "webservice/models/Json.h"
-#include "webservice/models/JsonWriter.h"
 
 using namespace Webservice::Models;
+using namespace engine;
 using engine::DateTime;
 using engine::DateTimeKind;
 using Enumerations::Event;

@@ -65,7 +65,7 @@ protected:
         SceneController::PlayerIsValidated = false;
         WebserviceController::_FailedAttempts = 0;
         engine::net::Multiplayer::Reset();
-        Webservice::Models::ResetDefaultJsonSettings();
+        engine::ResetDefaultJsonSettings();
 
         server = std::make_unique<testing_support::TestServer>();
         server->UseAsService();

@@ -390,7 +390,7 @@ TEST_F(PipelineTest, InstanceFollowsTheLoadedScene) {
 }
 
 TEST_F(PipelineTest, CreationInstallsTheRecordsFormAndClearsDebugging) {
-    EXPECT_EQ(Webservice::Models::DefaultJsonSettings(), Webservice::Models::GetJsonSettings());
+    EXPECT_EQ(engine::DefaultJsonSettings(), engine::GetJsonSettings());
     EXPECT_FALSE(web->EnableDebugging);
     EXPECT_EQ(web->GuestFunctions,
               (std::vector<std::string>{"InsertIpPlatformVersionCheck", "GetPlayerScores",

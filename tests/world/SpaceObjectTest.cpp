@@ -8,16 +8,17 @@
 
 #include "Harness.h"
 #include "engine/core/Paths.h"
+#include "engine/json/JsonReadError.h"
+#include "engine/json/JsonSettings.h"
 #include "engine/widgets/Localization.h"
-#include "webservice/models/Json.h"
 #include "world/SpaceObject.h"
 
+using engine::JsonReadError;
+using engine::JsonSettings;
 using Enumerations::Action;
 using Enumerations::InventoryType;
 using Enumerations::SpaceObjectType;
 using testing_support::TempDir;
-using Webservice::Models::JsonReadError;
-using Webservice::Models::JsonSettings;
 
 namespace {
 

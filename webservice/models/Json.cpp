@@ -1,23 +1,18 @@
 #include "webservice/models/Json.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "webservice/models/JsonRead.h"
-#include "webservice/models/JsonWriter.h"
+#include "engine/json/JsonRead.h"
+#include "engine/json/JsonWriter.h"
 
 namespace Webservice::Models {
 
-// ---------------------------------------------------------------------------------------------
-// Settings
+using engine::JsonSettings;
+using engine::JsonWriter;
 
 namespace {
-std::atomic<bool> g_DefaultsInstalled{false};
-const JsonSettings kPlain{};
-const JsonSettings kAnnotated{true, true};
-
 // Type names written in "$type" (the module is added by the writer).
 constexpr std::string_view kPlayerModelType = "Vantor.PlayerModel";
 constexpr std::string_view kSessionTokenModelType = "Webservice.Models.SessionTokenModel";
@@ -48,21 +43,6 @@ void WriteNullableString(JsonWriter& w, const std::optional<std::string>& s) {
         w.Null();
 }
 }  // namespace
-
-JsonSettings GetJsonSettings() {
-    return kAnnotated;
-}
-
-const JsonSettings& DefaultJsonSettings() {
-    return g_DefaultsInstalled.load(std::memory_order_acquire) ? kAnnotated : kPlain;
-}
-
-void InstallDefaultJsonSettings() {
-    g_DefaultsInstalled.store(true, std::memory_order_release);
-}
-void ResetDefaultJsonSettings() {
-    g_DefaultsInstalled.store(false, std::memory_order_release);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -150,35 +130,29 @@ std::string ToJson(const ZorbitPointModel& m, const JsonSettings& settings) {
 }
 
 std::string ToJson(const Vantor::PlayerModel& m) {
-    return ToJson(m, kAnnotated);
+    return ToJson(m, engine::GetJsonSettings());
 }
 std::string ToJson(const SessionTokenModel& m) {
-    return ToJson(m, kAnnotated);
+    return ToJson(m, engine::GetJsonSettings());
 }
 std::string ToJson(const HighScoreModel& m) {
-    return ToJson(m, kAnnotated);
+    return ToJson(m, engine::GetJsonSettings());
 }
 std::string ToJson(const MiniGameModel& m) {
-    return ToJson(m, kAnnotated);
+    return ToJson(m, engine::GetJsonSettings());
 }
 std::string ToJson(const ZorbitPointModel& m) {
-    return ToJson(m, kAnnotated);
+    return ToJson(m, engine::GetJsonSettings());
 }
 std::string ToJson(std::nullptr_t) {
     return "null";
-}
-
-std::string ToJsonString(std::string_view text) {
-    std::string out;
-    AppendJsonString(out, text);
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
 namespace {
-using namespace detail;
+using namespace engine::json;
 
 std::string NumberText(element v) {
     char buf[40];

@@ -1,7 +1,8 @@
 #pragma once
 // The pieces every reader of our JSON forms shares: parsing into a reused parser, failures that
 // name the member, the member table, and the value forms all records read alike. For .cpp files
-// only: simdjson stays out of the public headers.
+// only: it hands simdjson's elements to the readers' templates, so a target whose .cpp includes it
+// links simdjson itself, and no other header of ours includes this one.
 #include <simdjson.h>
 
 #include <cstring>
@@ -12,10 +13,10 @@
 #include <vector>
 
 #include "engine/core/DateTime.h"
-#include "webservice/models/Json.h"
-#include "world/Enumerations.h"
+#include "engine/core/EnumNames.h"
+#include "engine/json/JsonReadError.h"
 
-namespace Webservice::Models::detail {
+namespace engine::json {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -32,17 +33,17 @@ using simdjson::dom::element_type;
 template <class E, class FromNumber>
 E ReadEnumWith(element v, std::string_view member, FromNumber fromNumber) {
     if (v.type() == element_type::STRING) {
-        if (auto e = Enumerations::TryParse<E>(std::string_view(v))) return *e;
-        Fail(member, "not a member of " + std::string(Enumerations::EnumInfo<E>::TypeName));
+        if (auto e = TryParse<E>(std::string_view(v))) return *e;
+        Fail(member, "not a member of " + std::string(EnumInfo<E>::TypeName));
     }
     if (v.type() == element_type::INT64 || v.type() == element_type::UINT64)
         if (std::optional<E> e = fromNumber(v, member)) return *e;
     Fail(member, "expected an enumeration name or number");
 }
 
-inline engine::DateTime ReadDateTime(element v, std::string_view member) {
+inline DateTime ReadDateTime(element v, std::string_view member) {
     if (v.type() == element_type::STRING)
-        if (auto d = engine::DateTime::TryParseIso(std::string_view(v))) return *d;
+        if (auto d = DateTime::TryParseIso(std::string_view(v))) return *d;
     Fail(member, "expected a date-time");
 }
 
@@ -132,10 +133,10 @@ T ReadRecord(std::string_view text, const Field<T> (&fields)[N]) {
     });
 }
 
-}  // namespace Webservice::Models::detail
+}  // namespace engine::json
 
 // A table row that reads member `name` of record type T with reader(element, member name).
 #define VANTOR_JSON_FIELD(T, name, reader)                                          \
-    ::Webservice::Models::detail::Field<T> {                                        \
+    ::engine::json::Field<T> {                                                      \
 #name, [](T & m, ::simdjson::dom::element v) { m.name = reader(v, #name); } \
     }

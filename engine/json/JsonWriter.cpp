@@ -1,11 +1,11 @@
-#include "webservice/models/JsonWriter.h"
+#include "engine/json/JsonWriter.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-namespace Webservice::Models {
+namespace engine {
 namespace {
 // Bytes that need an escape in a JSON string: control characters, quote and backslash.
 constexpr std::array<bool, 256> kNeedsEscape = [] {
@@ -119,8 +119,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
 void JsonWriter::PutToken(std::string_view token) {
     char buf[16];
     char* p = StartToken(buf);
-    if (p != buf) _Out.push_back(',');
-    _Out.append(token);
+    if (p != buf) _out.push_back(',');
+    _out.append(token);
 }
 
 void JsonWriter::PutQuoted(std::string_view text, std::string_view suffix) {
@@ -134,14 +134,14 @@ void JsonWriter::PutQuoted(std::string_view text, std::string_view suffix) {
         *p++ = '"';
         Copy(p, suffix.data(), suffix.size());
         p += suffix.size();
-        _Out.append(buf, std::size_t(p - buf));
+        _out.append(buf, std::size_t(p - buf));
         return;
     }
     // Long or escaped text: staged in pieces, six bytes at most per input byte.
     *p++ = '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (std::size_t(p - buf) > kStage - 8) {
-            _Out.append(buf, std::size_t(p - buf));
+            _out.append(buf, std::size_t(p - buf));
             p = buf;
         }
         const auto c = static_cast<unsigned char>(text[i]);
@@ -150,9 +150,9 @@ void JsonWriter::PutQuoted(std::string_view text, std::string_view suffix) {
         else
             *p++ = char(c);
     }
-    _Out.append(buf, std::size_t(p - buf));
-    _Out.push_back('"');
-    _Out.append(suffix);
+    _out.append(buf, std::size_t(p - buf));
+    _out.push_back('"');
+    _out.append(suffix);
 }
 
 std::string JsonWriter::TypeAnnotation(std::string_view qualifiedName) {
@@ -170,41 +170,41 @@ std::string JsonWriter::ListTypeName(std::string_view elementQualifiedName) {
 
 // "$type":"<name>, <module>" then `suffix`; type names are plain identifiers, nothing to escape.
 void JsonWriter::WriteTypeAnnotation(std::string_view qualifiedName, std::string_view suffix) {
-    _Out.append("\"$type\":\"");
-    _Out.append(qualifiedName);
-    _Out.append(", ");
-    _Out.append(JSON_MODULE_NAME);
-    _Out.push_back('"');
-    _Out.append(suffix);
+    _out.append("\"$type\":\"");
+    _out.append(qualifiedName);
+    _out.append(", ");
+    _out.append(JSON_MODULE_NAME);
+    _out.push_back('"');
+    _out.append(suffix);
 }
 
 void JsonWriter::BeginObject(std::string_view typeName) {
     PutToken("{");
-    if (_Settings.TypeAnnotations && !typeName.empty()) {
+    if (_settings.TypeAnnotations && !typeName.empty()) {
         WriteTypeAnnotation(typeName, {});
-        _NeedComma = true;
+        _needComma = true;
     }
 }
 
 void JsonWriter::EndObject() {
-    _Out.push_back('}');
-    _NeedComma = true;
+    _out.push_back('}');
+    _needComma = true;
 }
 
 void JsonWriter::BeginList(std::string_view typeName) {
-    if (_Settings.TypeAnnotations) {
+    if (_settings.TypeAnnotations) {
         PutToken("{");
         WriteTypeAnnotation(typeName.empty() ? std::string_view("System.Object[]") : typeName,
                             ",\"$values\":[");
     } else {
         PutToken("[");
     }
-    _NeedComma = false;
+    _needComma = false;
 }
 
 void JsonWriter::EndList() {
-    _Out.append(_Settings.TypeAnnotations ? std::string_view("]}") : std::string_view("]"));
-    _NeedComma = true;
+    _out.append(_settings.TypeAnnotations ? std::string_view("]}") : std::string_view("]"));
+    _needComma = true;
 }
 
 void JsonWriter::BeginArray() {
@@ -212,8 +212,8 @@ void JsonWriter::BeginArray() {
 }
 
 void JsonWriter::EndArray() {
-    _Out.push_back(']');
-    _NeedComma = true;
+    _out.push_back(']');
+    _needComma = true;
 }
 
 void JsonWriter::Key(std::string_view name) {
@@ -222,25 +222,25 @@ void JsonWriter::Key(std::string_view name) {
 
 void JsonWriter::String(std::string_view text) {
     PutQuoted(text, {});
-    _NeedComma = true;
+    _needComma = true;
 }
 
 void JsonWriter::Null() {
     PutToken("null");
-    _NeedComma = true;
+    _needComma = true;
 }
 
 void JsonWriter::Bool(bool value) {
     PutToken(value ? std::string_view("true") : std::string_view("false"));
-    _NeedComma = true;
+    _needComma = true;
 }
 
 void JsonWriter::Int(std::int64_t value) {
     char buf[32];
     char* p = StartToken(buf);
     p = std::to_chars(p, buf + sizeof buf, value).ptr;
-    _Out.append(buf, std::size_t(p - buf));
-    _NeedComma = true;
+    _out.append(buf, std::size_t(p - buf));
+    _needComma = true;
 }
 
 void JsonWriter::Double(double value) {
@@ -253,8 +253,8 @@ void JsonWriter::Double(double value) {
     if (std::string_view(start, std::size_t(p - start)).find_first_of(".eE") ==
         std::string_view::npos)
         *p++ = '.', *p++ = '0';
-    _Out.append(buf, std::size_t(p - buf));
-    _NeedComma = true;
+    _out.append(buf, std::size_t(p - buf));
+    _needComma = true;
 }
 
 void JsonWriter::Guid(const engine::Guid& value) {
@@ -264,8 +264,8 @@ void JsonWriter::Guid(const engine::Guid& value) {
     value.WriteTo(p);
     p += 36;
     *p++ = '"';
-    _Out.append(buf, std::size_t(p - buf));
-    _NeedComma = true;
+    _out.append(buf, std::size_t(p - buf));
+    _needComma = true;
 }
 
 void JsonWriter::DateTime(const engine::DateTime& value) {
@@ -274,13 +274,19 @@ void JsonWriter::DateTime(const engine::DateTime& value) {
     *p++ = '"';
     p += value.WriteIso(p);
     *p++ = '"';
-    _Out.append(buf, std::size_t(p - buf));
-    _NeedComma = true;
+    _out.append(buf, std::size_t(p - buf));
+    _needComma = true;
 }
 
 void JsonWriter::Raw(std::string_view json) {
     PutToken(json);
-    _NeedComma = true;
+    _needComma = true;
 }
 
-}  // namespace Webservice::Models
+std::string ToJsonString(std::string_view text) {
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
+}
+
+}  // namespace engine

@@ -1,24 +1,24 @@
 #pragma once
-// A compact JSON writer in the records' form, for the records and for other objects that travel in
-// the same form (small request bodies, world records). Appends to a string, which holds exactly the
-// text written so far after every call.
+// A compact JSON writer in the web service's form, for its records and for other objects that
+// travel in the same form (small request bodies, world records). Appends to a string, which holds
+// exactly the text written so far after every call.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/core/DateTime.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Guid.h"
-#include "webservice/models/Json.h"
-#include "world/Enumerations.h"
+#include "engine/json/JsonSettings.h"
 
-namespace Webservice::Models {
+namespace engine {
 
 class JsonWriter {
 public:
     // `sizeHint`: room to reserve at once for the expected text.
     explicit JsonWriter(std::string& out, JsonSettings settings = {}, std::size_t sizeHint = 0)
-        : _Out(out), _Settings(settings) {
-        if (sizeHint) _Out.reserve(_Out.size() + sizeHint);
+        : _out(out), _settings(settings) {
+        if (sizeHint) _out.reserve(_out.size() + sizeHint);
     }
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
@@ -26,7 +26,7 @@ public:
     // Nothing left to do: the string is complete after every call. For callers that mark the end.
     void Finish() {}
 
-    const JsonSettings& Settings() const { return _Settings; }
+    const JsonSettings& Settings() const { return _settings; }
 
     // "{", then with type annotations on and a type name given, the "$type" member first.
     // `typeName` is the namespace-qualified name; the module is added here.
@@ -50,10 +50,10 @@ public:
     void Guid(const engine::Guid& value);
     void DateTime(const engine::DateTime& value);
     // Member name (or number without one) with names on; number otherwise.
-    template <Enumerations::GameEnum E>
+    template <NamedEnum E>
     void Enum(E value) {
-        std::string_view name = Enumerations::NameOf(value);
-        if (_Settings.EnumsAsNames && !name.empty())
+        std::string_view name = NameOf(value);
+        if (_settings.EnumsAsNames && !name.empty())
             String(name);
         else
             Int(static_cast<std::int32_t>(value));
@@ -71,19 +71,21 @@ private:
     void PutQuoted(std::string_view text, std::string_view suffix);
     void PutToken(std::string_view token);
     char* StartToken(char* buf) {
-        if (_NeedComma) *buf++ = ',';
-        _NeedComma = false;
+        if (_needComma) *buf++ = ',';
+        _needComma = false;
         return buf;
     }
     void WriteTypeAnnotation(std::string_view qualifiedName, std::string_view suffix);
 
-    std::string& _Out;
-    JsonSettings _Settings;
-    bool _NeedComma = false;
+    std::string& _out;
+    JsonSettings _settings;
+    bool _needComma = false;
 };
 
 // Appends `text` as a JSON string: quotes, backslashes and control characters escaped, every other
 // byte as it is.
 void AppendJsonString(std::string& out, std::string_view text);
+// `text` as a JSON string (an answer that is one string, such as a session token or a score list).
+std::string ToJsonString(std::string_view text);
 
-}  // namespace Webservice::Models
+}  // namespace engine
