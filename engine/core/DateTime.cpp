@@ -84,16 +84,16 @@ bool Digits(std::string_view s, std::size_t& pos, int n, int& out) {
 }  // namespace
 
 DateTime::DateTime(std::int64_t ticks, DateTimeKind kind)
-    : _Ticks(std::clamp<std::int64_t>(ticks, 0, MaxTicks)), _Kind(kind) {}
+    : _ticks(std::clamp<std::int64_t>(ticks, 0, MaxTicks)), _kind(kind) {}
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second,
                    std::int64_t subSecondTicks, DateTimeKind kind)
-    : _Kind(kind) {
+    : _kind(kind) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 59 || subSecondTicks < 0 || subSecondTicks >= TicksPerSecond)
         throw std::invalid_argument("date or time out of range");
-    _Ticks = DaysFromCivil(year, month, day) * TicksPerDay +
+    _ticks = DaysFromCivil(year, month, day) * TicksPerDay +
              (std::int64_t(hour) * 3600 + minute * 60 + second) * TicksPerSecond + subSecondTicks;
 }
 
@@ -102,7 +102,7 @@ DateTime DateTime::LocalFromUnixTicks(std::int64_t unixTicks) {
     long offset = ZoneOffsetAt(seconds);
     DateTime d(unixTicks + UnixEpochTicks + std::int64_t(offset) * TicksPerSecond,
                DateTimeKind::Local);
-    d._OffsetSeconds = std::int32_t(offset);
+    d._offsetSeconds = std::int32_t(offset);
     return d;
 }
 
@@ -125,49 +125,49 @@ DateTime DateTime::FromUnixSeconds(std::int64_t seconds, DateTimeKind kind) {
 }
 
 int DateTime::Year() const {
-    return CivilFromDays(_Ticks / TicksPerDay).year;
+    return CivilFromDays(_ticks / TicksPerDay).year;
 }
 int DateTime::Month() const {
-    return CivilFromDays(_Ticks / TicksPerDay).month;
+    return CivilFromDays(_ticks / TicksPerDay).month;
 }
 int DateTime::Day() const {
-    return CivilFromDays(_Ticks / TicksPerDay).day;
+    return CivilFromDays(_ticks / TicksPerDay).day;
 }
 
 int DateTime::OffsetMinutes() const {
-    if (_Kind != DateTimeKind::Local) return 0;
-    long seconds = _OffsetSeconds != INT32_MIN ? _OffsetSeconds : ZoneOffsetForWallClock(_Ticks);
+    if (_kind != DateTimeKind::Local) return 0;
+    long seconds = _offsetSeconds != INT32_MIN ? _offsetSeconds : ZoneOffsetForWallClock(_ticks);
     return int(seconds / 60);
 }
 
 DateTime DateTime::ToUniversalTime() const {
-    if (_Kind == DateTimeKind::Utc) return *this;
-    long offset = _Kind == DateTimeKind::Local && _OffsetSeconds != INT32_MIN
-                      ? _OffsetSeconds
-                      : ZoneOffsetForWallClock(_Ticks);
-    return DateTime(_Ticks - std::int64_t(offset) * TicksPerSecond, DateTimeKind::Utc);
+    if (_kind == DateTimeKind::Utc) return *this;
+    long offset = _kind == DateTimeKind::Local && _offsetSeconds != INT32_MIN
+                      ? _offsetSeconds
+                      : ZoneOffsetForWallClock(_ticks);
+    return DateTime(_ticks - std::int64_t(offset) * TicksPerSecond, DateTimeKind::Utc);
 }
 
 DateTime DateTime::ToLocalTime() const {
-    if (_Kind == DateTimeKind::Local) return *this;
-    return LocalFromUnixTicks(_Ticks - UnixEpochTicks);
+    if (_kind == DateTimeKind::Local) return *this;
+    return LocalFromUnixTicks(_ticks - UnixEpochTicks);
 }
 
 std::int64_t DateTime::ToUnixSeconds() const {
-    std::int64_t t = ToUniversalTime()._Ticks - UnixEpochTicks;
+    std::int64_t t = ToUniversalTime()._ticks - UnixEpochTicks;
     return t / TicksPerSecond - (t % TicksPerSecond < 0);
 }
 
 DateTime DateTime::AddSeconds(double seconds) const {
     double ticks = std::round(seconds * double(TicksPerSecond));
     ticks = std::clamp(ticks, -double(MaxTicks), double(MaxTicks));
-    DateTime d(_Ticks + std::int64_t(ticks), _Kind);
+    DateTime d(_ticks + std::int64_t(ticks), _kind);
     return d;  // a local time's offset is looked up again for the new instant
 }
 
 std::size_t DateTime::WriteIso(char* out) const {
     char* p = out;
-    Civil c = CivilFromDays(_Ticks / TicksPerDay);
+    Civil c = CivilFromDays(_ticks / TicksPerDay);
     Put2(p, c.year / 100);
     Put2(p, c.year % 100);
     *p++ = '-';
@@ -192,9 +192,9 @@ std::size_t DateTime::WriteIso(char* out) const {
         while (digits[n - 1] == '0') --n;
         for (int i = 0; i < n; ++i) *p++ = digits[i];
     }
-    if (_Kind == DateTimeKind::Utc) {
+    if (_kind == DateTimeKind::Utc) {
         *p++ = 'Z';
-    } else if (_Kind == DateTimeKind::Local) {
+    } else if (_kind == DateTimeKind::Local) {
         int offset = OffsetMinutes();
         *p++ = offset < 0 ? '-' : '+';
         offset = offset < 0 ? -offset : offset;
@@ -211,7 +211,7 @@ std::string DateTime::ToIsoString() const {
 }
 
 std::string DateTime::ToGeneralString() const {
-    Civil c = CivilFromDays(_Ticks / TicksPerDay);
+    Civil c = CivilFromDays(_ticks / TicksPerDay);
     int h = Hour() % 12;
     if (h == 0) h = 12;
     char buf[48];
@@ -274,7 +274,7 @@ std::optional<DateTime> DateTime::TryParseIso(std::string_view s) {
     std::int64_t utc = ticks - std::int64_t(*offsetMinutes) * kTicksPerMinute;
     if (utc < 0 || utc > MaxTicks) return std::nullopt;
     DateTime local = LocalFromUnixTicks(utc - UnixEpochTicks);
-    std::int64_t unclamped = utc + std::int64_t(local._OffsetSeconds) * TicksPerSecond;
+    std::int64_t unclamped = utc + std::int64_t(local._offsetSeconds) * TicksPerSecond;
     if (unclamped < 0 || unclamped > MaxTicks) return std::nullopt;
     return local;
 }

@@ -33,16 +33,16 @@ public:
     static DateTime UtcNow();  // universal
     static DateTime FromUnixSeconds(std::int64_t seconds, DateTimeKind kind = DateTimeKind::Utc);
 
-    std::int64_t Ticks() const { return _Ticks; }
-    DateTimeKind Kind() const { return _Kind; }
+    std::int64_t Ticks() const { return _ticks; }
+    DateTimeKind Kind() const { return _kind; }
     int Year() const;
     int Month() const;
     int Day() const;
-    int Hour() const { return int(_Ticks / (TicksPerSecond * 3600) % 24); }
-    int Minute() const { return int(_Ticks / (TicksPerSecond * 60) % 60); }
-    int Second() const { return int(_Ticks / TicksPerSecond % 60); }
-    int Millisecond() const { return int(_Ticks / 10'000 % 1000); }
-    std::int64_t SubSecondTicks() const { return _Ticks % TicksPerSecond; }
+    int Hour() const { return int(_ticks / (TicksPerSecond * 3600) % 24); }
+    int Minute() const { return int(_ticks / (TicksPerSecond * 60) % 60); }
+    int Second() const { return int(_ticks / TicksPerSecond % 60); }
+    int Millisecond() const { return int(_ticks / 10'000 % 1000); }
+    std::int64_t SubSecondTicks() const { return _ticks % TicksPerSecond; }
 
     // Offset of this time from universal time in minutes: the machine's zone at that instant
     // for a local time, 0 otherwise.
@@ -53,7 +53,7 @@ public:
     // Seconds since 1970-01-01T00:00:00 UTC.
     std::int64_t ToUnixSeconds() const;
 
-    DateTime AddTicks(std::int64_t ticks) const { return DateTime(_Ticks + ticks, _Kind); }
+    DateTime AddTicks(std::int64_t ticks) const { return DateTime(_ticks + ticks, _kind); }
     DateTime AddSeconds(double seconds) const;
 
     // yyyy-MM-ddTHH:mm:ss, then "." and up to seven fraction digits without trailing zeros
@@ -73,22 +73,22 @@ public:
 
     // Same ticks and same kind.
     friend bool operator==(const DateTime& a, const DateTime& b) {
-        return a._Ticks == b._Ticks && a._Kind == b._Kind;
+        return a._ticks == b._ticks && a._kind == b._kind;
     }
-    friend bool operator<(const DateTime& a, const DateTime& b) { return a._Ticks < b._Ticks; }
+    friend bool operator<(const DateTime& a, const DateTime& b) { return a._ticks < b._ticks; }
     // Difference in ticks.
     friend std::int64_t operator-(const DateTime& a, const DateTime& b) {
-        return a._Ticks - b._Ticks;
+        return a._ticks - b._ticks;
     }
 
 private:
     static DateTime LocalFromUnixTicks(std::int64_t unixTicks);
 
-    std::int64_t _Ticks = 0;
-    DateTimeKind _Kind = DateTimeKind::Unspecified;
+    std::int64_t _ticks = 0;
+    DateTimeKind _kind = DateTimeKind::Unspecified;
     // For local times made from an instant: the zone's offset in seconds then, so that writing
     // needs no look-up. INT32_MIN when not known.
-    std::int32_t _OffsetSeconds = INT32_MIN;
+    std::int32_t _offsetSeconds = INT32_MIN;
 };
 
 }  // namespace engine

@@ -21,7 +21,7 @@ int HexValue(char c) {
 
 namespace {
 // Bumped in a forked child, so that parent and child never hand out the same buffered bytes.
-std::atomic<unsigned> g_ForkGeneration{0};
+std::atomic<unsigned> g_forkGeneration{0};
 
 // Secure random bytes fetched a batch at a time: one call to the system's generator costs about as
 // much as a whole record, and identifiers are made for every request.
@@ -33,9 +33,9 @@ struct RandomPool {
     void Take(std::uint8_t* out, std::size_t n) {
         static std::once_flag registered;
         std::call_once(registered, [] {
-            pthread_atfork(nullptr, nullptr, [] { g_ForkGeneration.fetch_add(1); });
+            pthread_atfork(nullptr, nullptr, [] { g_forkGeneration.fetch_add(1); });
         });
-        const unsigned now = g_ForkGeneration.load(std::memory_order_relaxed);
+        const unsigned now = g_forkGeneration.load(std::memory_order_relaxed);
         if (generation != now || used + n > bytes.size()) {
             bytes = crypto::RandomBytes(4096);
             used = 0;
@@ -86,8 +86,8 @@ void Guid::WriteTo(char* out) const {
     static constexpr char digits[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
-        *out++ = digits[_Bytes[i] >> 4];
-        *out++ = digits[_Bytes[i] & 15];
+        *out++ = digits[_bytes[i] >> 4];
+        *out++ = digits[_bytes[i] & 15];
     }
 }
 

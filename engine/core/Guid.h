@@ -13,7 +13,7 @@ class Guid {
 public:
     // The all-zero identifier.
     constexpr Guid() = default;
-    explicit constexpr Guid(const std::array<std::uint8_t, 16>& bytes) : _Bytes(bytes) {}
+    explicit constexpr Guid(const std::array<std::uint8_t, 16>& bytes) : _bytes(bytes) {}
 
     // A random identifier (RFC 4122 version 4) from the system's secure generator.
     static Guid NewGuid();
@@ -30,13 +30,13 @@ public:
     void WriteTo(char* out) const;
 
     bool IsEmpty() const { return *this == Guid(); }
-    const std::array<std::uint8_t, 16>& Bytes() const { return _Bytes; }
+    const std::array<std::uint8_t, 16>& Bytes() const { return _bytes; }
 
     friend constexpr bool operator==(const Guid&, const Guid&) = default;
     friend constexpr auto operator<=>(const Guid&, const Guid&) = default;
 
 private:
-    std::array<std::uint8_t, 16> _Bytes{};
+    std::array<std::uint8_t, 16> _bytes{};
 };
 
 }  // namespace engine

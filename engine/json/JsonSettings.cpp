@@ -5,7 +5,7 @@
 namespace engine {
 
 namespace {
-std::atomic<bool> g_DefaultsInstalled{false};
+std::atomic<bool> g_defaultsInstalled{false};
 const JsonSettings kPlain{};
 const JsonSettings kAnnotated{true, true};
 }  // namespace
@@ -15,15 +15,15 @@ JsonSettings GetJsonSettings() {
 }
 
 const JsonSettings& DefaultJsonSettings() {
-    return g_DefaultsInstalled.load(std::memory_order_acquire) ? kAnnotated : kPlain;
+    return g_defaultsInstalled.load(std::memory_order_acquire) ? kAnnotated : kPlain;
 }
 
 void InstallDefaultJsonSettings() {
-    g_DefaultsInstalled.store(true, std::memory_order_release);
+    g_defaultsInstalled.store(true, std::memory_order_release);
 }
 
 void ResetDefaultJsonSettings() {
-    g_DefaultsInstalled.store(false, std::memory_order_release);
+    g_defaultsInstalled.store(false, std::memory_order_release);
 }
 
 }  // namespace engine
