@@ -126,6 +126,7 @@ void Engine::Step(float realDelta) {
     in.RunHooks(FramePhase::AfterFrame);
     in.RunRoutines();
 
+    in.RunHooks(FramePhase::Render);
     for (std::size_t i = 0; i < in.cameraList.size(); ++i)
         if (Component* c = in.cameraList[i]) c->OnCameraRendered();
     in.cameraList.erase(std::remove(in.cameraList.begin(), in.cameraList.end(), nullptr),

@@ -18,6 +18,7 @@ class Component;
 enum class FramePhase {
     BeforeFrame,  // input and dispatch, before any OnFrame
     AfterFrame,   // after OnFrame, before routines resume (network completions)
+    Render,       // after routines, before OnCameraRendered: the cameras draw the frame
     EndOfFrame,   // after rendering, before queued destruction and scene loads
 };
 

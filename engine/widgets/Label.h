@@ -8,6 +8,9 @@
 
 namespace engine {
 
+enum class TextAlign { Left, Center, Right };
+enum class TextVerticalAlign { Top, Middle, Bottom };
+
 class Label : public Widget {
 public:
     Label() = default;
@@ -24,6 +27,13 @@ public:
         _fontSize = size;
         MarkChanged();
     }
+
+    // How the text sits in the rectangle; long text wraps at the rectangle's width when Wrap is
+    // on. Font: a file name in the font folder (empty: the default font).
+    TextAlign Align = TextAlign::Left;
+    TextVerticalAlign VerticalAlign = TextVerticalAlign::Middle;
+    bool Wrap = true;
+    std::string Font;
 
     static const Operations& OperationTable();
     const Operations& GetOperations() const override { return OperationTable(); }

@@ -19,6 +19,8 @@ public:
     void SetValue(std::string value);
     // The caption shown with the input (its name or hint); may be none.
     Ref<Label> Caption;
+    // Shown as dots (passwords); the value itself is unchanged.
+    bool Masked = false;
     // Longest value in characters; 0 for no limit.
     int CharacterLimit = 0;
     ActionList OnChange;

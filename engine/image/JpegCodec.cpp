@@ -1,0 +1,69 @@
+// JPEG through libjpeg-turbo's compact interface.
+#include <turbojpeg.h>
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/image/Image.h"
+
+namespace engine {
+namespace {
+// One handle per thread: making one costs more than encoding a small picture.
+tjhandle Compressor() {
+    thread_local struct H {
+        tjhandle h = tjInitCompress();
+        ~H() {
+            if (h) tjDestroy(h);
+        }
+    } handle;
+    return handle.h;
+}
+tjhandle Decompressor() {
+    thread_local struct H {
+        tjhandle h = tjInitDecompress();
+        ~H() {
+            if (h) tjDestroy(h);
+        }
+    } handle;
+    return handle.h;
+}
+}  // namespace
+
+Bytes EncodeJpeg(const Image& image, int quality) {
+    tjhandle tj = Compressor();
+    if (!tj || image.Empty() || image.pixels.size() < image.Stride() * image.height) {
+        Log::Error("JPEG encoding failed: the image is empty.");
+        return {};
+    }
+    unsigned char* buf = nullptr;
+    unsigned long len = 0;
+    int fmt = image.format == PixelFormat::Rgb8 ? TJPF_RGB : TJPF_RGBX;
+    if (tjCompress2(tj, image.pixels.data(), image.width, int(image.Stride()), image.height, fmt,
+                    &buf, &len, TJSAMP_420, std::clamp(quality, 1, 100), 0) != 0) {
+        Log::Error(fmt::format("JPEG encoding failed: {}", tjGetErrorStr2(tj)));
+        if (buf) tjFree(buf);
+        return {};
+    }
+    Bytes out(buf, buf + len);
+    tjFree(buf);
+    return out;
+}
+
+std::optional<Image> DecodeJpeg(const std::uint8_t* data, std::size_t size) {
+    tjhandle tj = Decompressor();
+    int w = 0, h = 0, sub = 0, cs = 0;
+    if (!tj || tjDecompressHeader3(tj, data, (unsigned long)size, &w, &h, &sub, &cs) != 0 ||
+        w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        Log::Error(fmt::format("JPEG decoding failed: {}", tj ? tjGetErrorStr2(tj) : "no decoder"));
+        return std::nullopt;
+    }
+    Image img(w, h, PixelFormat::Rgb8);
+    if (tjDecompress2(tj, data, (unsigned long)size, img.pixels.data(), w, int(img.Stride()), h,
+                      TJPF_RGB, 0) != 0) {
+        Log::Error(fmt::format("JPEG decoding failed: {}", tjGetErrorStr2(tj)));
+        return std::nullopt;
+    }
+    return img;
+}
+
+}  // namespace engine

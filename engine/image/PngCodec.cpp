@@ -1,0 +1,88 @@
+// PNG through libspng.
+#include <spng.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/image/Image.h"
+
+namespace engine {
+namespace {
+struct CtxDeleter {
+    void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
+}  // namespace
+
+Bytes EncodePng(const Image& image) {
+    if (image.Empty() || image.pixels.size() < image.Stride() * image.height) {
+        Log::Error("PNG encoding failed: the image is empty.");
+        return {};
+    }
+    Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) return {};
+    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = std::uint32_t(image.width);
+    ihdr.height = std::uint32_t(image.height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = image.format == PixelFormat::Rgb8 ? SPNG_COLOR_TYPE_TRUECOLOR
+                                                        : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    spng_set_ihdr(ctx.get(), &ihdr);
+    int err = spng_encode_image(ctx.get(), image.pixels.data(), image.Stride() * image.height,
+                                SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    if (err) {
+        Log::Error(fmt::format("PNG encoding failed: {}", spng_strerror(err)));
+        return {};
+    }
+    std::size_t len = 0;
+    void* buf = spng_get_png_buffer(ctx.get(), &len, &err);
+    if (!buf || err) {
+        Log::Error(fmt::format("PNG encoding failed: {}", spng_strerror(err)));
+        return {};
+    }
+    Bytes out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+    std::free(buf);
+    return out;
+}
+
+std::optional<Image> DecodePng(const std::uint8_t* data, std::size_t size) {
+    Ctx ctx(spng_ctx_new(0));
+    if (!ctx) return std::nullopt;
+    // Pictures of the interface are small; a corrupt header must not ask for gigabytes.
+    spng_set_image_limits(ctx.get(), 16384, 16384);
+    spng_set_chunk_limits(ctx.get(), 64u << 20, 64u << 20);
+    int err = spng_set_png_buffer(ctx.get(), data, size);
+    spng_ihdr ihdr{};
+    if (!err) err = spng_get_ihdr(ctx.get(), &ihdr);
+    std::size_t len = 0;
+    if (!err) err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &len);
+    if (err) {
+        Log::Error(fmt::format("PNG decoding failed: {}", spng_strerror(err)));
+        return std::nullopt;
+    }
+    Image img(int(ihdr.width), int(ihdr.height), PixelFormat::Rgba8);
+    if (img.pixels.size() != len) {
+        Log::Error("PNG decoding failed: unexpected image size.");
+        return std::nullopt;
+    }
+    err = spng_decode_image(ctx.get(), img.pixels.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    if (err) {
+        Log::Error(fmt::format("PNG decoding failed: {}", spng_strerror(err)));
+        return std::nullopt;
+    }
+    return img;
+}
+
+std::optional<Image> LoadPng(const std::string& path) {
+    auto bytes = Paths::ReadFile(path);
+    if (!bytes) {
+        Log::Error(fmt::format("Image '{}' couldn't be read.", path));
+        return std::nullopt;
+    }
+    return DecodePng(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+}
+
+}  // namespace engine

@@ -1,0 +1,517 @@
+#include <cstdlib>
+
+#include "Harness.h"
+#include "Pictures.h"
+#include "engine/image/Image.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Images.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Surfaces.h"
+#include "engine/widgets/InputDispatcher.h"
+#include "engine/widgets/Label.h"
+#include "engine/widgets/Panel.h"
+#include "engine/widgets/ScrollView.h"
+#include "engine/widgets/Slider.h"
+#include "engine/widgets/Sprite.h"
+#include "engine/widgets/TextInput.h"
+#include "engine/widgets/Toggle.h"
+
+using namespace engine;
+using testing_support::MatchesReference;
+
+namespace {
+
+// 640 x 360 keeps the reference pictures small: the interface is drawn at half size.
+constexpr int W = 640, H = 360;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, Rgb c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Rgb At(const Image& img, int x, int y) {
+    const std::uint8_t* p = img.Row(y) + x * img.Channels();
+    return {p[0], p[1], p[2]};
+}
+
+bool Near(Rgb a, Rgb b, int tol = 3) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+// A 24 x 24 frame image: red corners, green edges, a blue middle, 8-pixel borders.
+Image SliceImage() {
+    Image img(24, 24, PixelFormat::Rgba8);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            bool ex = x < 8 || x >= 16, ey = y < 8 || y >= 16;
+            std::uint8_t* p = img.Row(y) + x * 4;
+            p[0] = ex && ey ? 220 : 0;
+            p[1] = ex != ey ? 200 : 0;
+            p[2] = !ex && !ey ? 230 : 0;
+            p[3] = 255;
+        }
+    return img;
+}
+
+class RenderTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        renderer = Renderer::CreateOffscreen(W, H);
+        ASSERT_TRUE(renderer);
+        renderer->AttachTo(Engine());
+    }
+    void TearDown() override {
+        renderer.reset();
+        EngineTest::TearDown();
+    }
+
+    static Camera* MakeCamera(const std::string& name, Color background, float depth = 0) {
+        auto* o = SceneObject::Create(name);
+        auto* c = o->AddComponent<Camera>();
+        c->Background = background;
+        c->Depth = depth;
+        return c;
+    }
+    static Sprite* Box(SceneObject* parent, Rect r, Color c, int depth = 0,
+                       const std::string& image = "") {
+        auto* s = SceneObject::Create("Box", parent)->AddComponent<Sprite>(r, image);
+        s->SetColor(c);
+        s->SetDepth(depth);
+        return s;
+    }
+    static Panel* MakePanel(const std::string& name, int depth, float alpha = 1) {
+        auto* p = SceneObject::Create(name)->AddComponent<Panel>();
+        p->SetDepth(depth);
+        p->SetAlpha(alpha);
+        return p;
+    }
+    Image Frame() {
+        Step();
+        return renderer->ReadFrame();
+    }
+
+    std::unique_ptr<Renderer> renderer;
+};
+
+// ---- the five reference pictures ----
+
+TEST_F(RenderTest, TextPicture) {
+    LoadScene([] {
+        MakeCamera("Main Camera", {0.1f, 0.12f, 0.18f, 1});
+        auto* panel = MakePanel("Panel", 0);
+        auto label = [&](Rect r, const std::string& text, int size, TextAlign a,
+                         TextVerticalAlign v, Color c, bool wrap = true) {
+            Box(&panel->Owner(), r, {0.2f, 0.24f, 0.32f, 1}, 0);
+            auto* l = SceneObject::Create("Label", &panel->Owner())->AddComponent<Label>(r, text);
+            l->SetFontSize(size);
+            l->Align = a;
+            l->VerticalAlign = v;
+            l->Wrap = wrap;
+            l->SetColor(c);
+            l->SetDepth(1);
+        };
+        label({40, 40, 560, 80}, "Left, middle: Vantor", 40, TextAlign::Left,
+              TextVerticalAlign::Middle, Color::White());
+        label({680, 40, 560, 80}, "Right, bottom", 32, TextAlign::Right, TextVerticalAlign::Bottom,
+              {1, 0.8f, 0.2f, 1});
+        label({40, 160, 560, 240},
+              "A long line of text wraps inside its rectangle and every line is centred.", 32,
+              TextAlign::Center, TextVerticalAlign::Top, {0.5f, 1, 0.6f, 1});
+        label({680, 160, 560, 240}, "Grüße, ça va? Ελληνικά — Кириллица ✓ 1,234.5", 30,
+              TextAlign::Left, TextVerticalAlign::Top, Color::White());
+        label({40, 460, 1200, 100}, "Bold and large", 64, TextAlign::Center,
+              TextVerticalAlign::Middle, {0.4f, 0.8f, 1, 1});
+        auto* bold = panel->Owner().Children().back()->GetComponent<Label>();
+        bold->Font = "DejaVuSans-Bold.ttf";
+        label({40, 600, 1200, 80}, "Half-transparent small text", 24, TextAlign::Left,
+              TextVerticalAlign::Middle, {1, 1, 1, 0.5f});
+    });
+    EXPECT_TRUE(MatchesReference(Frame(), "engine/reference/text"));
+}
+
+TEST_F(RenderTest, NineSlicePicture) {
+    Images::Register("TestFrame", SliceImage(), {8, 8, 8, 8});
+    LoadScene([] {
+        MakeCamera("Main Camera", {0.3f, 0.3f, 0.3f, 1});
+        auto* panel = MakePanel("Panel", 0);
+        Box(&panel->Owner(), {40, 40, 400, 200}, Color::White(), 0, "TestFrame");
+        Box(&panel->Owner(), {500, 40, 100, 400}, Color::White(), 0, "TestFrame");
+        Box(&panel->Owner(), {680, 40, 48, 48}, Color::White(), 0, "TestFrame");
+        // Smaller than its two borders: the corners shrink together.
+        Box(&panel->Owner(), {780, 40, 20, 20}, Color::White(), 0, "TestFrame");
+        // Tinted: the image's colours times the sprite's colour.
+        Box(&panel->Owner(), {40, 320, 600, 120}, {1, 1, 0.5f, 1}, 0, "TestFrame");
+    });
+    Image f = Frame();
+    EXPECT_TRUE(MatchesReference(f, "engine/reference/nine-slice"));
+    // At half size an 8-pixel border is 4 frame pixels: corner, edge and middle are where
+    // they belong on the 400 x 200 box (200 x 100 pixels at 20, 20).
+    EXPECT_TRUE(Near(At(f, 21, 21), {220, 0, 0}, 8)) << At(f, 21, 21);
+    EXPECT_TRUE(Near(At(f, 120, 21), {0, 200, 0}, 8)) << At(f, 120, 21);
+    EXPECT_TRUE(Near(At(f, 120, 70), {0, 0, 230}, 8)) << At(f, 120, 70);
+    EXPECT_TRUE(Near(At(f, 218, 118), {220, 0, 0}, 8)) << At(f, 218, 118);
+}
+
+TEST_F(RenderTest, DepthOrderPicture) {
+    LoadScene([] {
+        MakeCamera("Main Camera", {0, 0, 0.2f, 1});
+        // Panel depth comes first: the top panel's lowest widget covers the bottom panel's
+        // highest one.
+        auto* low = MakePanel("Low", 0);
+        auto* high = MakePanel("High", 5);
+        Box(&low->Owner(), {100, 100, 400, 400}, Color::Red(), 100);
+        Box(&high->Owner(), {300, 300, 400, 300}, Color::Green(), -3);
+        // Within a panel, widget depth; creation order does not matter.
+        Box(&high->Owner(), {800, 100, 300, 300}, {1, 1, 0, 1}, 2);
+        Box(&high->Owner(), {700, 200, 300, 300}, {0, 0.6f, 1, 1}, 1);
+        // A second camera above the first, on the right third, drawing only layer 3.
+        auto* right = MakeCamera("Overlay", {0.3f, 0, 0.3f, 1}, 10);
+        right->Viewport = {0.7f, 0.5f, 0.3f, 0.5f};
+        right->CullingMask = 1u << 3;
+        auto* onLayer3 = Box(&high->Owner(), {0, 0, 1280, 100}, Color::White(), 0);
+        onLayer3->Owner().SetLayer(3);
+    });
+    Image f = Frame();
+    EXPECT_TRUE(MatchesReference(f, "engine/reference/depth-order"));
+    EXPECT_EQ(At(f, 200, 200), (Rgb{0, 255, 0}));     // green over red
+    EXPECT_EQ(At(f, 420, 120), (Rgb{255, 255, 0}));   // yellow over blue
+    EXPECT_EQ(At(f, 100, 20), (Rgb{255, 255, 255}));  // the main camera draws every layer
+    EXPECT_EQ(At(f, 500, 100), (Rgb{77, 0, 77}));     // the overlay covers the yellow box
+    EXPECT_EQ(At(f, 600, 10), (Rgb{255, 255, 255}));  // and draws its layer at its own scale
+}
+
+TEST_F(RenderTest, AlphaPicture) {
+    Images::Register("TestFrame", SliceImage(), {8, 8, 8, 8});
+    LoadScene([] {
+        MakeCamera("Main Camera", Color::Black());
+        auto* panel = MakePanel("Panel", 0);
+        Box(&panel->Owner(), {0, 0, 640, 720}, Color::White(), 0);
+        Box(&panel->Owner(), {100, 100, 400, 200}, {1, 0, 0, 0.5f}, 1);
+        Box(&panel->Owner(), {760, 100, 400, 200}, {0, 0, 1, 0.25f}, 1);
+        Box(&panel->Owner(), {100, 400, 400, 200}, {1, 1, 1, 0.5f}, 1, "TestFrame");
+        // A faded group: the panel's alpha multiplies its widgets' alpha.
+        auto* faded = MakePanel("Faded", 1, 0.5f);
+        Box(&faded->Owner(), {700, 400, 400, 200}, {0, 1, 0, 1}, 0);
+        // The scene fader: black over everything at 25 %.
+        auto* fader = MakePanel("Fader", 100, 0.25f);
+        Box(&fader->Owner(), {0, 0, 1280, 720}, Color::Black(), 0);
+    });
+    Image f = Frame();
+    EXPECT_TRUE(MatchesReference(f, "engine/reference/alpha"));
+    // Red at 50 % over white, then black at 25 %: (255, 128, 128) * 0.75.
+    EXPECT_TRUE(Near(At(f, 100, 100), {191, 96, 96}, 3)) << At(f, 100, 100);
+    // Green at 50 % (group alpha) over black, then the fader.
+    EXPECT_TRUE(Near(At(f, 450, 250), {0, 96, 0}, 3)) << At(f, 450, 250);
+}
+
+TEST_F(RenderTest, ViewportBarsPicture) {
+    renderer->Resize(800, 360);
+    LoadScene([] {
+        // A picture of 16:9 inside a wider frame: bars left and right drawn by a background
+        // camera that clears to black below everything and draws nothing.
+        auto* bg = MakeCamera("BackgroundCamera", Color::Black(), -2147483648.0f);
+        bg->CullingMask = 0;
+        auto* main = MakeCamera("Main Camera", {0.2f, 0.4f, 0.6f, 1});
+        main->Viewport = {0.1f, 0, 0.8f, 1};
+        auto* panel = MakePanel("Panel", 0);
+        Box(&panel->Owner(), {0, 0, 1280, 40}, {1, 0.5f, 0, 1});
+        Box(&panel->Owner(), {0, 680, 1280, 40}, {1, 0.5f, 0, 1});
+        Box(&panel->Owner(), {600, 320, 80, 80}, Color::White());
+        auto* l = SceneObject::Create("Label", &panel->Owner())
+                      ->AddComponent<Label>(Rect{0, 200, 1280, 80}, "Inside the picture");
+        l->SetFontSize(48);
+        l->Align = TextAlign::Center;
+    });
+    Image f = Frame();
+    EXPECT_TRUE(MatchesReference(f, "engine/reference/viewport-bars"));
+    EXPECT_EQ(At(f, 10, 180), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(f, 790, 180), (Rgb{0, 0, 0}));
+    // The interface is scaled by the picture's height (360 / 720) into the picture area.
+    EXPECT_EQ(At(f, 400, 180), (Rgb{255, 255, 255}));
+    EXPECT_EQ(At(f, 100, 5), (Rgb{255, 128, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, ControlsPicture) {
+    TextInput* input = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", {0.1f, 0.12f, 0.18f, 1});
+        auto* panel = MakePanel("Panel", 0);
+        auto* on =
+            SceneObject::Create("On", &panel->Owner())->AddComponent<Toggle>(Rect{80, 80, 60, 60});
+        on->SetValue(true);
+        SceneObject::Create("Off", &panel->Owner())->AddComponent<Toggle>(Rect{180, 80, 60, 60});
+        SceneObject::Create("Slider", &panel->Owner())
+            ->AddComponent<Slider>(Rect{80, 200, 500, 40})
+            ->SetValue(0.3f);
+        auto* name = SceneObject::Create("Name", &panel->Owner());
+        Box(name, {80, 300, 500, 70}, {0.2f, 0.24f, 0.32f, 1}, -1);
+        input = name->AddComponent<TextInput>(Rect{80, 300, 500, 70});
+        input->SetValue("Ada Lovelace");
+        auto* pw = SceneObject::Create("Password", &panel->Owner());
+        Box(pw, {80, 400, 500, 70}, {0.2f, 0.24f, 0.32f, 1}, -1);
+        auto* masked = pw->AddComponent<TextInput>(Rect{80, 400, 500, 70});
+        masked->Masked = true;
+        masked->SetValue("secret");
+    });
+    Step();
+    InputDispatcher::SetSelected(&input->Owner());
+    // Real time 0 to 0.5 of each second shows the caret.
+    Image f = Frame();
+    EXPECT_TRUE(MatchesReference(f, "engine/reference/controls"));
+}
+
+TEST_F(RenderTest, CamerasAreKeptInCreationOrderAndDrawnByDepth) {
+    Camera *a = nullptr, *b = nullptr, *c = nullptr;
+    LoadScene([&] {
+        a = MakeCamera("A", Color::Red(), 5);
+        b = MakeCamera("B", Color::Green(), -1);
+        c = MakeCamera("C", Color{0, 0, 1, 1}, 2);
+        c->Owner().SetActive(false);
+    });
+    EXPECT_EQ(Camera::All(), (std::vector<Camera*>{a, b, c}));
+    EXPECT_EQ(Camera::DrawOrder(), (std::vector<Camera*>{b, a}));
+    EXPECT_EQ(At(Frame(), 10, 10), (Rgb{255, 0, 0}));  // the deepest camera is on top
+    // A camera that does not clear lets the one below show.
+    a->Clear = CameraClear::Nothing;
+    EXPECT_EQ(At(Frame(), 10, 10), (Rgb{0, 255, 0}));
+    c->Owner().SetActive(true);
+    c->Depth = 10;
+    EXPECT_EQ(At(Frame(), 10, 10), (Rgb{0, 0, 255}));
+    DestroyNow(&b->Owner());
+    EXPECT_EQ(Camera::All(), (std::vector<Camera*>{a, c}));
+    // No active camera at all: the frame is black.
+    a->SetEnabled(false);
+    c->SetEnabled(false);
+    EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_EQ(At(Frame(), 10, 10), (Rgb{0, 0, 0}));
+}
+
+TEST_F(RenderTest, MainCameraIsTheTaggedOne) {
+    Camera *first = nullptr, *tagged = nullptr;
+    LoadScene([&] {
+        first = MakeCamera("First", Color::Black());
+        tagged = MakeCamera("Main", Color::Black());
+        tagged->Owner().SetTag("MainCamera");
+    });
+    EXPECT_EQ(Camera::Main(), tagged);
+    tagged->Owner().SetActive(false);
+    EXPECT_EQ(Camera::Main(), first);
+}
+
+TEST_F(RenderTest, CullingMaskSelectsLayers) {
+    Sprite* s = nullptr;
+    Camera* cam = nullptr;
+    LoadScene([&] {
+        cam = MakeCamera("Main Camera", Color::Black());
+        s = Box(nullptr, {0, 0, 1280, 720}, Color::White());
+        s->Owner().SetLayer(5);
+    });
+    EXPECT_EQ(At(Frame(), 5, 5), (Rgb{255, 255, 255}));
+    cam->CullingMask = ~(1u << 5);
+    EXPECT_EQ(At(Frame(), 5, 5), (Rgb{0, 0, 0}));
+    cam->CullingMask = 1u << 5;
+    EXPECT_EQ(At(Frame(), 5, 5), (Rgb{255, 255, 255}));
+    // Disabled widgets and inactive objects are not drawn.
+    s->SetEnabled(false);
+    EXPECT_EQ(At(Frame(), 5, 5), (Rgb{0, 0, 0}));
+    s->SetEnabled(true);
+    s->Owner().SetActive(false);
+    EXPECT_EQ(At(Frame(), 5, 5), (Rgb{0, 0, 0}));
+}
+
+// Reads its camera's pixels after each render, as a capture would.
+class Reader : public Component {
+public:
+    bool WantsCameraRendered() const override { return true; }
+    void OnCameraRendered() override {
+        if (auto* cam = GetComponent<Camera>()) images.push_back(cam->ReadPixels());
+    }
+    std::vector<Image> images;
+};
+
+TEST_F(RenderTest, CameraPixelsAreReadBackAfterRendering) {
+    Camera* cam = nullptr;
+    Reader* reader = nullptr;
+    LoadScene([&] {
+        cam = MakeCamera("Main Camera", {0, 0, 1, 1});
+        cam->Viewport = {0.5f, 0, 0.5f, 0.5f};  // the lower right quarter
+        reader = cam->Owner().AddComponent<Reader>();
+        Box(nullptr, {0, 0, 640, 720}, Color::Red());
+    });
+    Step();
+    ASSERT_EQ(reader->images.size(), 1u);
+    const Image& img = reader->images[0];
+    EXPECT_EQ(cam->PixelArea(), (PixelRect{320, 180, 320, 180}));
+    ASSERT_EQ(img.width, 320);
+    ASSERT_EQ(img.height, 180);
+    EXPECT_EQ(img.format, PixelFormat::Rgb8);
+    // The interface's left half is red; its right half shows the camera's blue.
+    EXPECT_EQ(At(img, 10, 10), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(img, 300, 170), (Rgb{0, 0, 255}));
+    EXPECT_EQ(At(renderer->ReadFrame(), 10, 10), (Rgb{0, 0, 0}));
+}
+
+TEST_F(RenderTest, UnchangedTextIsNotLaidOutAgain) {
+    Label* l = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        for (int i = 0; i < 3; ++i)
+            l = SceneObject::Create("L")->AddComponent<Label>(Rect{0, i * 100.0f, 600, 80},
+                                                              "Same text " + std::to_string(i));
+    });
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 3);
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    l->SetColor(Color::Red());  // a colour is a tint, not a new layout
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    l->SetText("Changed");
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 1);
+}
+
+TEST_F(RenderTest, ScreenSizeFollowsTheFrame) {
+    EXPECT_EQ(Screen::Width(), W);
+    EXPECT_EQ(Screen::Height(), H);
+    renderer->Resize(1024, 768);
+    EXPECT_EQ(Screen::Width(), 1024);
+    EXPECT_EQ(Screen::Height(), 768);
+    Camera* cam = nullptr;
+    LoadScene([&] { cam = MakeCamera("Main Camera", Color::Green()); });
+    Image f = Frame();
+    EXPECT_EQ(f.width, 1024);
+    EXPECT_EQ(f.height, 768);
+    EXPECT_EQ(At(f, 1023, 767), (Rgb{0, 255, 0}));
+    // Interface points map into the picture area and back.
+    Vector2 p = cam->InterfaceToScreen({640, 360});
+    EXPECT_FLOAT_EQ(p.x, 512);
+    EXPECT_FLOAT_EQ(p.y, 384);
+    Vector2 q = cam->ScreenToInterface(p);
+    EXPECT_FLOAT_EQ(q.x, 640);
+    EXPECT_FLOAT_EQ(q.y, 360);
+    renderer.reset();
+    EXPECT_EQ(Screen::Width(), 1280);
+}
+
+TEST_F(RenderTest, OffscreenNeedsNoDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    auto other = Renderer::CreateOffscreen(64, 32);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->IsWindow());
+    EXPECT_FALSE(other->Accelerated());
+    EXPECT_FALSE(Renderer::VideoDriverStarted());
+    LoadScene([] {
+        MakeCamera("Main Camera", {0, 0, 1, 1});
+        SceneObject::Create("T")
+            ->AddComponent<Label>(Rect{0, 0, 1280, 720}, "Hi")
+            ->SetFontSize(400);
+    });
+    other->Render();
+    Image f = other->ReadFrame();
+    EXPECT_EQ(f.width, 64);
+    EXPECT_EQ(At(f, 0, 0), (Rgb{0, 0, 255}));
+    bool white = false;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) white = white || At(f, x, y) == Rgb{255, 255, 255};
+    EXPECT_TRUE(white) << "the text was drawn";
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST_F(RenderTest, DrawingIgnoresTheTimeScale) {
+    LoadScene([] {
+        MakeCamera("Main Camera", Color::Black());
+        Box(nullptr, {100, 100, 300, 300}, {0.5f, 0.7f, 0.9f, 0.8f});
+        SceneObject::Create("T")->AddComponent<Label>(Rect{0, 400, 1280, 100}, "Paused?");
+    });
+    Time::SetScale(1);
+    Image normal = Frame();
+    Time::SetScale(0);
+    Image paused = Frame();
+    Time::SetScale(3);
+    Image fast = Frame();
+    Time::SetScale(1);
+    EXPECT_EQ(testing_support::MaxChannelDifference(normal, paused), 0);
+    EXPECT_EQ(testing_support::MaxChannelDifference(normal, fast), 0);
+}
+
+TEST_F(RenderTest, MissingImagesAndFontsAreReportedOnce) {
+    LoadScene([] {
+        MakeCamera("Main Camera", Color::Black());
+        Box(nullptr, {0, 0, 100, 100}, Color::Green(), 0, "NoSuchImage");
+        Box(nullptr, {200, 0, 100, 100}, Color::Green(), 0, "../../etc/passwd");
+        auto* l = SceneObject::Create("T")->AddComponent<Label>(Rect{0, 200, 600, 100}, "x");
+        l->Font = "NoSuchFont.ttf";
+    });
+    Image f = Frame();
+    Frame();
+    EXPECT_EQ(logs.Count("Interface image 'NoSuchImage' not found."), 1);
+    EXPECT_EQ(logs.Count("Interface image '../../etc/passwd' not found."), 1);
+    EXPECT_TRUE(logs.HasSubstring("NoSuchFont.ttf' couldn't be opened"));
+    // A missing image still shows the sprite's rectangle in its colour.
+    EXPECT_EQ(At(f, 10, 10), (Rgb{0, 255, 0}));
+}
+
+TEST_F(RenderTest, MoviePicturesAreDrawnAndUpdatedByVersion) {
+    FramePicture pic;
+    pic.width = 2;
+    pic.height = 1;
+    pic.version = 1;
+    pic.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    Camera* cam = nullptr;
+    PictureSurface* surface = nullptr;
+    LoadScene([&] {
+        cam = MakeCamera("Video Camera", Color::Black());
+        cam->Picture = [&] { return &pic; };
+        surface =
+            SceneObject::Create("Screen")->AddComponent<PictureSurface>(Rect{0, 0, 1280, 720});
+        surface->Source = [&] { return &pic; };
+        surface->SetEnabled(false);
+    });
+    Image f = Frame();
+    // Fitted: 2:1 inside 16:9 leaves bars above and below.
+    EXPECT_EQ(At(f, 5, 5), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(f, 10, 180), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(f, 630, 180), (Rgb{0, 0, 255}));
+    pic.rgba = {0, 255, 0, 255, 0, 255, 0, 255};
+    EXPECT_EQ(At(Frame(), 10, 180), (Rgb{255, 0, 0})) << "same version, not uploaded again";
+    pic.version = 2;
+    EXPECT_EQ(At(Frame(), 10, 180), (Rgb{0, 255, 0}));
+    cam->Picture = nullptr;
+    surface->KeepAspect = false;
+    surface->SetEnabled(true);
+    EXPECT_EQ(At(Frame(), 5, 5), (Rgb{0, 255, 0}));
+}
+
+TEST_F(RenderTest, FlaresAddLightByBrightness) {
+    LensFlare* flare = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        Box(nullptr, {0, 0, 1280, 720}, {0.2f, 0.2f, 0.2f, 1});
+        flare = SceneObject::Create("Flare")->AddComponent<LensFlare>(Rect{0, 0, 1280, 720});
+        flare->ImageName = "Solid";
+    });
+    Image solid(4, 4, PixelFormat::Rgba8);
+    std::fill(solid.pixels.begin(), solid.pixels.end(), 255);
+    Images::Register("Solid", solid);
+    flare->SetColor({1, 0.5f, 0, 1});
+    flare->Brightness = 0.5f;
+    // Added to what is below: 51 + 255 * 0.5, 51 + 255 * 0.25, 51.
+    EXPECT_TRUE(Near(At(Frame(), 100, 100), {179, 115, 51}, 2)) << At(Frame(), 100, 100);
+    flare->Brightness = -0.3f;
+    EXPECT_EQ(At(Frame(), 100, 100), (Rgb{51, 51, 51}));
+}
+
+}  // namespace
