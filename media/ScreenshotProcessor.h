@@ -1,0 +1,33 @@
+#pragma once
+// ScreenshotProcessor: on an object with a camera. Setting SaveImage asks for one capture of
+// what the camera has just rendered, encoded as PNG, JPG or EXR; the bytes go to every onFinish
+// callback in list order.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/image/Image.h"
+
+class ScreenshotProcessor : public engine::Component {
+public:
+    enum class ImageType : std::int32_t { PNG = 0, JPG = 1, EXR = 2 };
+
+    ImageType ScreenshotImageType = ImageType::PNG;
+    bool SaveImage = false;
+    std::vector<std::function<void(const std::vector<std::uint8_t>&)>> onFinish;
+
+    const std::vector<std::uint8_t>& Screenshot() const { return _Screenshot; }
+
+    bool WantsCameraRendered() const override { return true; }
+    void OnCameraRendered() override;
+
+    // The capture itself: a screen-sized 24-bit picture holding the camera's pixels from its
+    // lower-left corner. Public for the benchmarks.
+    engine::Image Capture() const;
+    // Encodes by ScreenshotImageType; false for a value outside the three kinds.
+    bool Encode(const engine::Image& image, std::vector<std::uint8_t>& out) const;
+
+private:
+    std::vector<std::uint8_t> _Screenshot;
+};
