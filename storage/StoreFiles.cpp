@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/core/Utf8.h"
 #include "engine/store/SafeFiles.h"
 
 namespace storage {
@@ -20,32 +21,6 @@ namespace {
 
 std::string Why(const std::string& what, const std::filesystem::path& file) {
     return what + " " + file.string() + ": " + std::strerror(errno);
-}
-
-// Length of the UTF-8 sequence starting at `s[i]`, 0 when it is not a valid one (overlong
-// forms, surrogates and values beyond U+10FFFF are invalid).
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    std::size_t n;
-    char32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF)
-        n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4)
-        n = 4, cp = c & 0x07;
-    else
-        return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return n;
 }
 
 // Whether one UTF-8 encoded character is a letter or a decimal digit in the Unicode sense.
@@ -203,7 +178,7 @@ std::string SafeFolderName(std::string_view name) {
             ++i;
             continue;
         }
-        std::size_t n = Utf8Length(name, i);
+        std::size_t n = engine::utf8::CharLength(name, i);
         if (n > 0 && IsLetterOrDigit(name.substr(i, n))) {
             out.append(name.substr(i, n));
             i += n;

@@ -4,32 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/Utf8.h"
+
 namespace Webservice {
 namespace {
-// Length of the valid UTF-8 sequence at `i`, or 0 when none starts there.
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    unsigned min;
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF)
-        n = 3, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4)
-        n = 4, min = 0x10000;
-    else
-        return 0;
-    if (i + n > s.size()) return 0;
-    unsigned cp = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 // End of the JSON string token whose opening quote is at `i` (index past the closing quote).
 std::size_t StringEnd(std::string_view s, std::size_t i) {
     for (std::size_t k = i + 1; k < s.size(); ++k) {
@@ -75,7 +53,7 @@ std::string ToAsciiBody(std::string_view utf8) {
             ++i;
             continue;
         }
-        std::size_t n = SequenceLength(utf8, i);
+        std::size_t n = engine::utf8::CharLength(utf8, i);
         out.push_back('?');
         i += n ? n : 1;
     }

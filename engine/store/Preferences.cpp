@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/ProtectedValues.h"
 #include "engine/store/SafeFiles.h"
@@ -21,39 +22,6 @@ namespace {
 std::mutex& Mutex() {
     static std::mutex m;
     return m;
-}
-
-bool ValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n;
-        std::uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the Unicode range are not UTF-8.
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
 }
 
 void WriteQuoted(std::string& out, std::string_view s) {
@@ -149,6 +117,8 @@ void WriteNode(std::string& out, const toml::node& node) {
     }
 }
 
+// Written by hand rather than with toml++'s formatter: as packaged, it writes every float with
+// 17 significant digits (a volume of 0.7 as 0.69999999999999996).
 std::string Serialize(const toml::table& table) {
     std::string out =
         "# Vantor preferences. Written by the game; safe to edit while it is not running.\n";
@@ -228,7 +198,7 @@ toml::table Snapshot() {
 
 // Re-reads the file under the lock, applies `change` and replaces the file.
 bool Modify(const std::string& key, const std::function<bool(toml::table&)>& change) {
-    if (!ValidUtf8(key)) {
+    if (!utf8::IsValid(key)) {
         Log::Error("A preference key that isn't UTF-8 text was not stored.");
         return false;
     }
@@ -288,7 +258,7 @@ bool Preferences::HasKey(const std::string& key) {
 }
 
 bool Preferences::SetString(const std::string& key, const std::string& value) {
-    if (!ValidUtf8(value)) {
+    if (!utf8::IsValid(value)) {
         Log::Error(fmt::format("Preference '{}' was not stored: its value isn't UTF-8 text.", key));
         return false;
     }
