@@ -2,6 +2,7 @@
 // What both programs' command lines share: --version (the project's version), --log-level
 // (also VANTOR_LOG_LEVEL), and the exit status 2 for a usage error.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ inline void AddCommonOptions(CLI::App& app, const std::string& program) {
            "--log-level",
            [](const std::string& name) {
                engine::Log::SetThreshold(*engine::Log::ParseLevel(name));
+               // The service the client starts logs from the same level.
+               ::setenv("VANTOR_LOG_LEVEL", name.c_str(), 1);
            },
            "Lowest level of the lines logged: info, warning or error (default info)")
         ->envname("VANTOR_LOG_LEVEL")
