@@ -53,6 +53,7 @@ format:
 
 format-check: deps
 	clang-format --dry-run --Werror $(FORMAT_FILES)
+	scripts/check-layers
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
