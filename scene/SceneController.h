@@ -1,12 +1,21 @@
 #pragma once
 // The scene's controller, on the main camera's object: which kind of scene is active (flags set
-// from the active scene's name when the controller is created) and the login state that
-// carries across scenes. Scene changes go through SwitchSceneName.
-//
-// For now the switch loads at once; the fades, music and movie come later around these flags.
+// from the active scene's name when the controller is created) and the login state that carries
+// across scenes. At the scene's start it sets the gravity, starts or stops the music and fades
+// the screen in from black; a scene change fades it out and then loads the next scene. It also
+// plays the login scene's intro movie, asks the quit and change-account questions through the
+// yes/no dialog and loads the scene that follows a login.
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+class AlphaGroup;
+}
+class MusicManager;
+class UIEventTrigger;
 
 class SceneController : public engine::Component {
 public:
@@ -26,20 +35,63 @@ public:
     static bool InLandingScene() { return _InLandingScene; }
     static bool InSpaceDebris() { return _InSpaceDebris; }
     static bool InSpacePortAmerica() { return _InSpacePortAmerica; }
+    // Set by the page that hosts a web build; nothing here reads it.
+    static bool WebGlReady() { return _WebGlReady; }
 
-    // Loads `scene`, replacing the current one (at the end of the frame when asked during one).
+    // Scene settings.
+    bool ShowDebugButtons = true;
+    // The full-screen overlay: alpha 1 covers the scene. Found below this object when unset.
+    engine::Ref<engine::AlphaGroup> Fader;
+    // Seconds the fade-out before a scene change lasts.
+    float FadeSpeed = 1.0f;
+    // The scene's music clip; empty for none.
+    std::string BackgroundMusic;
+    bool MoviePlaying = false;
+    engine::Ref<::MusicManager> MusicManager;
+
+    // The controller on the main camera's object (the object tagged "MainCamera", else the first
+    // controller of the scene); none when the scene has none.
+    static SceneController* OfMainCamera();
+
+    // Fades out and loads `scene`; a scene without a fader switches at once.
     void SwitchSceneName(const std::string& scene);
+    // Binds the button's click to SwitchSceneName(sceneName).
+    void CreateSwitchSceneEvent(UIEventTrigger* button, const std::string& sceneName);
+    // At once, without a fade: "Arena" for a player who has chosen a password, else
+    // "PasswordSelect".
+    void LoadMiniGame();
+    // Open the yes/no dialog with the quit or the change-account question.
+    void PromptQuit();
+    void PromptChangeAccount();
+    // Switches off the saved login, clears the login flags and goes to the login scene.
+    void ReturnToLogin();
+    void QuitGame();
+    engine::Routine WaitAndQuit();
+    // Opens an http or https address in the player's browser.
+    void GoToMiniGameWebsite(const std::string& url);
+    void WebGlIsReady();
+
+    // The routines the controller runs; public so a scene's own code can await them.
+    engine::Routine FadeIn();
+    engine::Routine FadeOut();
+    engine::Routine LoadScene(std::string scene);
 
     static const engine::Operations& OperationTable();
     const engine::Operations& GetOperations() const override { return OperationTable(); }
 
     // Clears the nine flags and sets the one that belongs to `sceneName`.
     static void SetSceneFlags(const std::string& sceneName);
+    // Back to the state of a fresh run: login flags and scene flags clear, WebGlReady set.
+    static void ResetStatics();
 
 protected:
     void OnCreate() override;
 
 private:
+    engine::Routine PlayBackgroundMusic();
+
+    engine::RoutineHandle _FadeIn;
+
     static bool _InPlayerCreation;
     static bool _InSolarSystem;
     static bool _InDeepSpace;
@@ -49,4 +101,5 @@ private:
     static bool _InLoginScreen;
     static bool _InSpaceDebris;
     static bool _InSpacePortAmerica;
+    static bool _WebGlReady;
 };

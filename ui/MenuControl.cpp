@@ -16,8 +16,13 @@
 #include "engine/widgets/Tween.h"
 #include "engine/widgets/Widget.h"
 #include "scene/SceneController.h"
+#include "screens/AlertMenuController.h"
+#include "screens/AudioSettingsMenuController.h"
+#include "screens/HighScoreMenuController.h"
 #include "screens/LoginMenuController.h"
+#include "screens/NavigationMenuController.h"
 #include "screens/NewPlayerMenuController.h"
+#include "screens/YesNoMenuController.h"
 #include "ui/Arguments.h"
 #include "ui/PlayTweenGroups.h"
 #include "ui/SuperIcon.h"
@@ -32,8 +37,13 @@ Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu,
     MenuControl::PasswordResetMenu, MenuControl::PasswordSelectMenu, MenuControl::AlertMenu,
     MenuControl::AudioSettingsMenu, MenuControl::HighscoreMenu, MenuControl::NavigationMenu,
     MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
+Ref<AlertMenuController> MenuControl::AlertMenuController;
+Ref<AudioSettingsMenuController> MenuControl::AudioSettingsMenuController;
+Ref<HighScoreMenuController> MenuControl::HighScoreMenuController;
 Ref<LoginMenuController> MenuControl::LoginMenuController;
+Ref<NavigationMenuController> MenuControl::NavigationMenuController;
 Ref<NewPlayerMenuController> MenuControl::NewPlayerMenuController;
+Ref<YesNoMenuController> MenuControl::YesNoMenuController;
 
 namespace {
 
@@ -55,15 +65,26 @@ const MenuSlot CREATION_SLOTS[] = {
     {"PasswordSelectMenu", &MenuControl::PasswordSelectMenu, nullptr},
 };
 const MenuSlot COMMON_SLOTS[] = {
-    {"AlertMenu", &MenuControl::AlertMenu, nullptr},
-    {"AudioSettingsMenu", &MenuControl::AudioSettingsMenu, nullptr},
-    {"HighscoreMenu", &MenuControl::HighscoreMenu, nullptr},
-    {"NavigationMenu", &MenuControl::NavigationMenu, nullptr},
+    {"AlertMenu", &MenuControl::AlertMenu,
+     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::AlertMenuController, o); }},
+    {"AudioSettingsMenu", &MenuControl::AudioSettingsMenu,
+     [](SceneObject& o) {
+         MenuControl::FillControllerSlot(MenuControl::AudioSettingsMenuController, o);
+     }},
+    {"HighscoreMenu", &MenuControl::HighscoreMenu,
+     [](SceneObject& o) {
+         MenuControl::FillControllerSlot(MenuControl::HighScoreMenuController, o);
+     }},
+    {"NavigationMenu", &MenuControl::NavigationMenu,
+     [](SceneObject& o) {
+         MenuControl::FillControllerSlot(MenuControl::NavigationMenuController, o);
+     }},
     {"NewPlayerMenu", &MenuControl::NewPlayerMenu,
      [](SceneObject& o) {
          MenuControl::FillControllerSlot(MenuControl::NewPlayerMenuController, o);
      }},
-    {"YesNoMenu", &MenuControl::YesNoMenu, nullptr},
+    {"YesNoMenu", &MenuControl::YesNoMenu,
+     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::YesNoMenuController, o); }},
 };
 
 std::vector<Panel*> PanelsOf(SuperMenu* menu) {

@@ -21,8 +21,13 @@
 namespace engine {
 class Grid;
 }
+class AlertMenuController;
+class AudioSettingsMenuController;
+class HighScoreMenuController;
 class LoginMenuController;
+class NavigationMenuController;
 class NewPlayerMenuController;
+class YesNoMenuController;
 
 // A menu template builds a fresh menu object (named like the menu, "(Clone)" allowed).
 using MenuTemplate = std::function<engine::SceneObject*()>;
@@ -52,8 +57,13 @@ public:
     // Controller slots are declared here by each screen (static engine::Ref<XMenuController>
     // XMenuController) and filled from the slot table in MenuControl.cpp with this lookup: the
     // controller component found on the menu's object.
+    static engine::Ref<::AlertMenuController> AlertMenuController;
+    static engine::Ref<::AudioSettingsMenuController> AudioSettingsMenuController;
+    static engine::Ref<::HighScoreMenuController> HighScoreMenuController;
     static engine::Ref<::LoginMenuController> LoginMenuController;
+    static engine::Ref<::NavigationMenuController> NavigationMenuController;
     static engine::Ref<::NewPlayerMenuController> NewPlayerMenuController;
+    static engine::Ref<::YesNoMenuController> YesNoMenuController;
 
     template <class T>
     static void FillControllerSlot(engine::Ref<T>& slot, engine::SceneObject& menuObject) {

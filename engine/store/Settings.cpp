@@ -44,6 +44,7 @@ const Field FIELDS[] = {
     {"StorePageUrl", "VANTOR_STORE_PAGE_URL", &SettingsValues::StorePageUrl},
     {"DefaultPasswordDigest", "VANTOR_DEFAULT_PASSWORD_DIGEST",
      &SettingsValues::DefaultPasswordDigest},
+    {"UrlOpener", "VANTOR_URL_OPENER", &SettingsValues::UrlOpener},
 };
 
 // The digest form a player's password travels in: Base64 of 64 bytes.
@@ -131,6 +132,8 @@ SettingsValues Settings::Defaults() {
     v.StorePageUrl = "https://vantor.example/store";
     // The digest of the empty password: what a record carries before the player has chosen one.
     v.DefaultPasswordDigest = crypto::Base64Encode(crypto::Sha512(""));
+    // The freedesktop opener: it hands the address to the player's chosen browser.
+    v.UrlOpener = "xdg-open";
     return v;
 }
 

@@ -3,10 +3,10 @@
 // overrides. The file's keys are the field names below (ServiceBaseUrl = "https://..."); the
 // variables, in field order: VANTOR_SERVICE_URL, VANTOR_CA_FILE, VANTOR_FTP_SERVER,
 // VANTOR_ADDRESS_ECHO_URL, VANTOR_GEOCODING_URL, VANTOR_STORE_PAGE_URL,
-// VANTOR_DEFAULT_PASSWORD_DIGEST. A missing file is no error. A file that can't be read or has a
-// syntax error is logged (file and line) and kept as FileProblem(): the client does not start
-// with it, since the service address it names would be lost; the values are the defaults and the
-// environment meanwhile.
+// VANTOR_DEFAULT_PASSWORD_DIGEST, VANTOR_URL_OPENER. A missing file is no error. A file that can't
+// be read or has a syntax error is logged (file and line) and kept as FileProblem(): the client
+// does not start with it, since the service address it names would be lost; the values are the
+// defaults and the environment meanwhile.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +29,9 @@ struct SettingsValues {
     // Digest given to a new player's password until one is chosen: Base64 of a 64-byte digest
     // (by default the digest of the empty password).
     std::string DefaultPasswordDigest;
+    // The program (and leading arguments, split at blanks) that opens a web address in the
+    // player's browser; it gets the address as its last argument. Env: VANTOR_URL_OPENER.
+    std::string UrlOpener;
 };
 
 class Settings {

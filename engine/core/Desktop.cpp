@@ -1,0 +1,68 @@
+#include "engine/core/Desktop.h"
+
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/store/Settings.h"
+
+extern char** environ;
+
+namespace engine {
+
+bool Desktop::IsWebAddress(const std::string& url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos) return false;
+    std::string s = url.substr(0, scheme);
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (s != "http" && s != "https") return false;
+    if (url.size() == scheme + 3) return false;  // no host
+    // Control characters have no place in an address and could confuse the opener.
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+std::vector<std::string> Desktop::Opener() {
+    std::vector<std::string> argv;
+    std::istringstream words(Settings::Current().UrlOpener);
+    for (std::string w; words >> w;) argv.push_back(w);
+    if (argv.empty()) argv.push_back("xdg-open");
+    return argv;
+}
+
+bool Desktop::OpenUrl(const std::string& url) {
+    if (!IsWebAddress(url)) {
+        Log::Warning(
+            fmt::format("Not opening '{}': only http and https addresses are opened.", url));
+        return false;
+    }
+    std::vector<std::string> args = Opener();
+    args.push_back(url);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        Log::Warning(
+            fmt::format("Couldn't start '{}' to open {}: {}.", args[0], url, std::strerror(rc)));
+        return false;
+    }
+    // The opener hands the address to the browser and ends; reap it so no zombie stays behind.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+}  // namespace engine
