@@ -17,7 +17,9 @@ const char* const HELP_FOOTER = R"(Environment:
   VANTOR_LOG_LEVEL       as --log-level
   VANTOR_LOG_QUIET=1     no log lines on standard error
   VANTOR_DEFAULT_PASSWORD_DIGEST
-                         digest a new player's record carries until a password is chosen
+                         digest a new player's record carries until a password is chosen (else
+                         DefaultPasswordDigest in the client's settings.toml, as the client reads
+                         it: VANTOR_DATA_DIR or $XDG_CONFIG_HOME/vantor)
 
 Files, in the --data-dir folder:
   service.toml           settings (accepted versions, address, mail relay, limits, hashing cost)
@@ -28,7 +30,8 @@ Files, in the --data-dir folder:
                          --cert and --key are given
 
 Standard output has one line, "listening on https://ADDR:PORT"; the log goes to standard error.
-Exit status: 0 stopped by a signal, 1 it could not start, 2 a usage error.)";
+Exit status: 0 stopped by a signal, 1 it could not start, 2 a usage error or a service.toml it
+can't read.)";
 
 }  // namespace
 
@@ -69,13 +72,23 @@ int main(int argc, char** argv) {
 
     try {
         config.DataDir = std::filesystem::absolute(dataDir);
-        service::ApplyServiceToml(config, config.DataDir / "service.toml");
+        try {
+            service::ApplyServiceToml(config, config.DataDir / "service.toml");
+        } catch (const std::exception& e) {
+            engine::Log::Error(e.what());
+            return apps::USAGE_ERROR;
+        }
         if (!bind.empty()) config.Bind = bind;
         if (port >= 0) config.Port = port;
         if (!cert.empty()) config.CertFile = cert;
         if (!key.empty()) config.KeyFile = key;
         if (!smtpUrl.empty()) config.SmtpUrl = smtpUrl;
         if (!feedback.empty()) config.FeedbackAddress = feedback;
+        if (config.CertFile.empty() != config.KeyFile.empty()) {
+            engine::Log::Error(
+                "--cert and --key go together (on the command line or in service.toml)");
+            return apps::USAGE_ERROR;
+        }
 
         service::WebService web(config);
         int chosen = web.Start();

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "Files.h"
 #include "Harness.h"
 #include "Program.h"
 
@@ -39,15 +40,30 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {SERVICE, {"--port"}, {}, "--port"},
         {SERVICE, {"--log-level", "debug"}, {}, "debug"},
         {SERVICE, {}, {{"VANTOR_LOG_LEVEL", "verbose"}}, "verbose"},
+        {SERVICE, {"--data-dir", "/nonexistent/vantor", "--cert", "c.pem"}, {}, "--key"},
+        {SERVICE, {"--data-dir", "/nonexistent/vantor", "--key", "k.pem"}, {}, "--cert"},
     };
     for (auto& c : cases) {
         std::string what = c.exe.filename().string();
         for (auto& a : c.args) what += " " + a;
-        auto run = RunProgram(c.exe, c.args, c.env);
+        auto env = c.env;
+        env.emplace("VANTOR_LOG_QUIET", std::nullopt);
+        env.emplace("VANTOR_LOG_LEVEL", std::nullopt);
+        auto run = RunProgram(c.exe, c.args, env);
         EXPECT_EQ(run.ExitCode, 2) << what << "\n" << run.Out << run.Err;
         EXPECT_NE(run.Err.find(c.named), std::string::npos) << what << "\n" << run.Err;
         EXPECT_EQ(run.Out, "") << what;
     }
+}
+
+TEST(CommandLine, AServiceTomlTheServiceCantReadIsAUsageError) {
+    testing_support::TempDir dir;
+    testing_support::WriteBytes(dir.Path() / "service.toml", "threads = 4\nport = \n");
+    auto run = RunProgram(SERVICE, {"--data-dir", dir.Path().string()},
+                          {{"VANTOR_LOG_QUIET", std::nullopt}, {"VANTOR_LOG_LEVEL", std::nullopt}});
+    EXPECT_EQ(run.ExitCode, 2) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find((dir.Path() / "service.toml").string()), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
 }
 
 TEST(CommandLine, HelpNamesTheVariablesAndFilesRead) {
