@@ -11,13 +11,20 @@
 
 using namespace engine;
 
+namespace {
+PixelRect AreaOf(const Camera* cam) {
+    return cam ? cam->PixelArea() : PixelRect{0, 0, Screen::Width(), Screen::Height()};
+}
+bool Covers(const PixelRect& a) {
+    return a.x == 0 && a.y == 0 && a.width == Screen::Width() && a.height == Screen::Height();
+}
+}  // namespace
+
 Image ScreenshotProcessor::Capture() const {
     const int sw = Screen::Width(), sh = Screen::Height();
-    const Camera* cam = GetComponent<Camera>();
-    const PixelRect area = cam ? cam->PixelArea() : PixelRect{0, 0, sw, sh};
+    const PixelRect area = AreaOf(GetComponent<Camera>());
     Renderer* r = Renderer::Current();
-    if (r && area.x == 0 && area.y == 0 && area.width == sw && area.height == sh)
-        return r->ReadPixels(area);  // the common case: nothing to place
+    if (r && Covers(area)) return r->ReadPixels(area);
     Image out(sw, sh, PixelFormat::Rgb8);
     Image pixels = r ? r->ReadPixels(area) : Image{};
     // The camera's pixels go to the picture's lower-left corner; rows count from the top.
@@ -27,26 +34,31 @@ Image ScreenshotProcessor::Capture() const {
     return out;
 }
 
-bool ScreenshotProcessor::Encode(const Image& image, std::vector<std::uint8_t>& out) const {
-    switch (ScreenshotImageType) {
-        case ImageType::EXR:
-            out = EncodeExr(image);
-            return true;
-        case ImageType::JPG:
-            out = EncodeJpeg(image);
-            return true;
-        case ImageType::PNG:
-            out = EncodePng(image);
-            return true;
+bool ScreenshotProcessor::CaptureAndEncode(std::vector<std::uint8_t>& out) const {
+    ImageType type = ScreenshotImageType;
+    if (type != ImageType::PNG && type != ImageType::JPG && type != ImageType::EXR) return false;
+    auto encode = [&](const ImageView& v) {
+        out = type == ImageType::EXR   ? EncodeExr(v)
+              : type == ImageType::JPG ? EncodeJpeg(v)
+                                       : EncodePng(v);
+    };
+    const PixelRect area = AreaOf(GetComponent<Camera>());
+    Renderer* r = Renderer::Current();
+    // A camera over the whole screen is encoded straight from the frame, with no copy.
+    if (r && Covers(area)) {
+        out.clear();
+        r->ViewPixels(area, encode);
+        return true;
     }
-    return false;
+    Image image = Capture();
+    encode(image.View());
+    return true;
 }
 
 void ScreenshotProcessor::OnCameraRendered() {
     if (!SaveImage) return;
-    Image image = Capture();
     std::vector<std::uint8_t> bytes;
-    if (Encode(image, bytes))
+    if (CaptureAndEncode(bytes))
         _Screenshot = std::move(bytes);
     else
         Log::Error("Unhandled image type!");

@@ -22,11 +22,11 @@ public:
     bool WantsCameraRendered() const override { return true; }
     void OnCameraRendered() override;
 
-    // The capture itself: a screen-sized 24-bit picture holding the camera's pixels from its
-    // lower-left corner. Public for the benchmarks.
+    // The capture: a screen-sized 24-bit picture holding the camera's pixels from its
+    // lower-left corner, encoded by ScreenshotImageType; false (nothing read) for a value
+    // outside the three kinds. Public for the benchmarks.
+    bool CaptureAndEncode(std::vector<std::uint8_t>& out) const;
     engine::Image Capture() const;
-    // Encodes by ScreenshotImageType; false for a value outside the three kinds.
-    bool Encode(const engine::Image& image, std::vector<std::uint8_t>& out) const;
 
 private:
     std::vector<std::uint8_t> _Screenshot;

@@ -61,8 +61,8 @@ std::uint8_t FromLinear(float c) {
 
 }  // namespace
 
-Bytes EncodeExr(const Image& image) {
-    if (image.Empty() || image.pixels.size() < image.Stride() * image.height) {
+Bytes EncodeExr(const ImageView& image) {
+    if (image.Empty()) {
         Log::Error("EXR encoding failed: the image is empty.");
         return {};
     }
@@ -70,11 +70,13 @@ Bytes EncodeExr(const Image& image) {
         float table[256];
         for (int i = 0; i < 256; ++i) table[i] = ToLinear(std::uint8_t(i));
         Imf::Array2D<Imf::Rgba> px(image.height, image.width);
-        const int ch = image.Channels();
+        const int ch = ChannelsOf(image.format);
+        const bool bgr = image.format == PixelFormat::Bgrx8;
         for (int y = 0; y < image.height; ++y) {
             const std::uint8_t* s = image.Row(y);
             for (int x = 0; x < image.width; ++x, s += ch)
-                px[y][x] = Imf::Rgba(table[s[0]], table[s[1]], table[s[2]], 1.0f);
+                px[y][x] =
+                    Imf::Rgba(table[s[bgr ? 2 : 0]], table[s[1]], table[s[bgr ? 0 : 2]], 1.0f);
         }
         MemoryOut out;
         {

@@ -29,17 +29,19 @@ tjhandle Decompressor() {
 }
 }  // namespace
 
-Bytes EncodeJpeg(const Image& image, int quality) {
+Bytes EncodeJpeg(const ImageView& image, int quality) {
     tjhandle tj = Compressor();
-    if (!tj || image.Empty() || image.pixels.size() < image.Stride() * image.height) {
+    if (!tj || image.Empty()) {
         Log::Error("JPEG encoding failed: the image is empty.");
         return {};
     }
     unsigned char* buf = nullptr;
     unsigned long len = 0;
-    int fmt = image.format == PixelFormat::Rgb8 ? TJPF_RGB : TJPF_RGBX;
-    if (tjCompress2(tj, image.pixels.data(), image.width, int(image.Stride()), image.height, fmt,
-                    &buf, &len, TJSAMP_420, std::clamp(quality, 1, 100), 0) != 0) {
+    int fmt = image.format == PixelFormat::Rgb8    ? TJPF_RGB
+              : image.format == PixelFormat::Bgrx8 ? TJPF_BGRX
+                                                   : TJPF_RGBX;
+    if (tjCompress2(tj, image.data, image.width, int(image.stride), image.height, fmt, &buf, &len,
+                    TJSAMP_420, std::clamp(quality, 1, 100), 0) != 0) {
         Log::Error(fmt::format("JPEG encoding failed: {}", tjGetErrorStr2(tj)));
         if (buf) tjFree(buf);
         return {};

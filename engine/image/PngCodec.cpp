@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -16,23 +17,38 @@ struct CtxDeleter {
 using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
 }  // namespace
 
-Bytes EncodePng(const Image& image) {
-    if (image.Empty() || image.pixels.size() < image.Stride() * image.height) {
+Bytes EncodePng(const ImageView& image) {
+    if (image.Empty()) {
         Log::Error("PNG encoding failed: the image is empty.");
         return {};
     }
     Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return {};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    const bool alpha = image.format == PixelFormat::Rgba8;
     spng_ihdr ihdr{};
     ihdr.width = std::uint32_t(image.width);
     ihdr.height = std::uint32_t(image.height);
     ihdr.bit_depth = 8;
-    ihdr.color_type = image.format == PixelFormat::Rgb8 ? SPNG_COLOR_TYPE_TRUECOLOR
-                                                        : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     spng_set_ihdr(ctx.get(), &ihdr);
-    int err = spng_encode_image(ctx.get(), image.pixels.data(), image.Stride() * image.height,
-                                SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    const std::size_t rowBytes = std::size_t(image.width) * (alpha ? 4 : 3);
+    int err = 0;
+    if (image.stride == rowBytes && image.format != PixelFormat::Bgrx8) {
+        err = spng_encode_image(ctx.get(), image.data, rowBytes * image.height, SPNG_FMT_PNG,
+                                SPNG_ENCODE_FINALIZE);
+    } else {
+        // Row by row: a frame's own layout is turned into RGB one line at a time.
+        std::vector<std::uint8_t> row(rowBytes);
+        err = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
+                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        for (int y = 0; !err && y < image.height; ++y) {
+            ConvertPixelRow(image.Row(y), image.format, row.data(),
+                            alpha ? PixelFormat::Rgba8 : PixelFormat::Rgb8, image.width);
+            err = spng_encode_row(ctx.get(), row.data(), rowBytes);
+        }
+        if (err == SPNG_EOI) err = 0;
+    }
     if (err) {
         Log::Error(fmt::format("PNG encoding failed: {}", spng_strerror(err)));
         return {};

@@ -607,7 +607,7 @@ Renderer* Renderer::Current() {
 std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
     auto impl = std::make_unique<Impl>();
     impl->surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
-                                                   SDL_PIXELFORMAT_ARGB8888);
+                                                   SDL_PIXELFORMAT_BGRA32);
     if (impl->surface) impl->sdl = SDL_CreateSoftwareRenderer(impl->surface);
     if (!impl->sdl) {
         Log::Error(fmt::format("Offscreen frame couldn't be made: {}", SDL_GetError()));
@@ -670,7 +670,7 @@ void Renderer::Resize(int width, int height) {
         return;
     }
     // A software renderer is bound to its surface: a new size needs both anew.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_BGRA32);
     SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
     if (!r) {
         Log::Error(fmt::format("Offscreen frame couldn't be resized: {}", SDL_GetError()));
@@ -697,14 +697,19 @@ void Renderer::Render() {
     const int fw = Width(), fh = Height();
     SDL_RenderSetViewport(in.sdl, nullptr);
     SDL_RenderSetClipRect(in.sdl, nullptr);
-    // What no camera covers is black.
-    SDL_SetRenderDrawBlendMode(in.sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(in.sdl, 0, 0, 0, 255);
-    SDL_RenderClear(in.sdl);
+    const std::vector<Camera*> cameras = Camera::DrawOrder();
+    // What no camera covers is black; a first camera that clears the whole frame saves that.
+    const bool covered = !cameras.empty() && cameras[0]->Clear == CameraClear::SolidColor &&
+                         cameras[0]->PixelArea() == PixelRect{0, 0, fw, fh};
+    if (!covered) {
+        SDL_SetRenderDrawBlendMode(in.sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(in.sdl, 0, 0, 0, 255);
+        SDL_RenderClear(in.sdl);
+    }
 
     std::vector<SceneObject*> roots;
     if (Engine::HasCurrent()) roots = Engine::Current().Roots();
-    for (Camera* cam : Camera::DrawOrder()) {
+    for (Camera* cam : cameras) {
         PixelRect a = cam->PixelArea();
         if (a.width <= 0 || a.height <= 0) continue;
         ++_stats.cameras;
@@ -880,14 +885,38 @@ void Renderer::Detach() {
     _hook = 0;
 }
 
-Image Renderer::ReadPixels(PixelRect area, PixelFormat format) const {
-    const int fw = Width(), fh = Height();
+namespace {
+SDL_Rect Clamped(PixelRect area, int fw, int fh) {
     int x0 = std::clamp(area.x, 0, fw), y0 = std::clamp(area.y, 0, fh);
     int x1 = std::clamp(area.x + area.width, 0, fw), y1 = std::clamp(area.y + area.height, 0, fh);
-    if (x1 <= x0 || y1 <= y0) return {};
-    Image img(x1 - x0, y1 - y0, format);
-    SDL_Rect r{x0, y0, img.width, img.height};
-    Uint32 f = format == PixelFormat::Rgb8 ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGBA32;
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+}  // namespace
+
+void Renderer::ViewPixels(PixelRect area, const std::function<void(const ImageView&)>& use) const {
+    SDL_Surface* s = _impl->surface;
+    if (!s) {
+        Image copy = ReadPixels(area, PixelFormat::Bgrx8);
+        if (!copy.Empty()) use(copy.View());
+        return;
+    }
+    SDL_Rect r = Clamped(area, s->w, s->h);
+    if (r.w <= 0 || r.h <= 0) return;
+    SDL_RenderFlush(_impl->sdl);
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    const auto* base = static_cast<const std::uint8_t*>(s->pixels);
+    use({base + std::size_t(r.y) * s->pitch + std::size_t(r.x) * 4, r.w, r.h, std::size_t(s->pitch),
+         PixelFormat::Bgrx8});
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+Image Renderer::ReadPixels(PixelRect area, PixelFormat format) const {
+    SDL_Rect r = Clamped(area, Width(), Height());
+    if (r.w <= 0 || r.h <= 0) return {};
+    Image img(r.w, r.h, format);
+    Uint32 f = format == PixelFormat::Rgb8    ? SDL_PIXELFORMAT_RGB24
+               : format == PixelFormat::Rgba8 ? SDL_PIXELFORMAT_RGBA32
+                                              : SDL_PIXELFORMAT_BGRA32;
     if (SDL_RenderReadPixels(_impl->sdl, &r, f, img.pixels.data(), int(img.Stride())) != 0) {
         Log::Error(fmt::format("The frame couldn't be read back: {}", SDL_GetError()));
         return {};

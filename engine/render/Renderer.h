@@ -4,6 +4,7 @@
 // offscreen frame in memory (SDL's software renderer: no display needed, the same pixels on
 // every machine). Both take the same drawing path.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,9 @@ public:
     // Pixels of the last drawn frame, top row first; the rectangle is clamped to the frame.
     Image ReadPixels(PixelRect area, PixelFormat format = PixelFormat::Rgb8) const;
     Image ReadFrame(PixelFormat format = PixelFormat::Rgb8) const;
+    // Calls `use` with the pixels of `area` (clamped): offscreen in place, in the frame's own
+    // layout, else a read-back copy. The view lasts only for the call; none for an empty area.
+    void ViewPixels(PixelRect area, const std::function<void(const ImageView&)>& use) const;
 
     ControlStyle& Style() { return _style; }
     const RenderStats& Stats() const { return _stats; }
