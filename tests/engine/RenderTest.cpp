@@ -197,6 +197,12 @@ TEST_F(RenderTest, AlphaPicture) {
         // A faded group: the panel's alpha multiplies its widgets' alpha.
         auto* faded = MakePanel("Faded", 1, 0.5f);
         Box(&faded->Owner(), {700, 400, 400, 200}, {0, 1, 0, 1}, 0);
+        // A flare adds light: the built-in glow at 80 %, orange.
+        auto* flare = SceneObject::Create("Flare", &panel->Owner())
+                          ->AddComponent<LensFlare>(Rect{1000, 20, 240, 240});
+        flare->SetColor({1, 0.7f, 0.3f, 1});
+        flare->Brightness = 0.8f;
+        flare->SetDepth(5);
         // The scene fader: black over everything at 25 %.
         auto* fader = MakePanel("Fader", 100, 0.25f);
         Box(&fader->Owner(), {0, 0, 1280, 720}, Color::Black(), 0);
@@ -512,6 +518,76 @@ TEST_F(RenderTest, FlaresAddLightByBrightness) {
     EXPECT_TRUE(Near(At(Frame(), 100, 100), {179, 115, 51}, 2)) << At(Frame(), 100, 100);
     flare->Brightness = -0.3f;
     EXPECT_EQ(At(Frame(), 100, 100), (Rgb{51, 51, 51}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayTest, CursorQualityAndPlatformAreKept) {
+    Cursor::Reset();
+    EXPECT_EQ(Cursor::ImageName(), "");
+    EXPECT_TRUE(Cursor::Visible());
+    auto rev = Cursor::Revision();
+    Cursor::Set("VantorCursor", {3, 4});
+    EXPECT_EQ(Cursor::ImageName(), "VantorCursor");
+    EXPECT_EQ(Cursor::HotSpot(), (Vector2{3, 4}));
+    EXPECT_GT(Cursor::Revision(), rev);
+    rev = Cursor::Revision();
+    Cursor::SetVisible(false);
+    EXPECT_FALSE(Cursor::Visible());
+    EXPECT_GT(Cursor::Revision(), rev);
+    Cursor::Reset();
+
+    QualitySettings::SetShadowDistance(42.5f);
+    QualitySettings::SetShadows(ShadowQuality::HardOnly);
+    QualitySettings::SetShadowMapResolution(ShadowResolution::VeryHigh);
+    EXPECT_FLOAT_EQ(QualitySettings::ShadowDistance(), 42.5f);
+    EXPECT_EQ(QualitySettings::Shadows(), ShadowQuality::HardOnly);
+    EXPECT_EQ(QualitySettings::ShadowMapResolution(), ShadowResolution::VeryHigh);
+    QualitySettings::Reset();
+    EXPECT_EQ(QualitySettings::Shadows(), ShadowQuality::All);
+
+    EXPECT_EQ(Platform::Current(), PlatformKind::Linux);
+    EXPECT_EQ(Platform::Name(), "Linux");
+    EXPECT_EQ(Platform::NameOf(PlatformKind::Web), "Web");
+}
+
+// The window target on SDL's dummy video driver: the same drawing, a window's size, resizing.
+TEST_F(RenderTest, AWindowTargetDrawsTheSameAndFollowsItsSize) {
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto window = Renderer::CreateWindow("Vantor test", 320, 180, true);
+    if (old)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    if (!window) GTEST_SKIP() << "no dummy video driver in this SDL";
+    EXPECT_TRUE(window->IsWindow());
+    EXPECT_EQ(Renderer::Current(), window.get());
+    EXPECT_EQ(Screen::Width(), 320);
+    EXPECT_EQ(Screen::Height(), 180);
+    LoadScene([] {
+        MakeCamera("Main Camera", {0, 1, 0, 1});
+        Box(nullptr, {0, 0, 640, 720}, Color::Red());
+    });
+    window->Render();
+    Image f = window->ReadFrame();
+    ASSERT_EQ(f.width, 320);
+    EXPECT_EQ(At(f, 10, 10), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(f, 300, 10), (Rgb{0, 255, 0}));
+    Cursor::Set("NoSuchCursor");
+    window->Present();
+    EXPECT_TRUE(window->PumpEvents());
+    window->Resize(400, 300);
+    window->PumpEvents();
+    EXPECT_EQ(Screen::Width(), 400);
+    EXPECT_EQ(Screen::Height(), 300);
+    Cursor::Reset();
+    window.reset();
+    EXPECT_FALSE(Renderer::VideoDriverStarted());
+    EXPECT_EQ(Renderer::Current(), renderer.get());
 }
 
 }  // namespace
