@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", dataDir, "Database, certificates, uploads and service.toml")
         ->capture_default_str();
     app.add_option("--bind", bind, "Address to listen on (default 127.0.0.1)");
-    app.add_option("--port", port, "Port to listen on; 0 picks a free one (default 0)");
+    app.add_option("--port", port, "Port to listen on; 0 picks a free one (default 0)")
+        ->check(CLI::Range(0, 65535));
     app.add_option("--cert", cert,
                    "Server certificate chain (PEM); without it one is made on first start");
     app.add_option("--key", key, "Private key of --cert (PEM)");

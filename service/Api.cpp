@@ -486,7 +486,7 @@ ApiReply Api::UploadFile(const ApiRequest& r) {
     // The client's file name is data only: the stored name is ours.
     std::string stored =
         engine::crypto::HexEncode(engine::crypto::RandomBytes(16)) + SafeExtension(clientName);
-    std::filesystem::create_directories(_uploads);
+    engine::files::CreatePrivateFolders(_uploads);
     engine::files::WriteFileAtomically(_uploads / stored, *bytes, true);
     _storage.RecordUpload(
         {player.Id, stored, clientName.substr(0, 255), std::int64_t(bytes->size())}, Now());

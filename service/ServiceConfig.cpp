@@ -17,7 +17,12 @@ void ApplyServiceToml(ServiceConfig& c, const std::filesystem::path& file) {
                                  std::string(e.description()));
     }
     if (auto v = t["bind"].value<std::string>()) c.Bind = *v;
-    if (auto v = t["port"].value<int64_t>()) c.Port = int(*v);
+    if (auto v = t["port"].value<int64_t>()) {
+        if (*v < 0 || *v > 65535)
+            throw std::runtime_error(file.string() + ": port " + std::to_string(*v) +
+                                     " is not 0 to 65535");
+        c.Port = int(*v);
+    }
     if (auto v = t["cert"].value<std::string>()) c.CertFile = *v;
     if (auto v = t["key"].value<std::string>()) c.KeyFile = *v;
     if (auto* arr = t["accepted_versions"].as_array()) {

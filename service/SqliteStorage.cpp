@@ -1,8 +1,13 @@
 #include "service/SqliteStorage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -296,6 +301,27 @@ std::string FindPlayerSql(const char* where) {
     return std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE " + where;
 }
 
+// The database holds addresses and password hashes: it is the owner's alone, and SQLite gives
+// its -wal and -shm files the database file's mode. So the file is made 0600 before SQLite
+// opens it (not through the umask, which is the whole process's), and a looser one is tightened.
+void KeepOwnerOnly(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw std::runtime_error("can't open " + file.string() + ": " + std::strerror(errno));
+    int rc = ::fchmod(fd, 0600);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw std::runtime_error("can't set the mode of " + file.string() + ": " +
+                                 std::strerror(err));
+    for (const char* suffix : {"-wal", "-shm"}) {
+        auto side = file.string() + suffix;
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077))
+            ::chmod(side.c_str(), 0600);
+    }
+}
+
 }  // namespace
 
 struct SqliteStorage::Impl {
@@ -343,6 +369,7 @@ struct SqliteStorage::Impl {
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file) : _impl(std::make_unique<Impl>()) {
     _impl->file = file;
+    KeepOwnerOnly(file);
     Impl::Lease c(*_impl);
     c->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     int version = SchemaVersion();

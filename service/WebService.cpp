@@ -136,7 +136,7 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     (void)engine::Settings::Current();
     d.config = std::move(config);
     if (d.config.DataDir.empty()) throw std::runtime_error("no data folder given");
-    std::filesystem::create_directories(d.config.DataDir);
+    engine::files::CreatePrivateFolders(d.config.DataDir);
     d.PrepareCertificates();
     d.storage = std::make_unique<SqliteStorage>(d.config.DataDir / "vantor.db");
     d.passwords = std::make_unique<Passwords>(d.config.Argon2);
@@ -202,6 +202,9 @@ WebService::~WebService() {
 
 int WebService::Start() {
     auto& d = *_impl;
+    // The socket layer would keep only the low 16 bits and listen elsewhere than asked.
+    if (d.config.Port < 0 || d.config.Port > 65535)
+        throw std::runtime_error("port " + std::to_string(d.config.Port) + " is not 0 to 65535");
     if (d.config.Port == 0) {
         d.port = d.server->bind_to_any_port(d.config.Bind);
         if (d.port <= 0) throw std::runtime_error("can't listen on " + d.config.Bind);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 
 extern char** environ;
@@ -42,7 +43,7 @@ std::filesystem::path EmbeddedService::DefaultExecutable() {
 std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) {
     std::unique_ptr<EmbeddedService> s(new EmbeddedService());
     s->_dataDir = std::filesystem::absolute(options.DataDir);
-    std::filesystem::create_directories(s->_dataDir);
+    engine::files::CreatePrivateFolders(s->_dataDir);
     std::filesystem::path exe =
         options.Executable.empty() ? DefaultExecutable() : options.Executable;
 

@@ -154,6 +154,25 @@ std::string CreateOnce(const std::filesystem::path& file, std::string_view data,
     return {};
 }
 
+void CreatePrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path path;
+    for (const auto& part : folder.lexically_normal()) {
+        path /= part;
+        if (part.empty() || part == "/" || part == "." || part == "..") continue;
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            // mkdir applies the umask; the mode must not depend on it.
+            if (::chmod(path.c_str(), 0700) != 0)
+                throw std::runtime_error(Errno("can't set the mode of " + path.string()));
+        } else if (errno != EEXIST) {
+            throw std::runtime_error(Errno("can't create " + path.string()));
+        } else {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                throw std::runtime_error("can't create " + path.string() + ": not a folder");
+        }
+    }
+}
+
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
                                                std::string_view tag) {
     std::time_t now = std::time(nullptr);

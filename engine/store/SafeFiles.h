@@ -50,6 +50,10 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view dat
 std::string CreateOnce(const std::filesystem::path& file, std::string_view data,
                        unsigned mode = 0600);
 
+// Creates `folder` and any missing parents, each one 0700 whatever the umask; folders that
+// exist already are left as they are. Throws std::runtime_error when one can't be made.
+void CreatePrivateFolders(const std::filesystem::path& folder);
+
 // Renames `file` to `<name>.<tag>-<UTC timestamp>` beside it (a counter added if taken).
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
                                                std::string_view tag);

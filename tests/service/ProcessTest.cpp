@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "Program.h"
 #include "engine/crypto/Certificates.h"
 #include "engine/net/EmbeddedService.h"
 #include "engine/store/SafeFiles.h"
@@ -138,6 +139,32 @@ TEST(ServiceProcess, StopsWhenItsParentsPipeCloses) {
     ASSERT_EQ(done, pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A port the socket layer can't carry would be cut to its low 16 bits, and a negative one used
+// to pick any: both are usage errors, and nothing is printed as listening.
+TEST(ServiceProcess, PortOutsideTheRangeIsAUsageError) {
+    testing_support::TempDir temp;
+    for (const char* port : {"99999", "65536", "-5"}) {
+        auto run = testing_support::RunProgram(
+            VANTOR_SERVICE_EXE, {"--data-dir", (temp.Path() / "data").string(), "--port", port});
+        EXPECT_EQ(run.ExitCode, 2) << port << "\n" << run.Err;
+        EXPECT_NE(run.Err.find(port), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "") << port;
+    }
+    // The same port in service.toml is refused at start, naming the file.
+    std::filesystem::create_directories(temp.Path() / "toml");
+    engine::files::WriteFileAtomically(temp.Path() / "toml" / "service.toml", "port = 99999\n");
+    auto run = testing_support::RunProgram(VANTOR_SERVICE_EXE,
+                                           {"--data-dir", (temp.Path() / "toml").string()});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_NE(run.Err.find("service.toml"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("99999"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
 }
 
 }  // namespace
