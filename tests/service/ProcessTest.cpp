@@ -156,12 +156,12 @@ TEST(ServiceProcess, PortOutsideTheRangeIsAUsageError) {
         EXPECT_NE(run.Err.find(port), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "") << port;
     }
-    // The same port in service.toml is refused at start, naming the file.
+    // The same port in service.toml is a configuration it can't run with, naming the file.
     std::filesystem::create_directories(temp.Path() / "toml");
     engine::files::WriteFileAtomically(temp.Path() / "toml" / "service.toml", "port = 99999\n");
     auto run = testing_support::RunProgram(VANTOR_SERVICE_EXE,
                                            {"--data-dir", (temp.Path() / "toml").string()});
-    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(run.ExitCode, 2) << run.Err;
     EXPECT_NE(run.Err.find("service.toml"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("99999"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "");
