@@ -1,0 +1,7 @@
+#include "scene/SpeedUpGame.h"
+
+#include "engine/core/Time.h"
+
+void SpeedUpGame::OnStart() {
+    engine::Time::SetScale(1.2f);
+}
