@@ -64,7 +64,10 @@ private:
     engine::Routine Tour() {
         auto* web = WebserviceController::Instance();
         web->InsertIpAndSetOnlineStatusToTrue(_Status);
-        engine::Until online = Within([] { return IOController::Online; });
+        // A failure (a refused port, a bad address, an untrusted certificate) shows on the status
+        // label as soon as it is known, and ends the wait there.
+        engine::Until online =
+            Within([this] { return IOController::Online || !StatusKey().empty(); });
         co_await online;
         if (!Report("Version check", IOController::Online)) co_return Finish();
 

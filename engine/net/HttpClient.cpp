@@ -1,8 +1,10 @@
 #include "engine/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -13,6 +15,39 @@
 #include "engine/store/Settings.h"
 
 namespace engine::net {
+namespace {
+
+// Whether verification failed because no trusted authority vouches for the peer (not, say, for
+// a name that does not match or a certificate out of date).
+bool UntrustedIssuer(CURL* easy) {
+    long verify = X509_V_OK;
+    curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+    switch (verify) {
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Loopback (the embedded service, a local test server) never goes through a proxy; the user's
+// no_proxy list keeps applying to every other address. Setting libcurl's list replaces its own
+// reading of no_proxy, so the two are merged.
+std::string NoProxyList() {
+    const char* user = std::getenv("no_proxy");
+    if (!user || !*user) user = std::getenv("NO_PROXY");
+    std::string list = user ? user : "";
+    if (list == "*") return list;
+    if (!list.empty()) list += ",";
+    return list + "localhost,127.0.0.0/8,::1";
+}
+
+}  // namespace
+
 namespace detail {
 
 struct Transfer {
@@ -160,6 +195,10 @@ void ClientCore::Poll() {
         if (m->data.result != CURLE_OK) {
             r.NetworkFailed = true;
             r.Error = t->errorText[0] ? t->errorText : curl_easy_strerror(m->data.result);
+            if (m->data.result == CURLE_PEER_FAILED_VERIFICATION && UntrustedIssuer(t->easy))
+                r.Error +=
+                    "; to trust the service, set CaFile in settings.toml (or VANTOR_CA_FILE) "
+                    "to the PEM file of the authority that signed its certificate";
         } else {
             long status = 0;
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -273,6 +312,7 @@ HttpCall HttpClient::Send(HttpRequest request) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lim.LowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lim.LowSpeedSeconds);
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 0L);
+    curl_easy_setopt(e, CURLOPT_NOPROXY, NoProxyList().c_str());
     // libcurl counts idle time in whole seconds and reuses while fewer than maxage + 1 have passed.
     curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, std::max(0L, lim.ReuseIdleSeconds - 1));
 

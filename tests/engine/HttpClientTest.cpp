@@ -178,6 +178,79 @@ private:
     std::atomic<int> _accepted{0};
 };
 
+// A forward proxy that refuses everything, keeping the first line of each request it was sent.
+class RecordingProxy {
+public:
+    RecordingProxy() {
+        _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(_listen, reinterpret_cast<sockaddr*>(&a), len);
+        ::listen(_listen, 16);
+        ::getsockname(_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        _port = ntohs(a.sin_port);
+        _thread = std::thread([this] {
+            while (true) {
+                int fd = ::accept4(_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) return;
+                std::string in;
+                char buf[1024];
+                ssize_t n;
+                while (in.find("\r\n\r\n") == std::string::npos &&
+                       (n = ::read(fd, buf, sizeof buf)) > 0)
+                    in.append(buf, std::size_t(n));
+                {
+                    std::lock_guard lock(_m);
+                    _seen.push_back(in.substr(0, in.find("\r\n")));
+                }
+                const char refused[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+                (void)!::send(fd, refused, sizeof refused - 1, MSG_NOSIGNAL);
+                ::close(fd);
+            }
+        });
+    }
+    ~RecordingProxy() {
+        ::shutdown(_listen, SHUT_RDWR);
+        _thread.join();
+        ::close(_listen);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    std::vector<std::string> Seen() {
+        std::lock_guard lock(_m);
+        return _seen;
+    }
+
+private:
+    int _listen = -1;
+    int _port = 0;
+    std::thread _thread;
+    std::mutex _m;
+    std::vector<std::string> _seen;
+};
+
+// Sets proxy variables for one test and puts the old ones back.
+class ProxyVariables {
+public:
+    ProxyVariables() {
+        for (const char* name : NAMES) {
+            if (const char* v = std::getenv(name)) _saved.emplace_back(name, v);
+            ::unsetenv(name);
+        }
+    }
+    ~ProxyVariables() {
+        for (const char* name : NAMES) ::unsetenv(name);
+        for (auto& [name, value] : _saved) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void Set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+private:
+    static constexpr const char* NAMES[] = {"https_proxy", "HTTPS_PROXY", "all_proxy",
+                                            "ALL_PROXY",   "no_proxy",    "NO_PROXY"};
+    std::vector<std::pair<std::string, std::string>> _saved;
+};
+
 class HttpClientTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
@@ -292,12 +365,17 @@ TEST_F(HttpClientTest, UntrustedPeersFailAsNetworkErrors) {
         Settings::Set(values);
         HttpResult r = FetchNow({HttpMethod::Get, server.ServiceRoot() + "/x", {}, ""});
         EXPECT_TRUE(r.NetworkFailed) << c.what;
+        // The message says how to trust the service.
+        EXPECT_NE(r.Error.find("CaFile"), std::string::npos) << c.what << ": " << r.Error;
+        EXPECT_NE(r.Error.find("VANTOR_CA_FILE"), std::string::npos) << c.what << ": " << r.Error;
     }
-    // The right authority, but a certificate that does not name 127.0.0.1.
+    // The right authority, but a certificate that does not name 127.0.0.1: trusting is not
+    // what would help.
     values.CaFile = wrongName.AuthorityFile().string();
     Settings::Set(values);
     HttpResult r = FetchNow({HttpMethod::Get, wrongName.ServiceRoot() + "/x", {}, ""});
     EXPECT_TRUE(r.NetworkFailed);
+    EXPECT_EQ(r.Error.find("CaFile"), std::string::npos) << r.Error;
     EXPECT_EQ(server.ReceivedCount() + wrongName.ReceivedCount(), 0u);
 }
 
@@ -413,6 +491,46 @@ TEST_F(HttpClientTest, RequestDroppedOnANewConnectionIsNotSentAgain) {
     EXPECT_TRUE(r.NetworkFailed);
     EXPECT_FALSE(r.Error.empty());
     EXPECT_EQ(server.Requests(), 1);
+}
+
+// The embedded service is on loopback: a proxy set for the user's other traffic must not take
+// its requests, while every other address still goes through the proxy unless no_proxy says.
+TEST_F(HttpClientTest, LoopbackNeverGoesThroughAProxy) {
+    TestServer server;
+    server.UseAsService();
+    ProxyVariables env;
+    int deadPort;
+    {
+        RecordingProxy gone;
+        deadPort = std::stoi(gone.Url().substr(gone.Url().rfind(':') + 1));
+    }
+    env.Set("https_proxy", "http://127.0.0.1:" + std::to_string(deadPort));
+    env.Set("no_proxy", "example.org");  // a list of the user's own
+    const std::string port = std::to_string(server.Port());
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        HttpResult r = FetchNow({HttpMethod::Get, "https://" + host + ":" + port + "/x", {}, ""});
+        EXPECT_FALSE(r.NetworkFailed) << host << ": " << r.Error;
+        EXPECT_EQ(r.Status, 200) << host;
+    }
+
+    RecordingProxy proxy;
+    env.Set("https_proxy", proxy.Url());
+    // Anywhere in 127.0.0.0/8 is direct: nothing listens on 127.0.0.2, and the proxy hears nothing.
+    EXPECT_TRUE(
+        FetchNow({HttpMethod::Get, "https://127.0.0.2:" + port + "/x", {}, ""}).NetworkFailed);
+    EXPECT_TRUE(proxy.Seen().empty());
+    // Another address goes through the proxy ...
+    EXPECT_TRUE(FetchNow({HttpMethod::Get, "https://game.invalid/x", {}, ""}).NetworkFailed);
+    ASSERT_EQ(proxy.Seen().size(), 1u);
+    EXPECT_EQ(proxy.Seen()[0].rfind("CONNECT game.invalid:443 ", 0), 0u) << proxy.Seen()[0];
+    // ... unless the user's no_proxy names it.
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        ProxyVariables only;
+        only.Set("https_proxy", proxy.Url());
+        only.Set(name, "example.org,game.invalid");
+        EXPECT_TRUE(FetchNow({HttpMethod::Get, "https://game.invalid/x", {}, ""}).NetworkFailed);
+        EXPECT_EQ(proxy.Seen().size(), 1u) << name;
+    }
 }
 
 }  // namespace
