@@ -466,7 +466,12 @@ ApiReply Api::SendMail(const ApiRequest& r) {
     MailRow mail;
     mail.To = _config.FeedbackAddress;
     mail.ReplyTo = email;
-    mail.Subject = "[Vantor feedback] " + subject.substr(0, MAX_SUBJECT);
+    // Cut at a character's start, never inside one.
+    std::size_t cut = std::min(subject.size(), MAX_SUBJECT);
+    while (cut > 0 && cut < subject.size() &&
+           (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80)
+        --cut;
+    mail.Subject = "[Vantor feedback] " + subject.substr(0, cut);
     mail.Body = text;
     _storage.QueueMail(mail, Now());
     if (_mailer) _mailer->Notify();

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,42 @@ constexpr int MAX_ATTEMPTS = 5;
 std::string OneLine(std::string_view s) {
     std::string out;
     for (char c : s) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    return out;
+}
+
+// Bytes of the UTF-8 sequence starting at `i`; a byte that starts none counts alone.
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
+    auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t n = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 1;
+    if (i + n > s.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+// A header value beyond printable ASCII goes as RFC 2047 encoded-words ("=?UTF-8?B?...?="), each
+// at most 75 characters and made of whole UTF-8 sequences, one word a folded line.
+std::string HeaderText(std::string_view s) {
+    bool plain = std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (plain) return std::string(s);
+    // 75 less the 12 characters around the base64 is 63; 60 base64 characters carry 45 bytes.
+    constexpr std::size_t MAX_WORD_BYTES = 45;
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t end = i;
+        while (end < s.size()) {
+            std::size_t n = SequenceLength(s, end);
+            if (end + n - i > MAX_WORD_BYTES) break;
+            end += n;
+        }
+        if (!out.empty()) out += "\r\n ";
+        out += "=?UTF-8?B?" + engine::crypto::Base64Encode(s.substr(i, end - i)) + "?=";
+        i = end;
+    }
     return out;
 }
 
@@ -93,7 +130,7 @@ std::string Mailer::Compose(const MailRow& mail, const std::string& from,
     m += "To: " + OneLine(mail.To) + "\r\n";
     if (!mail.ReplyTo.empty()) m += "Reply-To: " + OneLine(mail.ReplyTo) + "\r\n";
     m += "Message-ID: <" + messageId + ">\r\n";
-    m += "Subject: " + OneLine(mail.Subject) + "\r\n";
+    m += "Subject: " + HeaderText(OneLine(mail.Subject)) + "\r\n";
     m += "MIME-Version: 1.0\r\nContent-Type: text/plain; "
          "charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
     m += CrlfBody(mail.Body);
