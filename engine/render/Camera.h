@@ -12,16 +12,18 @@
 
 namespace engine {
 
-// A picture that changes over time (a movie): the renderer uploads it again whenever `version`
-// changes. Rows top first, 8-bit RGBA, tightly packed.
-struct FramePicture {
+// One frame of a picture that changes over time (a movie), as the drawer sees it: rows top
+// first, 8-bit RGBA, tightly packed, owned by the source. The renderer uploads the pixels again
+// only when `version` changes. No pixels: nothing to show.
+struct PictureFrame {
+    const std::uint8_t* rgba = nullptr;
     int width = 0;
     int height = 0;
     std::uint64_t version = 0;
-    std::vector<std::uint8_t> rgba;
 };
-// Asked once per drawn frame on the main thread; none while there is nothing to show.
-using PictureSource = std::function<const FramePicture*()>;
+// Asked once per drawn frame on the main thread; the pixels must stay put until it returns to
+// the renderer's next call.
+using PictureSource = std::function<PictureFrame()>;
 
 enum class CameraClear { SolidColor, Nothing };
 

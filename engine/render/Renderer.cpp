@@ -243,9 +243,10 @@ struct Renderer::Impl {
         }
     }
 
-    const Tex* PictureTexture(const void* owner, const FramePicture* pic) {
-        if (!pic || pic->width <= 0 || pic->height <= 0 ||
-            pic->rgba.size() < std::size_t(pic->width) * pic->height * 4)
+    const Tex* PictureTexture(const void* owner, const PictureFrame& shown) {
+        const PictureFrame* pic = &shown;
+        if (!pic->rgba || pic->width <= 0 || pic->height <= 0 || pic->width > 16384 ||
+            pic->height > 16384)
             return nullptr;
         Tex& t = pictures[owner];
         if (!t.tex || t.w != pic->width || t.h != pic->height) {
@@ -258,7 +259,7 @@ struct Renderer::Impl {
             if (t.tex) SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
         }
         if (t.tex && t.revision != pic->version) {
-            SDL_UpdateTexture(t.tex, nullptr, pic->rgba.data(), pic->width * 4);
+            SDL_UpdateTexture(t.tex, nullptr, pic->rgba, pic->width * 4);
             t.revision = pic->version;
         }
         t.used = frame;

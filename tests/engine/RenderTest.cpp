@@ -471,19 +471,20 @@ TEST_F(RenderTest, MissingImagesAndFontsAreReportedOnce) {
 }
 
 TEST_F(RenderTest, MoviePicturesAreDrawnAndUpdatedByVersion) {
-    FramePicture pic;
-    pic.width = 2;
-    pic.height = 1;
-    pic.version = 1;
-    pic.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    // What a movie player hands over: its latest frame and a version.
+    struct {
+        std::vector<std::uint8_t> rgba{255, 0, 0, 255, 0, 0, 255, 255};
+        std::uint64_t version = 1;
+        PictureFrame Frame() const { return {rgba.data(), 2, 1, version}; }
+    } pic;
     Camera* cam = nullptr;
     PictureSurface* surface = nullptr;
     LoadScene([&] {
         cam = MakeCamera("Video Camera", Color::Black());
-        cam->Picture = [&] { return &pic; };
+        cam->Picture = [&] { return pic.Frame(); };
         surface =
             SceneObject::Create("Screen")->AddComponent<PictureSurface>(Rect{0, 0, 1280, 720});
-        surface->Source = [&] { return &pic; };
+        surface->Source = [&] { return pic.Frame(); };
         surface->SetEnabled(false);
     });
     Image f = Frame();
@@ -588,6 +589,29 @@ TEST_F(RenderTest, AWindowTargetDrawsTheSameAndFollowsItsSize) {
     window.reset();
     EXPECT_FALSE(Renderer::VideoDriverStarted());
     EXPECT_EQ(Renderer::Current(), renderer.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, AScrollViewPanelClipsItsContent) {
+    Panel* panel = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        panel = MakePanel("List", 0);
+        panel->SetBounds({100, 100, 400, 200});
+        panel->Owner().AddComponent<ScrollView>();
+        Box(&panel->Owner(), {0, 0, 1280, 720}, Color::White());
+    });
+    Image f = Frame();
+    EXPECT_EQ(At(f, 60, 60), (Rgb{255, 255, 255}));  // inside the panel (half size)
+    EXPECT_EQ(At(f, 249, 149), (Rgb{255, 255, 255}));
+    EXPECT_EQ(At(f, 40, 40), (Rgb{0, 0, 0}));  // outside it
+    EXPECT_EQ(At(f, 260, 160), (Rgb{0, 0, 0}));
+    // Without a scroll view a panel clips nothing.
+    DestroyNow(panel->Owner().GetComponent<ScrollView>());
+    EXPECT_EQ(At(Frame(), 40, 40), (Rgb{255, 255, 255}));
 }
 
 }  // namespace
