@@ -385,7 +385,8 @@ struct Painter {
                        TextAlign align, TextVerticalAlign valign, const SDL_FRect& r, Color c,
                        float alpha) {
         int px = std::max(1, int(std::lround(size * scale)));
-        int wrapPx = wrap ? std::max(1, int(std::floor(r.w))) : 0;
+        // A rectangle with no width gives nothing to wrap at: the text stays on one line.
+        int wrapPx = wrap && r.w >= 1 ? int(std::floor(r.w)) : 0;
         const auto* t = in.TextTexture(text, font, px, wrapPx, align, stats);
         if (!t) return {r.x, r.y, 0, 0};
         float x = align == TextAlign::Left     ? r.x
@@ -871,6 +872,14 @@ bool Renderer::PumpEvents() {
         }
     }
     return !in.closeRequested;
+}
+
+bool Renderer::RunFrame(Engine& engine, float realDelta) {
+    if (!PumpEvents()) return false;
+    if (!_engine) AttachTo(engine);
+    engine.Step(realDelta);
+    Present();
+    return !engine.QuitRequested() && !_impl->closeRequested;
 }
 
 void Renderer::AttachTo(Engine& engine) {

@@ -65,6 +65,10 @@ public:
     // window has been asked to close.
     bool PumpEvents();
 
+    // A window's frame: its events into the input, one engine frame drawn here, the picture
+    // shown. False once the window was closed or the engine asked to quit.
+    //   while (window->RunFrame(engine, dt)) {}
+    bool RunFrame(Engine& engine, float realDelta);
     // Draws every frame of `engine`, after its routines and before OnCameraRendered.
     void AttachTo(Engine& engine);
     void Detach();

@@ -436,6 +436,23 @@ TEST_F(RenderTest, OffscreenNeedsNoDisplay) {
     if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
+TEST_F(RenderTest, ALabelWithoutWidthStaysOnOneLine) {
+    LoadScene([] {
+        MakeCamera("Main Camera", Color::Black());
+        SceneObject::Create("T")->AddComponent<Label>(Rect{100, 300, 0, 0}, "One line of text");
+    });
+    Image f = Frame();
+    int top = H, bottom = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (At(f, x, y).r > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(bottom, top);
+    EXPECT_LT(bottom - top, 20) << "one line of 10-pixel text";
+}
+
 TEST_F(RenderTest, DrawingIgnoresTheTimeScale) {
     LoadScene([] {
         MakeCamera("Main Camera", Color::Black());
@@ -581,6 +598,8 @@ TEST_F(RenderTest, AWindowTargetDrawsTheSameAndFollowsItsSize) {
     Cursor::Set("NoSuchCursor");
     window->Present();
     EXPECT_TRUE(window->PumpEvents());
+    EXPECT_TRUE(window->RunFrame(Engine(), DT));
+    EXPECT_EQ(Renderer::Current(), window.get());
     window->Resize(400, 300);
     window->PumpEvents();
     EXPECT_EQ(Screen::Width(), 400);
