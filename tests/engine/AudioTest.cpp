@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "Harness.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+
+using namespace engine;
+using testing_support::EngineTest;
+
+namespace {
+
+constexpr int RATE = AudioMixer::SampleRate;
+
+// A clip of one constant sample value on both sides, so a level reads straight off the output.
+AudioClipRef Constant(float value, float seconds) {
+    return AudioClip::FromSamples("constant",
+                                  std::vector<float>(std::size_t(seconds * RATE) * 2, value));
+}
+
+std::vector<float> Pull(std::size_t frames) {
+    std::vector<float> out(frames * 2);
+    EXPECT_TRUE(AudioMixer::Pull(out.data(), frames));
+    return out;
+}
+
+double Rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float s : samples) sum += double(s) * s;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// A 16-bit mono WAV file of a sine, written by hand.
+void WriteWav(const std::filesystem::path& file, int rate, float seconds, float amplitude) {
+    const std::uint32_t frames = std::uint32_t(rate * seconds);
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + frames * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(std::uint32_t(rate));
+    u32(std::uint32_t(rate) * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        u16(std::uint16_t(std::int16_t(
+            std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * 440 * i / rate)))));
+}
+
+class AudioTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        AudioMixer::Reset();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        AudioMixer::Reset();
+    }
+    AudioSource* MakeSource(AudioClipRef clip, AudioGroup group = AudioGroup::Master) {
+        auto* source = SceneObject::Create("Sound")->AddComponent<AudioSource>();
+        source->Clip = std::move(clip);
+        source->Output = group;
+        return source;
+    }
+};
+
+TEST_F(AudioTest, GroupLevelsScaleTheMixedSamples) {
+    ASSERT_FALSE(AudioMixer::HasDevice());
+    struct Case {
+        const char* parameter;
+        AudioGroup group;
+        float decibels;
+        float expected;  // of a constant 0.5 source
+    };
+    const Case cases[] = {
+        {"MusicVol", AudioGroup::Music, 0.0f, 0.5f},
+        {"MusicVol", AudioGroup::Music, -15.0f, 0.5f * 0.177828f},
+        {"MusicVol", AudioGroup::Music, -80.0f, 0.0f},
+        {"SoundEffectsVol", AudioGroup::Effects, -15.0f, 0.5f * 0.177828f},
+        {"SoundEffectsVol", AudioGroup::Effects, -80.0f, 0.0f},
+        {"MasterVol", AudioGroup::Effects, -80.0f, 0.0f},
+        {"MasterVol", AudioGroup::Master, -15.0f, 0.5f * 0.177828f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.parameter) + " " + std::to_string(c.decibels));
+        AudioMixer::Reset();
+        auto* source = MakeSource(Constant(0.5f, 1.0f), c.group);
+        source->Play();
+        ASSERT_TRUE(AudioMixer::SetFloat(c.parameter, c.decibels));
+        float read = 1;
+        ASSERT_TRUE(AudioMixer::GetFloat(c.parameter, read));
+        EXPECT_EQ(read, c.decibels);
+        auto out = Pull(4800);
+        EXPECT_NEAR(out[0], c.expected, 1e-5);
+        EXPECT_NEAR(Rms(out), c.expected, 1e-5);
+        if (c.expected == 0.0f) EXPECT_EQ(Rms(out), 0.0);
+        DestroyNow(&source->Owner());
+    }
+    // The music level leaves the effects alone.
+    AudioMixer::Reset();
+    AudioMixer::SetFloat("MusicVol", -80.0f);
+    MakeSource(Constant(0.25f, 1.0f), AudioGroup::Effects)->Play();
+    EXPECT_NEAR(Pull(480)[10], 0.25f, 1e-6);
+    EXPECT_FALSE(AudioMixer::SetFloat("NoSuchVol", 0.0f));
+}
+
+TEST_F(AudioTest, SourcesAddUpAndFollowTheirVolume) {
+    LoadScene([] {});
+    auto* a = MakeSource(Constant(0.25f, 1.0f));
+    auto* b = MakeSource(Constant(0.125f, 1.0f));
+    a->Play();
+    b->Play();
+    EXPECT_NEAR(Pull(100)[0], 0.375f, 1e-6);
+    // A volume set on the field reaches the mixer with the next frame.
+    b->Volume = 0.0f;
+    Step();
+    EXPECT_NEAR(Pull(100)[0], 0.25f, 1e-6);
+    // Loud sources are held to full scale rather than wrapping.
+    a->Clip = Constant(0.75f, 1.0f);
+    b->Volume = 1.0f;
+    b->Clip = Constant(0.75f, 1.0f);
+    a->Play();
+    b->Play();
+    EXPECT_EQ(Pull(100)[0], 1.0f);
+}
+
+TEST_F(AudioTest, PlaybackTimeAndEndComeFromTheMixedSamples) {
+    LoadScene([] {});
+    auto* source = MakeSource(Constant(0.5f, 0.5f));
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    // Frames of the game alone do not move a sound that nothing mixes.
+    Step(30);
+    EXPECT_EQ(source->PlaybackTime(), 0.0f);
+    Pull(RATE / 10);
+    EXPECT_NEAR(source->PlaybackTime(), 0.1f, 1e-6);
+    // Pausing holds the time and silences the output.
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Rms(Pull(RATE / 10)), 0.0);
+    EXPECT_NEAR(source->PlaybackTime(), 0.1f, 1e-6);
+    source->UnPause();
+    Pull(RATE / 10);
+    EXPECT_NEAR(source->PlaybackTime(), 0.2f, 1e-6);
+    // The clip ends exactly where its samples do; the rest of the buffer is silence.
+    auto out = Pull(RATE / 2);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_NEAR(out[std::size_t(RATE * 0.3) * 2 - 2], 0.5f, 1e-6);
+    EXPECT_EQ(out[std::size_t(RATE * 0.3) * 2], 0.0f);
+    EXPECT_EQ(AudioMixer::VoiceCount(), 0u);
+    // Playing again starts from the beginning.
+    source->Play();
+    Pull(RATE / 10);
+    EXPECT_NEAR(source->PlaybackTime(), 0.1f, 1e-6);
+    EXPECT_EQ(source->PlayCount(), 2);
+}
+
+TEST_F(AudioTest, LoopStopAndDisable) {
+    LoadScene([] {});
+    auto* source = MakeSource(Constant(0.5f, 0.25f));
+    source->Loop = true;
+    source->Play();
+    Pull(RATE * 3 / 5);  // 2.4 passes
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_NEAR(source->PlaybackTime(), 0.1f, 1e-5);
+    source->Stop();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Rms(Pull(480)), 0.0);
+    // A source whose object is switched off stops.
+    source->Play();
+    source->Owner().SetActive(false);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Rms(Pull(480)), 0.0);
+    // Without a clip, Play does nothing and counts.
+    auto* empty = MakeSource(nullptr);
+    empty->Play();
+    EXPECT_FALSE(empty->IsPlaying());
+    EXPECT_EQ(empty->PlayCount(), 1);
+}
+
+TEST_F(AudioTest, ClipsDecodeFromOggAndWav) {
+    std::string error;
+    auto ogg = AudioClip::Load(std::filesystem::path(VANTOR_TEST_MEDIA_DIR) / "tone.ogg", &error);
+    ASSERT_TRUE(ogg) << error;
+    // One second of a -6 dB sine, resampled from 44.1 kHz mono to 48 kHz stereo.
+    EXPECT_NEAR(ogg->Length(), 1.0f, 0.01f);
+    std::vector<float> samples(ogg->Samples(), ogg->Samples() + ogg->Frames() * 2);
+    EXPECT_NEAR(Rms(samples), 0.501 / std::sqrt(2.0), 0.02);
+    EXPECT_EQ(samples[1000], samples[1001]);  // both sides alike
+
+    auto wav = DataDir() / "tone.wav";
+    WriteWav(wav, 22050, 0.5f, 0.25f);
+    auto clip = AudioClip::Load(wav, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_NEAR(clip->Length(), 0.5f, 0.01f);
+    samples.assign(clip->Samples(), clip->Samples() + clip->Frames() * 2);
+    EXPECT_NEAR(Rms(samples), 0.25 / std::sqrt(2.0), 0.01);
+    EXPECT_EQ(clip->Name(), "tone");
+
+    // Unreadable files give no clip and say why.
+    struct Bad {
+        const char* name;
+        std::string bytes;
+    };
+    const Bad bads[] = {{"noise.ogg", "OggS and then nothing of a stream"},
+                        {"short.wav", "RIFF\x10\0\0\0WAVE"},
+                        {"text.wav", "just some text"}};
+    for (const auto& bad : bads) {
+        auto file = DataDir() / bad.name;
+        std::ofstream(file, std::ios::binary) << bad.bytes;
+        error.clear();
+        EXPECT_FALSE(AudioClip::Load(file, &error)) << bad.name;
+        EXPECT_NE(error.find(bad.name), std::string::npos) << error;
+    }
+    EXPECT_FALSE(AudioClip::Load(DataDir() / "missing.ogg", &error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST_F(AudioTest, StreamsHandOverAndDropWhenFull) {
+    auto stream = std::make_shared<AudioStream>(100);
+    std::vector<float> in(300, 0.5f);
+    EXPECT_EQ(stream->Push(in.data(), 150), 100u);  // the rest is dropped, nobody waits
+    AudioMixer::StartStream(stream, {}, nullptr);
+    auto out = Pull(150);
+    EXPECT_NEAR(out[199], 0.5f, 1e-6);
+    EXPECT_EQ(out[200], 0.0f);
+    EXPECT_EQ(AudioMixer::VoiceCount(), 1u);
+    // A closed stream's voice ends once it has run dry.
+    stream->Push(in.data(), 10);
+    stream->Close();
+    Pull(50);
+    EXPECT_EQ(AudioMixer::VoiceCount(), 0u);
+}
+
+}  // namespace
