@@ -34,7 +34,7 @@ void MusicManager::StopMusic() {
     if (_AudioSource) _AudioSource->Stop();
 }
 
-void MusicManager::PlayMusic(const std::string& music, bool continueIfSame) {
+void MusicManager::PlayMusic(const AudioClipRef& music, bool continueIfSame) {
     CreateIfNonExistent();
     if (!_AudioSource) _AudioSource = Instance->GetComponent<AudioSource>();
     if (!_AudioSource) _AudioSource = Instance->Owner().AddComponent<AudioSource>();

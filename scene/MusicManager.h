@@ -18,7 +18,7 @@ public:
     static void StopMusic();
     // Plays `music` from its start, unless it is already the clip and `continueIfSame` holds:
     // then a playing clip runs on and a stopped one starts.
-    static void PlayMusic(const std::string& music, bool continueIfSame);
+    static void PlayMusic(const engine::AudioClipRef& music, bool continueIfSame);
 
 protected:
     void OnCreate() override;

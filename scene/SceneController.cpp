@@ -97,7 +97,7 @@ void SceneController::OnCreate() {
     SetSceneFlags(Engine::Current().ActiveSceneName());
     Physics::SetGravity({0.0f, -3.0f, 0.0f});
     if (!MusicManager) MusicManager = SceneObject::FindComponent<::MusicManager>();
-    if (!BackgroundMusic.empty())
+    if (BackgroundMusic)
         StartRoutine(PlayBackgroundMusic());
     else
         ::MusicManager::StopMusic();

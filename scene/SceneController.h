@@ -7,6 +7,7 @@
 // yes/no dialog and loads the scene that follows a login.
 #include <string>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -45,7 +46,7 @@ public:
     // Seconds the fade-out before a scene change lasts.
     float FadeSpeed = 1.0f;
     // The scene's music clip; empty for none.
-    std::string BackgroundMusic;
+    engine::AudioClipRef BackgroundMusic;
     bool MoviePlaying = false;
     engine::Ref<::MusicManager> MusicManager;
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 namespace {
@@ -48,6 +50,11 @@ struct MixerState {
     std::mutex deviceLock;  // open and close, and Pull against them
     SDL_AudioDeviceID device = 0;
     std::string driver;
+    // Without a device: the frame loop's share (main thread only).
+    bool byHand = false;
+    double owedFrames = 0;
+    std::vector<float> discard;
+    std::weak_ptr<char> frameHook;  // alive while the current engine holds the hook
 };
 
 // Never destroyed: the audio thread may still run while static objects go at exit.
@@ -309,6 +316,34 @@ std::string AudioMixer::DriverName() {
     return s.driver;
 }
 
+void AudioMixer::SetDrivenByHand(bool byHand) {
+    auto& s = S();
+    std::lock_guard lock(s.deviceLock);
+    s.byHand = byHand;
+    s.owedFrames = 0;
+}
+
+void AudioMixer::FollowFrameLoop() {
+    auto& s = S();
+    if (!s.frameHook.expired() || !Engine::HasCurrent()) return;
+    // The hook alone holds the guard, so it expires with the engine and the next one gets its own.
+    auto guard = std::make_shared<char>(0);
+    Engine::Current().AddHook(FramePhase::EndOfFrame, [guard] {
+        auto& st = S();
+        std::lock_guard lock(st.deviceLock);
+        if (st.device || st.byHand) return;
+        st.owedFrames += double(Time::UnscaledDelta()) * SampleRate;
+        auto frames = std::size_t(st.owedFrames);
+        if (frames == 0) return;
+        st.owedFrames -= double(frames);
+        // A long stall mixes at most a second: what it skipped is gone, as on a real device.
+        frames = std::min<std::size_t>(frames, SampleRate);
+        st.discard.resize(frames * 2);
+        MixInto(st.discard.data(), frames, true);
+    });
+    s.frameHook = guard;
+}
+
 bool AudioMixer::Pull(float* out, std::size_t frames) {
     auto& s = S();
     std::lock_guard lock(s.deviceLock);
@@ -322,12 +357,15 @@ void AudioMixer::Reset() {
     for (auto& level : S().levels) level.store(0.0f);
     auto& s = S();
     std::lock_guard lock(s.deviceLock);
+    s.byHand = false;
+    s.owedFrames = 0;
     if (!s.device) ApplyCommands(true);
 }
 
 namespace {
 AudioMixer::VoiceId StartVoice(Command c) {
     auto& s = S();
+    AudioMixer::FollowFrameLoop();
     c.id = s.nextId.fetch_add(1);
     AudioMixer::VoiceId id = c.id;
     Post(std::move(c));

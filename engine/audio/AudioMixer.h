@@ -6,8 +6,9 @@
 // Mixing runs on SDL's audio thread once a device is open. The main thread only posts commands
 // (start, stop, pause, volume, loop, group) and reads what the audio thread reports through
 // atomics, so no lock is held while samples are mixed. Without a device (tests, servers, a
-// machine without a sound card) nothing mixes until Pull is called, which mixes on the calling
-// thread: tests drive the mixer frame by frame and measure the samples.
+// machine without a sound card) the frame loop mixes as much as each frame lasted in real time
+// and lets it go, so sounds still start, run and end; a test that measures the samples takes the
+// mixer by hand (SetDrivenByHand) and pulls exactly what it wants on its own thread.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -77,8 +78,14 @@ public:
     // Without a device: applies the posted commands and mixes `frames` stereo frames into `out`
     // (2 x frames floats, overwritten). With a device it does nothing and returns false.
     static bool Pull(float* out, std::size_t frames);
+    // Without a device, the frame loop mixes nothing while the mixer is driven by hand.
+    static void SetDrivenByHand(bool byHand);
+    // Makes the current engine's frame loop drive the mixer while there is no device (once per
+    // engine); the sources and the video player call it when they start a voice.
+    static void FollowFrameLoop();
 
-    // Stops every voice and sets every level back to 0 dB (between tests).
+    // Stops every voice, sets every level back to 0 dB and hands the mixer back to the frame
+    // loop (between tests).
     static void Reset();
 
     // Voices, for the audio sources and the video player. Each start returns a voice id.

@@ -62,6 +62,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         AudioMixer::Reset();
+        AudioMixer::SetDrivenByHand(true);
     }
     void TearDown() override {
         EngineTest::TearDown();
@@ -164,6 +165,20 @@ TEST_F(AudioTest, PlaybackTimeAndEndComeFromTheMixedSamples) {
     Pull(RATE / 10);
     EXPECT_NEAR(source->PlaybackTime(), 0.1f, 1e-6);
     EXPECT_EQ(source->PlayCount(), 2);
+}
+
+TEST_F(AudioTest, WithoutADeviceTheFrameLoopMixesInRealTime) {
+    LoadScene([] {});
+    AudioMixer::SetDrivenByHand(false);
+    auto* source = MakeSource(Constant(0.5f, 0.25f));
+    source->Play();
+    Time::SetScale(2.0f);  // sound runs on real time, whatever the game's speed
+    Step(6, 1.0f / 60);
+    EXPECT_NEAR(source->PlaybackTime(), 0.1f, 1e-4);
+    EXPECT_TRUE(source->IsPlaying());
+    Step(9, 1.0f / 60);
+    EXPECT_FALSE(source->IsPlaying());
+    Time::SetScale(1.0f);
 }
 
 TEST_F(AudioTest, LoopStopAndDisable) {

@@ -176,6 +176,7 @@ TEST_F(VideoTest, UnreadableFilesEndWithTheErrorNotification) {
 }
 
 TEST_F(VideoTest, TheSoundTrackGoesThroughTheMixer) {
+    AudioMixer::SetDrivenByHand(true);
     auto* sound = player->Owner().AddComponent<AudioSource>();
     sound->Output = AudioGroup::Music;
     Start(TestClip());

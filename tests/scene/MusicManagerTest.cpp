@@ -2,6 +2,8 @@
 // scenes with and without their own music follow each other.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Harness.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
@@ -13,6 +15,17 @@ using namespace engine;
 namespace {
 
 constexpr float FRAME = 1.0f / 50.0f;
+
+// Clips by name, silent and long enough to outlast each test, the same clip for the same name.
+AudioClipRef Music(const std::string& name) {
+    static std::map<std::string, AudioClipRef> clips;
+    if (name.empty()) return nullptr;
+    auto& clip = clips[name];
+    if (!clip)
+        clip =
+            AudioClip::FromSamples(name, std::vector<float>(AudioClip::SampleRate * 2 * 10, 0.0f));
+    return clip;
+}
 
 class MusicManagerTest : public testing_support::EngineTest {
 protected:
@@ -30,7 +43,7 @@ protected:
                     o->AddComponent<MusicManager>();
                 }
                 auto* c = SceneObject::Create("Main Camera")->AddComponent<SceneController>();
-                c->BackgroundMusic = music;
+                c->BackgroundMusic = Music(music);
             },
             name);
         Step(5, FRAME);
@@ -42,25 +55,25 @@ TEST_F(MusicManagerTest, PlayMusicRestartsOnlyWhenAskedOrForAnotherClip) {
     MusicManager::StopMusic();  // no manager yet: nothing, and none is made
     EXPECT_FALSE(MusicManager::Instance);
 
-    MusicManager::PlayMusic("A", true);
+    MusicManager::PlayMusic(Music("A"), true);
     ASSERT_TRUE(MusicManager::Instance);
     EXPECT_EQ(MusicManager::Instance->Owner().Name(), "Music Manager");
     Step(10, FRAME);
-    MusicManager::PlayMusic("A", true);
+    MusicManager::PlayMusic(Music("A"), true);
     EXPECT_EQ(Source().PlayCount(), 1);
     EXPECT_GT(Source().PlaybackTime(), 0.1f);
 
-    MusicManager::PlayMusic("A", false);
+    MusicManager::PlayMusic(Music("A"), false);
     EXPECT_EQ(Source().PlayCount(), 2);
     EXPECT_EQ(Source().PlaybackTime(), 0.0f);
 
     Step(10, FRAME);
-    MusicManager::PlayMusic("B", true);
-    EXPECT_EQ(Source().Clip, "B");
+    MusicManager::PlayMusic(Music("B"), true);
+    EXPECT_EQ(Source().Clip, Music("B"));
     EXPECT_EQ(Source().PlaybackTime(), 0.0f);
 
     MusicManager::StopMusic();
-    MusicManager::PlayMusic("B", true);  // the same clip, stopped: it plays again
+    MusicManager::PlayMusic(Music("B"), true);  // the same clip, stopped: it plays again
     EXPECT_TRUE(Source().IsPlaying());
 }
 
@@ -76,7 +89,7 @@ TEST_F(MusicManagerTest, MusicRunsOnAcrossScenesWithTheSameClipAndStopsWithoutOn
     EXPECT_GT(Source().PlaybackTime(), 0.15f);
 
     Scene("Third", "other");  // another clip starts from its beginning
-    EXPECT_EQ(Source().Clip, "other");
+    EXPECT_EQ(Source().Clip, Music("other"));
     EXPECT_EQ(Source().PlayCount(), 2);
 
     Scene("Quiet", "");  // no music: what was playing stops
