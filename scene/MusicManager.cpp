@@ -26,6 +26,8 @@ void MusicManager::CreateIfNonExistent() {
     if (Instance) return;
     auto* o = SceneObject::Create("Music Manager");
     _AudioSource = o->AddComponent<AudioSource>();
+    // Through the music group, so the music volume setting reaches it.
+    _AudioSource->Output = AudioGroup::Music;
     Instance = o->AddComponent<MusicManager>();
     o->SetSurvivesLoad(true);
 }

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/SceneObject.h"
 #include "engine/store/Preferences.h"
+#include "engine/video/VideoPlayer.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Slider.h"
 #include "scene/SceneController.h"
@@ -64,14 +66,19 @@ void AudioSettingsMenuController::OnStart() {
     if (SceneController::InLoginScreen()) {
         // The intro movie's sound follows the music slider (a plain 0..1 volume).
         if (auto* camera = SceneController::OfMainCamera(); camera && MusicSlider)
-            if (auto* movie = camera->Owner().GetComponentInChildren<AudioSource>(true))
-                movie->Volume = MusicSlider->Value();
+            if (auto* player = camera->Owner().GetComponentInChildren<VideoPlayer>(true)) {
+                AudioSource* sound = player->AudioOutput ? player->AudioOutput.Get()
+                                                         : player->GetComponent<AudioSource>();
+                if (sound) sound->Volume = MusicSlider->Value();
+            }
     } else if (CloseButton) {
         if (auto* box = CloseButton->GetComponent<BoxCollider>()) box->SetEnabled(false);
     }
 }
 
-void AudioSettingsMenuController::SetMixerLevel(const std::string&, float) {}
+void AudioSettingsMenuController::SetMixerLevel(const std::string& parameter, float sliderValue) {
+    AudioMixer::SetFloat(parameter, VolumeToDecibels(sliderValue));
+}
 
 void AudioSettingsMenuController::UpdateMusicVolume() {
     if (!MusicSlider) return;

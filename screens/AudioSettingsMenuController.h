@@ -1,7 +1,8 @@
 #pragma once
-// The audio settings menu: music and sound-effects sliders that drive two decibel parameters of
-// the master mixer and are remembered across runs. Outside the login scene its colliders are off
-// while it is closed (the navigation menu's button turns them on, the close button off again).
+// The audio settings menu: music and sound-effects sliders that drive the mixer's "MusicVol" and
+// "SoundEffectsVol" decibel parameters and are remembered across runs. Outside the login scene its
+// colliders are off while it is closed (the navigation menu's button turns them on, the close
+// button off again).
 #include <optional>
 #include <string>
 

@@ -58,6 +58,7 @@ TEST_F(MusicManagerTest, PlayMusicRestartsOnlyWhenAskedOrForAnotherClip) {
     MusicManager::PlayMusic(Music("A"), true);
     ASSERT_TRUE(MusicManager::Instance);
     EXPECT_EQ(MusicManager::Instance->Owner().Name(), "Music Manager");
+    EXPECT_EQ(Source().Output, AudioGroup::Music);  // the music volume setting reaches it
     Step(10, FRAME);
     MusicManager::PlayMusic(Music("A"), true);
     EXPECT_EQ(Source().PlayCount(), 1);
