@@ -63,7 +63,19 @@ void VideoPlayer::Play() {
     _paused = false;
     // Time starts to run with the next frame, whichever way round Play and OnFrame come.
     _playFrame = Time::Frame();
+    if (TargetCamera) TargetCamera->Picture = Feed();
+    if (TargetSurface) TargetSurface->Source = Feed();
     StartSound();
+}
+
+PictureFrame VideoPlayer::FrameOf(const VideoPicture* picture) {
+    if (!picture || picture->rgba.empty()) return {};
+    return {picture->rgba.data(), picture->width, picture->height, picture->version};
+}
+
+PictureSource VideoPlayer::Feed() const {
+    Ref<const VideoPlayer> self(this);
+    return [self] { return self ? FrameOf(self->Picture()) : PictureFrame{}; };
 }
 
 void VideoPlayer::Pause() {

@@ -7,8 +7,9 @@
 // with AddEndReached / AddErrorReceived; a file that cannot be opened or decoded always ends with
 // the error notification carrying the decoder's message.
 //
-// Drawing: Picture() is the latest frame (see VideoPicture). A camera or a surface that shows the
-// movie reads it once per drawn frame on the main thread and uploads it when its version changed.
+// Drawing: Picture() is the latest frame (see VideoPicture). Play hands Feed() to TargetCamera
+// (the movie fills its picture area) and TargetSurface (a sprite-like rectangle); the renderer
+// reads it once per drawn frame and uploads the pixels only when their version changed.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Surfaces.h"
 #include "engine/video/VideoClip.h"
 #include "engine/video/VideoPicture.h"
 
@@ -37,6 +40,9 @@ public:
     // Where the sound track's volume and group come from; none: the audio source on this object,
     // else full volume on the master group.
     Ref<AudioSource> AudioOutput;
+    // Where the picture is drawn; either, both or none (then only Picture() shows it).
+    Ref<Camera> TargetCamera;
+    Ref<PictureSurface> TargetSurface;
 
     VideoSource Source() const { return _source; }
     void SetSource(VideoSource source);
@@ -71,6 +77,9 @@ public:
 
     // The latest frame; none before the first frame and after Stop.
     const VideoPicture* Picture() const { return _picture.rgba.empty() ? nullptr : &_picture; }
+    // The picture as the renderer asks for it; nothing once the player is gone or stopped.
+    PictureSource Feed() const;
+    static PictureFrame FrameOf(const VideoPicture* picture);
 
     using HandlerId = std::uint64_t;
     HandlerId AddEndReached(std::function<void(VideoPlayer&)> handler);
