@@ -108,7 +108,9 @@ struct Renderer::Impl {
     Tex glow;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::map<std::string, bool> missingFonts;
-    SDL_Cursor* cursor = nullptr;
+    // Cursors made from interface images, by image, hot spot and image revision: an animated
+    // cursor cycles through a few of them.
+    std::map<std::string, SDL_Cursor*> cursors;
     std::uint64_t cursorRevision = ~0ull;
 
     std::vector<Item> items;  // reused between frames
@@ -118,7 +120,8 @@ struct Renderer::Impl {
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
         fonts.clear();
-        if (cursor) SDL_FreeCursor(cursor);
+        for (auto& [k, c] : cursors)
+            if (c) SDL_FreeCursor(c);
         if (sdl) SDL_DestroyRenderer(sdl);
         if (surface) SDL_FreeSurface(surface);
         if (window) {
@@ -752,22 +755,28 @@ void Renderer::Present() {
     if (in.cursorRevision != Cursor::Revision()) {
         in.cursorRevision = Cursor::Revision();
         SDL_ShowCursor(Cursor::Visible() ? SDL_ENABLE : SDL_DISABLE);
-        SDL_Cursor* made = nullptr;
+        SDL_Cursor* shown = nullptr;
         if (auto img = Images::Find(Cursor::ImageName())) {
             const Image& im = img->image;
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-                const_cast<std::uint8_t*>(im.pixels.data()), im.width, im.height, 32,
-                int(im.Stride()), SDL_PIXELFORMAT_RGBA32);
-            if (s) {
-                Vector2 hs = Cursor::HotSpot();
-                made = SDL_CreateColorCursor(s, std::clamp(int(hs.x), 0, im.width - 1),
-                                             std::clamp(int(hs.y), 0, im.height - 1));
-                SDL_FreeSurface(s);
+            Vector2 hs = Cursor::HotSpot();
+            int hx = std::clamp(int(hs.x), 0, im.width - 1),
+                hy = std::clamp(int(hs.y), 0, im.height - 1);
+            std::string key = fmt::format("{}\x1f{}\x1f{}\x1f{}", img->name, hx, hy, img->revision);
+            auto it = in.cursors.find(key);
+            if (it == in.cursors.end()) {
+                SDL_Cursor* made = nullptr;
+                SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+                    const_cast<std::uint8_t*>(im.pixels.data()), im.width, im.height, 32,
+                    int(im.Stride()), SDL_PIXELFORMAT_RGBA32);
+                if (s) {
+                    made = SDL_CreateColorCursor(s, hx, hy);
+                    SDL_FreeSurface(s);
+                }
+                it = in.cursors.emplace(key, made).first;
             }
+            shown = it->second;
         }
-        SDL_SetCursor(made ? made : SDL_GetDefaultCursor());
-        if (in.cursor) SDL_FreeCursor(in.cursor);
-        in.cursor = made;
+        SDL_SetCursor(shown ? shown : SDL_GetDefaultCursor());
     }
     SDL_RenderPresent(in.sdl);
 }

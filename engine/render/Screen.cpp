@@ -38,6 +38,8 @@ QualityState& Q() {
 
 void Cursor::Set(const std::string& imageName, Vector2 hotSpot) {
     auto& c = C();
+    // Setting the same cursor again (some callers do it every frame) is no change.
+    if (c.image == imageName && c.hotSpot == hotSpot) return;
     c.image = imageName;
     c.hotSpot = hotSpot;
     ++c.revision;

@@ -597,6 +597,11 @@ TEST_F(RenderTest, AWindowTargetDrawsTheSameAndFollowsItsSize) {
     EXPECT_EQ(At(f, 300, 10), (Rgb{0, 255, 0}));
     Cursor::Set("NoSuchCursor");
     window->Present();
+    Images::Register("TestCursor", SliceImage());
+    for (int i = 0; i < 3; ++i) {
+        Cursor::Set("TestCursor", {float(i), 2});  // made once per hot spot, then reused
+        window->Present();
+    }
     EXPECT_TRUE(window->PumpEvents());
     EXPECT_TRUE(window->RunFrame(Engine(), DT));
     EXPECT_EQ(Renderer::Current(), window.get());
