@@ -56,6 +56,7 @@ enum class Kind { Sprite, Label, Input, Toggle, Slider, Flare, Picture };
 struct Item {
     int panelDepth;
     int depth;
+    int control;  // 1 for controls, drawn over the widgets of their depth (their backgrounds)
     Kind kind;
     const Component* c;
     float alpha;
@@ -545,11 +546,13 @@ void Gather(const SceneObject& o, std::uint32_t mask, int panelDepth, float alph
     const int layer = o.Layer();
     const bool drawn = layer >= 0 && layer < 32 && (mask >> layer) & 1u;
     if (drawn && alpha > 0) {
+        // Controls have no depth of their own: they take the top one of their object's widgets.
         int objectDepth = 0;
+        bool anyWidget = false;
         for (auto& c : comps)
             if (auto* w = dynamic_cast<const Widget*>(c.get())) {
-                objectDepth = w->Depth();
-                break;
+                objectDepth = anyWidget ? std::max(objectDepth, w->Depth()) : w->Depth();
+                anyWidget = true;
             }
         for (auto& c : comps) {
             const Component* k = c.get();
@@ -577,7 +580,8 @@ void Gather(const SceneObject& o, std::uint32_t mask, int panelDepth, float alph
             } else {
                 continue;
             }
-            out.push_back({panelDepth, depth, kind, k, alpha, clip});
+            const int control = kind == Kind::Input || kind == Kind::Toggle || kind == Kind::Slider;
+            out.push_back({panelDepth, depth, control, kind, k, alpha, clip});
         }
     }
     for (auto& child : o.Children()) Gather(*child, mask, panelDepth, alpha, clip, out);
@@ -739,7 +743,9 @@ void Renderer::Render() {
         in.items.clear();
         for (auto* root : roots) Gather(*root, cam->CullingMask, 0, 1.0f, Clip{}, in.items);
         std::stable_sort(in.items.begin(), in.items.end(), [](const Item& x, const Item& y) {
-            return x.panelDepth != y.panelDepth ? x.panelDepth < y.panelDepth : x.depth < y.depth;
+            if (x.panelDepth != y.panelDepth) return x.panelDepth < y.panelDepth;
+            if (x.depth != y.depth) return x.depth < y.depth;
+            return x.control < y.control;
         });
         for (const Item& it : in.items) p.Draw(it);
     }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdlib>
 
 #include "Harness.h"
@@ -636,6 +637,77 @@ TEST_F(RenderTest, AScrollViewPanelClipsItsContent) {
     // Without a scroll view a panel clips nothing.
     DestroyNow(panel->Owner().GetComponent<ScrollView>());
     EXPECT_EQ(At(Frame(), 40, 40), (Rgb{255, 255, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+// A rounded frame: a light rim, a darker fill, transparent outside the corners.
+Image RoundedImage(int n, int radius, std::array<std::uint8_t, 3> fill) {
+    Image img(n, n, PixelFormat::Rgba8);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float cx = std::clamp(float(x) + 0.5f, float(radius), float(n - radius));
+            float cy = std::clamp(float(y) + 0.5f, float(radius), float(n - radius));
+            float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            std::uint8_t* p = img.Row(y) + x * 4;
+            bool rim = d > radius - 2.5f;
+            p[0] = rim ? 200 : fill[0];
+            p[1] = rim ? 220 : fill[1];
+            p[2] = rim ? 255 : fill[2];
+            p[3] = std::uint8_t(std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * 255);
+        }
+    return img;
+}
+
+// Everything together, as a login-like screen: a framed window, a title, captions, inputs, a
+// toggle, a slider and two buttons with centred texts.
+TEST_F(RenderTest, MenuPicture) {
+    Images::Register("TestWindow", RoundedImage(48, 16, {30, 40, 62}), {16, 16, 16, 16});
+    Images::Register("TestButton", RoundedImage(32, 10, {40, 110, 200}), {10, 10, 10, 10});
+    TextInput* name = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", {0.04f, 0.05f, 0.09f, 1});
+        auto* menu = MakePanel("Menu", 1);
+        auto* root = &menu->Owner();
+        Box(root, {340, 80, 600, 560}, Color::White(), 0, "TestWindow");
+        auto text = [&](Rect r, const std::string& t, int size, TextAlign a, int depth = 2) {
+            auto* l = SceneObject::Create("Text", root)->AddComponent<Label>(r, t);
+            l->SetFontSize(size);
+            l->Align = a;
+            l->SetDepth(depth);
+            return l;
+        };
+        text({340, 110, 600, 60}, "Vantor", 48, TextAlign::Center)->Font = "DejaVuSans-Bold.ttf";
+        text({400, 190, 480, 30}, "Player name", 22, TextAlign::Left);
+        // The inputs come before their backgrounds on their objects: they are drawn over them.
+        auto* n = SceneObject::Create("Name", root);
+        name = n->AddComponent<TextInput>(Rect{400, 225, 480, 56});
+        n->AddComponent<Sprite>(Rect{400, 225, 480, 56})->SetColor({0.1f, 0.12f, 0.2f, 1});
+        name->SetValue("Ada");
+        text({400, 300, 480, 30}, "Password", 22, TextAlign::Left);
+        auto* p = SceneObject::Create("Password", root);
+        auto* pw = p->AddComponent<TextInput>(Rect{400, 335, 480, 56});
+        p->AddComponent<Sprite>(Rect{400, 335, 480, 56})->SetColor({0.1f, 0.12f, 0.2f, 1});
+        pw->Masked = true;
+        pw->SetValue("hunter22");
+        SceneObject::Create("Save", root)
+            ->AddComponent<Toggle>(Rect{400, 415, 32, 32})
+            ->SetValue(true);
+        text({445, 415, 400, 32}, "Save login", 22, TextAlign::Left);
+        SceneObject::Create("Volume", root)
+            ->AddComponent<Slider>(Rect{400, 470, 480, 24})
+            ->SetValue(0.65f);
+        for (int i = 0; i < 2; ++i) {
+            Rect r{400.0f + i * 250, 530, 230, 70};
+            Box(root, r, Color::White(), 1, "TestButton");
+            text(r, i == 0 ? "Log in" : "Guest", 28, TextAlign::Center);
+        }
+    });
+    Step();
+    InputDispatcher::SetSelected(&name->Owner());
+    EXPECT_TRUE(MatchesReference(Frame(), "engine/reference/menu"));
 }
 
 }  // namespace
