@@ -9,11 +9,14 @@
 #include "engine/core/Desktop.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/core/Physics.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/render/Screen.h"
 #include "engine/store/Preferences.h"
 #include "engine/widgets/AlphaGroup.h"
+#include "media/VideoPlayerController.h"
 #include "scene/MusicManager.h"
 #include "screens/YesNoMenuController.h"
 #include "storage/IOController.h"
@@ -107,6 +110,42 @@ void SceneController::OnCreate() {
         _FadeIn = StartRoutine(FadeIn());
     }
 }
+
+void SceneController::OnDestroy() {
+    if (_MovieStopped) VideoPlayerController::Stopped.Remove(_MovieStopped);
+    _MovieStopped = 0;
+}
+
+std::string SceneController::StreamingAssetsPath() {
+    return (Paths::ContentDir() / "StreamingAssets").string();
+}
+
+void SceneController::PlayMovie(bool showMouse) {
+    if (MoviePlaying) return;
+    MoviePlaying = true;
+    ::MusicManager::StopMusic();
+    // Once for the controller's life: a handler per call would end the movie once per call.
+    if (!_MovieStopped)
+        _MovieStopped =
+            VideoPlayerController::Stopped.Add(Ref<Component>(this), [this] { EndMovie(); });
+    SetVideo();
+    VideoPlayerController::PlayVideo();
+    Cursor::SetVisible(showMouse);
+}
+
+void SceneController::EndMovie() {
+    MoviePlaying = false;
+    Cursor::SetVisible(true);
+    if (BackgroundMusic) ::MusicManager::PlayMusic(BackgroundMusic, true);
+    AddVideoToHistory();
+}
+
+void SceneController::SetVideo() {
+    if (InLoginScreen())
+        VideoPlayerController::SetVideo(StreamingAssetsPath() + "/CompanyLogo.mp4");
+}
+
+void SceneController::AddVideoToHistory() {}
 
 Routine SceneController::PlayBackgroundMusic() {
     MoviePlaying = false;
@@ -243,6 +282,10 @@ const Operations& SceneController::OperationTable() {
                         auto& s = static_cast<SceneController&>(c);
                         s.StartRoutine(s.WaitAndQuit());
                     })
+            .Add("PlayMovie", &SceneController::PlayMovie)
+            .Add("EndMovie", &SceneController::EndMovie)
+            .Add("SetVideo", &SceneController::SetVideo)
+            .Add("AddVideoToHistory", &SceneController::AddVideoToHistory)
             .Add("GoToMiniGameWebsite", &SceneController::GoToMiniGameWebsite)
             .Add("WebGlIsReady", &SceneController::WebGlIsReady);
     return ops;

@@ -5,6 +5,7 @@
 // the screen in from black; a scene change fades it out and then loads the next scene. It also
 // plays the login scene's intro movie, asks the quit and change-account questions through the
 // yes/no dialog and loads the scene that follows a login.
+#include <cstdint>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
@@ -68,6 +69,19 @@ public:
     void ReturnToLogin();
     void QuitGame();
     engine::Routine WaitAndQuit();
+    // The intro movie through the scene's video player: music off, the cursor shown or hidden,
+    // and EndMovie once the player reports it stopped (ended, skipped or failed). A second call
+    // while it plays does nothing.
+    void PlayMovie(bool showMouse);
+    // Music and cursor back after the movie.
+    void EndMovie();
+    // In the login scene, loads the intro movie from the streaming-assets folder.
+    void SetVideo();
+    // Kept as a hook at the end of a movie; it records nothing.
+    void AddVideoToHistory();
+    // The folder of files read as they are (movies): content/StreamingAssets.
+    static std::string StreamingAssetsPath();
+
     // Opens an http or https address in the player's browser.
     void GoToMiniGameWebsite(const std::string& url);
     void WebGlIsReady();
@@ -87,11 +101,14 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDestroy() override;
 
 private:
     engine::Routine PlayBackgroundMusic();
 
     engine::RoutineHandle _FadeIn;
+    // EndMovie on the video player's Stopped event: added once, dropped with this controller.
+    std::uint64_t _MovieStopped = 0;
 
     static bool _InPlayerCreation;
     static bool _InSolarSystem;
