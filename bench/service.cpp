@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,6 +48,28 @@ double ToMilliseconds(double value, const std::string& unit) {
     if (unit == "us") return value / 1000.0;
     if (unit == "s") return value * 1000.0;
     return value;
+}
+
+// Requests per second and the 99th percentile in ms of wrk against the ranked list.
+std::optional<std::pair<double, double>> RankedList(const std::string& baseUrl,
+                                                    const std::string& script) {
+    std::string url = baseUrl + "/WebService/api/Master/GetHighestScores";
+    std::string out =
+        RunCommand("wrk -t2 -c16 -d10s --latency -s '" + script + "' '" + url + "' 2>&1");
+    std::smatch m;
+    static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
+    static const std::regex P99(R"(\n\s+99%\s+([0-9.]+)(us|ms|s)\b)");
+    static const std::regex ERRORS(R"(Non-2xx or 3xx responses:\s+([0-9]+))");
+    if (!std::regex_search(out, m, RPS)) {
+        std::fprintf(stderr, "service: wrk gave no figures:\n%s\n", out.c_str());
+        return std::nullopt;
+    }
+    double rps = std::stod(m[1].str());
+    double p99 = -1;
+    if (std::regex_search(out, m, P99)) p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
+    if (std::regex_search(out, m, ERRORS))
+        std::fprintf(stderr, "service: %s non-2xx answers\n", m[1].str().c_str());
+    return std::make_pair(rps, p99);
 }
 
 }  // namespace
@@ -116,24 +140,23 @@ int main(int argc, char** argv) {
     std::ofstream(script) << "wrk.method = \"POST\"\n"
                           << "wrk.body = '{\"Statistic\":\"" << STATISTIC << "\"}'\n"
                           << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
-    std::string url = service->BaseUrl() + "/WebService/api/Master/GetHighestScores";
-    std::string out =
-        RunCommand("wrk -t2 -c16 -d10s --latency -s '" + script + "' '" + url + "' 2>&1");
+    auto ranked = RankedList(service->BaseUrl(), script);
     service->Stop();
+    if (!ranked) return 1;
+    double rps = ranked->first, p99 = ranked->second;
 
-    std::smatch m;
-    static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
-    static const std::regex P99(R"(\n\s+99%\s+([0-9.]+)(us|ms|s)\b)");
-    static const std::regex ERRORS(R"(Non-2xx or 3xx responses:\s+([0-9]+))");
-    if (!std::regex_search(out, m, RPS)) {
-        std::fprintf(stderr, "service: wrk gave no figures:\n%s\n", out.c_str());
-        return 1;
+    // An older build of the service over the same data, for a figure measured in the same run.
+    if (const char* baseline = std::getenv("VANTOR_BASELINE_SERVICE")) {
+        options.Executable = baseline;
+        auto old = engine::net::EmbeddedService::Start(options);
+        auto before = RankedList(old->BaseUrl(), script);
+        old->Stop();
+        if (before)
+            std::printf(
+                "service-ranked-list-rps-vs-baseline: %.2f x (target >= 1; baseline %.0f "
+                "req/s)\n",
+                rps / before->first, before->first);
     }
-    double rps = std::stod(m[1].str());
-    double p99 = -1;
-    if (std::regex_search(out, m, P99)) p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
-    if (std::regex_search(out, m, ERRORS))
-        std::fprintf(stderr, "service: %s non-2xx answers\n", m[1].str().c_str());
 
     const auto& p = passwords.Params();
     std::printf("service-ranked-list-rps: %.0f req/s (target >= 5000)\n", rps);

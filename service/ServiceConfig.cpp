@@ -31,6 +31,12 @@ void ApplyServiceToml(ServiceConfig& c, const std::filesystem::path& file) {
             if (auto s = e.value<std::string>()) c.AcceptedVersions.push_back(*s);
     }
     if (auto v = t["threads"].value<int64_t>()) c.Threads = int(*v);
+    auto& h = c.Http;
+    if (auto v = t["connections"]["per_address"].value<int64_t>())
+        h.PerAddressConnections = int(*v);
+    if (auto v = t["connections"]["max"].value<int64_t>()) h.MaxConnections = int(*v);
+    if (auto v = t["connections"]["header_seconds"].value<int64_t>()) h.HeaderSeconds = int(*v);
+    if (auto v = t["connections"]["idle_seconds"].value<int64_t>()) h.IdleSeconds = int(*v);
     if (auto v = t["mail"]["feedback_address"].value<std::string>()) c.FeedbackAddress = *v;
     if (auto v = t["mail"]["from"].value<std::string>()) c.MailFrom = *v;
     if (auto v = t["mail"]["smtp_url"].value<std::string>()) c.SmtpUrl = *v;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "service/HttpsServer.h"
 #include "service/Passwords.h"
 
 namespace service {
@@ -30,7 +31,9 @@ struct ServiceConfig {
     std::string SmtpUser;
     std::string SmtpPassword;
 
-    int Threads = 64;  // a keep-alive connection holds one while it lives
+    int Threads = 64;  // answer requests; an open connection holds none
+    // Header size and count, deadlines, connections per client address and overall.
+    HttpLimits Http;
     Argon2Params Argon2;
 
     int SendMailLimit = 5;  // per client address

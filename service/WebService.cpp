@@ -1,6 +1,5 @@
 #include "service/WebService.h"
 
-#include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -8,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -18,6 +18,7 @@
 #include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 #include "service/Api.h"
+#include "service/HttpsServer.h"
 #include "service/Mailer.h"
 #include "service/Passwords.h"
 #include "service/SqliteStorage.h"
@@ -25,13 +26,10 @@
 namespace service {
 namespace {
 
-constexpr const char* ROUTE = R"(/WebService/api/Master/([^/]+))";
 constexpr const char* PREFIX = "/WebService/api/Master/";
 
 // Certificates made here stay valid this long; renewed when fewer than 30 days remain.
 constexpr int CERT_DAYS = 825;
-
-thread_local std::chrono::steady_clock::time_point t_requestStart;
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -55,13 +53,21 @@ bool CertificateStillGood(const std::filesystem::path& file) {
 }
 
 // Only the function's own name goes to the log, and only when it looks like one.
-std::string LoggedFunction(const std::string& path) {
+std::string LoggedFunction(std::string_view path) {
     if (path.rfind(PREFIX, 0) != 0) return "-";
-    std::string name = path.substr(std::strlen(PREFIX));
+    std::string name(path.substr(std::strlen(PREFIX)));
     if (name.empty() || name.size() > 64) return "-";
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) return "-";
     return name;
+}
+
+// The function a path names, as the single segment after the prefix; empty for other paths.
+std::string FunctionOf(std::string_view path) {
+    if (path.rfind(PREFIX, 0) != 0) return {};
+    std::string_view name = path.substr(std::strlen(PREFIX));
+    if (name.empty() || name.find('/') != std::string_view::npos) return {};
+    return std::string(name);
 }
 
 }  // namespace
@@ -75,8 +81,7 @@ struct WebService::Impl {
     std::unique_ptr<Passwords> passwords;
     std::unique_ptr<Mailer> mailer;
     std::unique_ptr<Api> api;
-    std::unique_ptr<httplib::SSLServer> server;
-    std::thread thread;
+    std::unique_ptr<HttpsServer> server;
     int port = 0;
     std::mutex logMutex;
     std::mutex stateMutex;
@@ -116,16 +121,19 @@ struct WebService::Impl {
         engine::files::WriteFileAtomically(caFile, certs.authority.certificatePem);
     }
 
-    void Handle(const httplib::Request& req, httplib::Response& res) {
+    HttpAnswer Handle(const HttpRequest& req) {
+        std::string function = FunctionOf(req.Path);
+        if (function.empty() || (req.Method != "GET" && req.Method != "POST")) return {404, "", ""};
+        // An over-long body of a known function is 413; an unknown one stays unknown.
+        if (req.BodyRefused) return {Api::IsFunction(function) ? 413 : 404, "", ""};
         ApiRequest r;
-        r.Function = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
-        r.Body = req.body;
-        r.RemoteAddress = req.remote_addr;
-        r.VersionHeader = req.get_header_value("Version");
-        r.PlatformHeader = req.get_header_value("Platform");
+        r.Function = std::move(function);
+        r.Body = req.Body;
+        r.RemoteAddress = req.RemoteAddress;
+        r.VersionHeader = req.Header("Version");
+        r.PlatformHeader = req.Header("Platform");
         ApiReply reply = api->Call(r);
-        res.status = reply.Status;
-        if (!reply.Body.empty()) res.set_content(reply.Body, "application/json; charset=utf-8");
+        return {reply.Status, std::move(reply.Body), "application/json; charset=utf-8"};
     }
 };
 
@@ -145,55 +153,18 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
                                   d.config.DataDir / "uploads",
                                   [impl = _impl.get()](std::string_view line) { impl->Log(line); });
 
-    std::string cert = d.certFile.string(), key = d.keyFile.string();
-    d.server = std::make_unique<httplib::SSLServer>([cert, key](SSL_CTX& ctx) {
-        SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
-        SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
-        return SSL_CTX_use_certificate_chain_file(&ctx, cert.c_str()) == 1 &&
-               SSL_CTX_use_PrivateKey_file(&ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 &&
-               SSL_CTX_check_private_key(&ctx) == 1;
-    });
-    if (!d.server->is_valid())
-        throw std::runtime_error("can't use the certificate " + cert + " with its key");
-
-    auto& s = *d.server;
-    int threads = std::max(4, d.config.Threads);
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
-    s.set_tcp_nodelay(true);
-    s.set_keep_alive_max_count(100000);
-    // Longer than the client keeps an idle connection for reuse (1 s), so what it picks from its
-    // pool is still open here; short, because on stop a worker notices only when its idle
-    // connection times out.
-    s.set_keep_alive_timeout(2);
-    s.set_read_timeout(10);
-    s.set_write_timeout(10);
-    s.set_payload_max_length(Api::MAX_UPLOAD_BODY);
-    s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        t_requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_logger([impl = _impl.get()](const httplib::Request& req, const httplib::Response& res) {
-        double ms = 0;
-        if (t_requestStart.time_since_epoch().count() != 0)
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                           t_requestStart)
-                     .count();
-        t_requestStart = {};
+    auto logger = [impl = _impl.get()](std::string_view path, int status, double ms) {
         char line[160];
-        std::snprintf(line, sizeof line, "request %s %d %.2f ms", LoggedFunction(req.path).c_str(),
-                      res.status, ms);
+        std::snprintf(line, sizeof line, "request %s %d %.2f ms", LoggedFunction(path).c_str(),
+                      status, ms);
         impl->Log(line);
-    });
-    s.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            res.status = 500;
-            res.body.clear();
-        });
-    auto handler = [impl = _impl.get()](const httplib::Request& req, httplib::Response& res) {
-        impl->Handle(req, res);
     };
-    s.Get(ROUTE, handler);
-    s.Post(ROUTE, handler);
+    // A request beyond its function's body limit is refused before its body is kept.
+    auto bodyLimit = [](std::string_view path) { return Api::BodyLimit(FunctionOf(path)); };
+    d.server = std::make_unique<HttpsServer>(
+        d.certFile.string(), d.keyFile.string(), d.config.Http,
+        [impl = _impl.get()](const HttpRequest& req) { return impl->Handle(req); }, bodyLimit,
+        logger);
 }
 
 WebService::~WebService() {
@@ -205,42 +176,21 @@ int WebService::Start() {
     // The socket layer would keep only the low 16 bits and listen elsewhere than asked.
     if (d.config.Port < 0 || d.config.Port > 65535)
         throw std::runtime_error("port " + std::to_string(d.config.Port) + " is not 0 to 65535");
-    if (d.config.Port == 0) {
-        d.port = d.server->bind_to_any_port(d.config.Bind);
-        if (d.port <= 0) throw std::runtime_error("can't listen on " + d.config.Bind);
-    } else {
-        if (!d.server->bind_to_port(d.config.Bind, d.config.Port))
-            throw std::runtime_error("can't listen on " + d.config.Bind + ":" +
-                                     std::to_string(d.config.Port));
-        d.port = d.config.Port;
-    }
+    d.port = d.server->Bind(d.config.Bind, d.config.Port);
     {
         std::lock_guard lock(d.stateMutex);
         d.running = true;
     }
-    d.thread = std::thread([&d] {
-        d.server->listen_after_bind();
-        std::lock_guard lock(d.stateMutex);
-        d.running = false;
-        d.stopped.notify_all();
-    });
+    d.server->Start(std::max(4, d.config.Threads));
     return d.port;
 }
 
 void WebService::Stop() {
     auto& d = *_impl;
-    if (d.thread.joinable()) {
-        // stop() only reaches a server that has entered its accept loop.
-        for (int i = 0; i < 5000 && !d.server->is_running(); ++i) {
-            {
-                std::lock_guard lock(d.stateMutex);
-                if (!d.running) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    if (d.server) d.server->stop();
-    if (d.thread.joinable()) d.thread.join();
+    if (d.server) d.server->Stop();
+    std::lock_guard lock(d.stateMutex);
+    d.running = false;
+    d.stopped.notify_all();
 }
 
 void WebService::Wait() {
