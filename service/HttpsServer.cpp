@@ -2,7 +2,7 @@
 
 #include <openssl/ssl.h>
 
-#include <atomic>
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -206,6 +206,7 @@ private:
         if (length && *length > limit) {
             _request.BodyRefused = true;
             _keepAlive = false;
+            _linger = true;
             if (expectContinue || *length > DRAIN_LIMIT) return Answer();
             return Drain(*length);
         }
@@ -230,6 +231,7 @@ private:
                     // A chunked body beyond the limit: refused, and the rest is not read.
                     self->_request.BodyRefused = true;
                     self->_keepAlive = false;
+                    self->_linger = true;
                     return self->Answer();
                 }
                 if (ec) {
@@ -282,6 +284,7 @@ private:
     void Refuse(int status) {
         if (_shared->logger) _shared->logger("", status, 0.0);
         _keepAlive = false;
+        _linger = true;
         _version = 11;
         Write({status, "", ""});
     }
@@ -299,6 +302,7 @@ private:
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               self->_response.reset();
                               if (ec) return;
+                              if (self->_linger) return self->Linger(0);
                               if (!self->_keepAlive) return self->Shutdown();
                               self->WaitForRequest();
                           });
@@ -307,6 +311,20 @@ private:
     void Shutdown() {
         Lowest().expires_after(seconds(1));
         _stream.async_shutdown([self = shared_from_this()](beast::error_code) {});
+    }
+
+    // After refusing a request whose rest may still be coming: stop sending, then read and drop
+    // what arrives for a moment, so that closing does not reset the connection before the
+    // client has read the answer.
+    void Linger(std::size_t dropped) {
+        beast::error_code ec;
+        Lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec || dropped > (1 << 20)) return;
+        if (dropped == 0) Lowest().expires_after(seconds(2));
+        Lowest().async_read_some(asio::buffer(_scratch), [self = shared_from_this(), dropped](
+                                                             beast::error_code e, std::size_t n) {
+            if (!e) self->Linger(dropped + n);
+        });
     }
 
     beast::ssl_stream<beast::tcp_stream> _stream;
@@ -318,6 +336,8 @@ private:
     std::optional<http::response<http::string_body>> _response;
     HttpRequest _request;
     bool _keepAlive = false;
+    bool _linger = false;
+    std::array<char, 4096> _scratch;
     unsigned _version = 11;
     std::chrono::steady_clock::time_point _bodyStart;
 };
