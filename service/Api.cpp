@@ -304,8 +304,8 @@ ApiReply Api::ResetPassword(const ApiRequest& r) {
         "\n\nIt works once, within 24 hours. Your old password keeps working until you change it.\n"
         "If you did not ask for this, you can ignore this message.\n";
     mail.Sensitive = true;
-    _storage.QueueMail(mail, now);
-    if (_mailer) _mailer->Notify();
+    // Without a sender nothing could deliver it, so the secret is not kept at all.
+    if (_mailer) _mailer->Queue(mail, now, now + _config.TempPasswordLifetimeSeconds);
     return {200, ""};
 }
 

@@ -349,12 +349,13 @@ struct HttpsServer::Impl {
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
     asio::ssl::context ctx{asio::ssl::context::tls_server};
     // Declared after the context: the connections they still hold when destroyed use it.
-    asio::io_context acceptLoop{1};
-    tcp::acceptor acceptor{acceptLoop};
-    asio::steady_timer retry{acceptLoop};
     // One loop per serving thread, each connection on one of them: no locks inside a loop, and
     // a slow answer holds up only the connections of its own loop.
     std::vector<std::unique_ptr<asio::io_context>> loops;
+    // After the loops: a pending accept holds a socket of one of them.
+    asio::io_context acceptLoop{1};
+    tcp::acceptor acceptor{acceptLoop};
+    asio::steady_timer retry{acceptLoop};
     std::vector<std::thread> threads;
     std::size_t next = 0;
     bool stopped = false;

@@ -1,6 +1,7 @@
 #include "service/Mailer.h"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,8 @@ namespace service {
 namespace {
 
 constexpr int MAX_ATTEMPTS = 5;
+constexpr const char* SEALED = "sealed:";
+constexpr std::size_t NONCE = 12, TAG = 16;
 
 // Header values are one line: any CR or LF would start a header of the sender's choosing.
 std::string OneLine(std::string_view s) {
@@ -96,7 +99,8 @@ std::int64_t Now(const ServiceConfig& c) {
 
 }  // namespace
 
-Mailer::Mailer(const ServiceConfig& config, Storage& storage) : _config(config), _storage(storage) {
+Mailer::Mailer(const ServiceConfig& config, Storage& storage)
+    : _config(config), _storage(storage), _key(engine::crypto::RandomBytes(32)) {
     if (Enabled()) _thread = std::thread([this] { Loop(); });
 }
 
@@ -107,6 +111,64 @@ Mailer::~Mailer() {
     }
     _cv.notify_all();
     if (_thread.joinable()) _thread.join();
+}
+
+void Mailer::Queue(MailRow mail, std::int64_t now, std::int64_t secretExpires) {
+    if (mail.Sensitive) mail.Body = Seal(mail.Body, secretExpires);
+    _storage.QueueMail(mail, now);
+    Notify();
+}
+
+// AES-256-GCM over the expiry (8 bytes, big-endian) and the body.
+std::string Mailer::Seal(std::string_view body, std::int64_t expires) const {
+    std::string plain(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        plain[std::size_t(i)] = char(std::uint64_t(expires) >> (56 - 8 * i));
+    plain.append(body);
+    std::string nonce = engine::crypto::RandomBytes(NONCE);
+    std::string out = nonce + std::string(plain.size() + TAG, '\0');
+    auto* u = reinterpret_cast<unsigned char*>(out.data());
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    int n = 0, f = 0;
+    bool ok =
+        c &&
+        EVP_EncryptInit_ex(c, EVP_aes_256_gcm(), nullptr,
+                           reinterpret_cast<const unsigned char*>(_key.data()),
+                           reinterpret_cast<const unsigned char*>(nonce.data())) == 1 &&
+        EVP_EncryptUpdate(c, u + NONCE, &n, reinterpret_cast<const unsigned char*>(plain.data()),
+                          int(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(c, u + NONCE + n, &f) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, int(TAG), u + NONCE + plain.size()) == 1;
+    EVP_CIPHER_CTX_free(c);
+    OPENSSL_cleanse(plain.data(), plain.size());
+    // Never the clear text in place of a failed seal.
+    if (!ok) return SEALED;
+    return SEALED + engine::crypto::Base64Encode(out);
+}
+
+std::optional<std::string> Mailer::Open(std::string_view sealed, std::int64_t now) const {
+    if (sealed.rfind(SEALED, 0) != 0) return std::nullopt;
+    auto raw = engine::crypto::Base64Decode(sealed.substr(std::strlen(SEALED)));
+    if (!raw || raw->size() < NONCE + 8 + TAG) return std::nullopt;
+    std::size_t length = raw->size() - NONCE - TAG;
+    std::string plain(length, '\0');
+    auto* in = reinterpret_cast<unsigned char*>(raw->data());
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    int n = 0, f = 0;
+    bool ok = c &&
+              EVP_DecryptInit_ex(c, EVP_aes_256_gcm(), nullptr,
+                                 reinterpret_cast<const unsigned char*>(_key.data()), in) == 1 &&
+              EVP_DecryptUpdate(c, reinterpret_cast<unsigned char*>(plain.data()), &n, in + NONCE,
+                                int(length)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, int(TAG), in + NONCE + length) == 1 &&
+              EVP_DecryptFinal_ex(c, reinterpret_cast<unsigned char*>(plain.data()) + n, &f) == 1;
+    EVP_CIPHER_CTX_free(c);
+    if (!ok) return std::nullopt;
+    std::uint64_t expires = 0;
+    for (int i = 0; i < 8; ++i)
+        expires = expires << 8 | static_cast<unsigned char>(plain[std::size_t(i)]);
+    if (std::int64_t(expires) <= now) return std::nullopt;
+    return plain.substr(8);
 }
 
 void Mailer::Notify() {
@@ -180,6 +242,14 @@ void Mailer::Loop() {
         lock.unlock();
         try {
             for (auto& mail : _storage.PendingMail(MAX_ATTEMPTS, 20)) {
+                if (mail.Sensitive) {
+                    auto body = Open(mail.Body, Now(_config));
+                    if (!body) {
+                        _storage.MarkMailFailed(mail.Id, "lapsed before it could be sent");
+                        continue;
+                    }
+                    mail.Body = std::move(*body);
+                }
                 std::string error;
                 if (SendOne(mail, error))
                     _storage.MarkMailSent(mail.Id, Now(_config));

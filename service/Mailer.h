@@ -3,7 +3,9 @@
 // mail stays queued in the outbox for an operator.
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "service/ServiceConfig.h"
@@ -18,6 +20,14 @@ public:
     bool Enabled() const { return !_config.SmtpUrl.empty(); }
     // Wakes the sender after something was queued.
     void Notify();
+    // Queues a mail and wakes the sender. A sensitive body is stored only sealed with a key
+    // that lives in this process alone, and opens only until `secretExpires`: no secret it
+    // carries is readable at rest, nor after the secret itself has lapsed.
+    void Queue(MailRow mail, std::int64_t now, std::int64_t secretExpires);
+
+    std::string Seal(std::string_view body, std::int64_t expires) const;
+    // The body, or nothing when it was sealed by another process, altered or has lapsed.
+    std::optional<std::string> Open(std::string_view sealed, std::int64_t now) const;
 
     // The message text as sent: headers and body with CRLF line ends, header fields one line each.
     static std::string Compose(const MailRow& mail, const std::string& from,
@@ -29,6 +39,7 @@ private:
 
     const ServiceConfig& _config;
     Storage& _storage;
+    std::string _key;
     std::mutex _m;
     std::condition_variable _cv;
     bool _stop = false;

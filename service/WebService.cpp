@@ -214,6 +214,9 @@ std::filesystem::path WebService::DatabaseFile() const {
 Storage& WebService::Store() {
     return *_impl->storage;
 }
+const Mailer& WebService::Mail() const {
+    return *_impl->mailer;
+}
 const ServiceConfig& WebService::Config() const {
     return _impl->config;
 }

@@ -9,6 +9,8 @@
 
 namespace service {
 
+class Mailer;
+
 class WebService {
 public:
     // Opens the storage and prepares the certificate (made and written on first start when no
@@ -32,6 +34,8 @@ public:
     std::filesystem::path CaFile() const;
     std::filesystem::path DatabaseFile() const;
     Storage& Store();
+    // The outbox's sender, which alone can open the sealed bodies it queued.
+    const Mailer& Mail() const;
     const ServiceConfig& Config() const;
 
     struct Impl;

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <thread>
 
+#include "Files.h"
 #include "ServiceFixture.h"
+#include "service/Mailer.h"
 #include "service/SqliteStorage.h"
 
 using namespace service_tests;
@@ -124,6 +126,26 @@ protected:
         ServiceTest::TearDown();
         smtp.reset();
     }
+    // The temporary password of the relay's `index`th message (the indented line).
+    std::string RelayedTemporaryPassword(std::size_t index) {
+        if (!smtp->WaitFor(index + 1)) return {};
+        std::string data = smtp->Messages()[index].data;
+        auto at = data.find("\r\n    ");
+        return at == std::string::npos ? std::string() : data.substr(at + 6, 12);
+    }
+    int Reset(const std::string& address) {
+        return Post("ResetDidirediPassword",
+                    "{\"RegisteredTo\":" + Q(address) + ",\"Version\":\"0.9.42\"}")
+            .status;
+    }
+    // Whether `text` appears anywhere in the database's files (journal and all).
+    bool InDatabaseFiles(const std::string& text) {
+        for (const auto& entry : std::filesystem::directory_iterator(config.DataDir))
+            if (entry.path().filename().string().rfind("vantor.db", 0) == 0 &&
+                testing_support::ReadBytes(entry.path()).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     std::unique_ptr<FakeSmtp> smtp;
 };
 
@@ -160,7 +182,58 @@ TEST_F(RelayTest, FeedbackAndResetMailsAreRelayedAndTheTemporaryPasswordIsNotKep
     }
     ASSERT_TRUE(sent);
     EXPECT_EQ(Query("SELECT body FROM outbox WHERE sensitive = 1")[0][0], "");
+    // Nor did it ever reach the file, journal included.
+    EXPECT_FALSE(InDatabaseFiles(temp));
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", temp)).status, 201);
+}
+
+TEST_F(RelayTest, PasswordResetMailsATemporaryPasswordThatWorksOnce) {
+    Register("Ann", "old-pw", "ann@example.org");
+    EXPECT_EQ(Reset("not-an-address"), 400);
+    EXPECT_EQ(Reset("x@example.org' OR '1'='1"), 400);
+    EXPECT_EQ(Reset("nobody@example.org"), 404);
+    EXPECT_EQ(Reset("ANN@example.org"), 200);
+    std::string temp = RelayedTemporaryPassword(0);
+    ASSERT_EQ(temp.size(), 12u);
+    EXPECT_EQ(smtp->Messages()[0].to, "<ann@example.org>");
+    for (const auto& line : LogLines()) EXPECT_EQ(line.find(temp), std::string::npos) << line;
+
+    Reply r = Post("ValidatePlayer", PlayerBody("Ann", temp));
+    EXPECT_EQ(r.status, 201);
+    std::string token = Unquote(r.body);
+    EXPECT_EQ(Post("GetPlayer", SessionBody("Ann", token)).status, 200);
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", temp)).status, 404);
+    // The old password still works until a new one is chosen.
+    token = Login("Ann", "old-pw");
+    EXPECT_EQ(Post("UpdatePlayerPassword", PlayerBody("Ann", "new-pw", "", token)).status, 200);
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "old-pw")).status, 404);
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "new-pw")).status, 200);
+    EXPECT_FALSE(InDatabaseFiles(temp));
+}
+
+TEST_F(RelayTest, TemporaryPasswordExpires) {
+    Register("Ann", "pw", "ann@example.org");
+    ASSERT_EQ(Reset("ann@example.org"), 200);
+    std::string temp = RelayedTemporaryPassword(0);
+    ASSERT_EQ(temp.size(), 12u);
+    now += 24 * 3600 + 1;
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", temp)).status, 404);
+}
+
+TEST(MailerSeal, ASealedBodyOpensOnlyHereAndOnlyUntilItLapses) {
+    testing_support::TempDir temp;
+    service::ServiceConfig config;
+    service::SqliteStorage storage(temp.Path() / "vantor.db");
+    service::Mailer mailer(config, storage), other(config, storage);
+    std::string sealed = mailer.Seal("the secret", 1000);
+    EXPECT_EQ(sealed.find("the secret"), std::string::npos);
+    EXPECT_EQ(mailer.Open(sealed, 999), "the secret");
+    EXPECT_EQ(mailer.Open(sealed, 1000), std::nullopt);
+    EXPECT_EQ(other.Open(sealed, 999), std::nullopt);
+    std::string altered = sealed;
+    altered[altered.size() / 2] = altered[altered.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(mailer.Open(altered, 999), std::nullopt);
+    EXPECT_EQ(mailer.Open("the secret", 999), std::nullopt);
 }
 
 TEST(SqliteStorage, UpgradesAFileOfTheFirstVersion) {

@@ -3,9 +3,11 @@
 // loopback port in the test's temporary folder; the client trusts the authority it made.
 #include <httplib.h>
 
+#include <ctime>
 #include <mutex>
 
 #include "AccountFixture.h"
+#include "service/Mailer.h"
 #include "service/WebService.h"
 
 namespace account_test {
@@ -76,11 +78,14 @@ protected:
             20));
     }
 
-    // The temporary password of the last reset mail in the outbox (its indented line).
+    // The temporary password of the last reset mail in the outbox (its indented line), opened
+    // by the service's own sender.
     std::string TemporaryPasswordFromOutbox() {
         auto mail = live->Store().PendingMail(10, 100);
         if (mail.empty()) return "";
-        const std::string& text = mail.back().Body;
+        auto opened = live->Mail().Open(mail.back().Body, std::time(nullptr));
+        if (!opened) return "";
+        const std::string& text = *opened;
         auto at = text.find("\n    ");
         if (at == std::string::npos) return "";
         return text.substr(at + 5, text.find('\n', at + 5) - at - 5);
