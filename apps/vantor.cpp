@@ -207,6 +207,10 @@ int main(int argc, char** argv) {
                      engine::Settings::File().c_str());
         return apps::USAGE_ERROR;
     }
+    if (auto problem = engine::ServiceAddressProblem(engine::Settings::Current())) {
+        std::fprintf(stderr, "vantor: not started: %s\n", problem->c_str());
+        return apps::USAGE_ERROR;
+    }
 
     // Ctrl-C and SIGTERM end the frame loop, so the service is stopped on the way out.
     std::signal(SIGINT, OnStopSignal);

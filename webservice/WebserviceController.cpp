@@ -116,6 +116,17 @@ engine::Routine WebserviceController::IOpenRequest(std::string functionName, std
     }
     const char* method = form.empty() ? "GET" : "POST";
 
+    // Nothing, a password least of all, goes to an address that is not HTTPS.
+    if (auto problem = engine::ServiceAddressProblem(engine::Settings::Current())) {
+        Log::Error(*problem);
+        if (requestHandler.NetworkError)
+            requestHandler.NetworkError(*problem);
+        else
+            DefaultNetworkError(*problem);
+        co_await engine::NextFrame();
+        co_return;
+    }
+
     bool guestMayCall = std::find(GuestFunctions.begin(), GuestFunctions.end(), functionName) !=
                         GuestFunctions.end();
     if (!guestMayCall && IsGuest(IOController::PlayerModel.get())) {

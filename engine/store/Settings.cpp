@@ -3,9 +3,11 @@
 #include <toml++/toml.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
@@ -88,6 +90,15 @@ std::optional<std::string> FromFile(SettingsValues& v, const std::filesystem::pa
         return problem;
     }
     for (auto&& [key, node] : table) {
+        if (key.str() == "AllowInsecureLoopback") {
+            if (auto* b = node.as_boolean())
+                v.AllowInsecureLoopback = b->get();
+            else
+                Log::Warning(fmt::format(
+                    "Settings file {}, line {}: AllowInsecureLoopback must be true or false.",
+                    file.string(), node.source().begin.line));
+            continue;
+        }
         const Field* field = nullptr;
         for (auto& f : FIELDS)
             if (key.str() == f.key) field = &f;
@@ -113,9 +124,58 @@ void FromEnv(SettingsValues& v) {
     for (auto& f : FIELDS)
         if (const char* e = std::getenv(f.env))
             Apply(v, f, e, std::string("Environment variable ") + f.env);
+    if (const char* e = std::getenv("VANTOR_ALLOW_INSECURE_LOOPBACK"))
+        v.AllowInsecureLoopback = std::string_view(e) == "1" || std::string_view(e) == "true";
+}
+
+std::string Lowered(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The host of an address "scheme://host[:port][/...]", without brackets.
+std::string HostOf(std::string_view url) {
+    auto start = url.find("://");
+    if (start == std::string_view::npos) return {};
+    std::string_view rest = url.substr(start + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+    if (!rest.empty() && rest.front() == '[') return Lowered(rest.substr(1, rest.find(']') - 1));
+    return Lowered(rest.substr(0, rest.find(':')));
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    if (host == "localhost" || host == "::1") return true;
+    // 127.0.0.0/8, written as four plain numbers.
+    if (host.rfind("127.", 0) != 0) return false;
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.')
+            ++dots;
+        else if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return dots == 3;
 }
 
 }  // namespace
+
+std::optional<std::string> ServiceAddressProblem(const SettingsValues& v) {
+    const std::string& url = v.ServiceBaseUrl;
+    if (url.empty()) return std::nullopt;
+    std::string lower = Lowered(url);
+    if (lower.rfind("https://", 0) == 0) return std::nullopt;
+    if (lower.rfind("http://", 0) == 0 && v.AllowInsecureLoopback && IsLoopbackHost(HostOf(url)))
+        return std::nullopt;
+    if (lower.rfind("http://", 0) == 0 && IsLoopbackHost(HostOf(url)))
+        return "The service address " + url +
+               " is not https://: passwords would travel unencrypted. For development on this "
+               "machine only, set AllowInsecureLoopback = true (or "
+               "VANTOR_ALLOW_INSECURE_LOOPBACK=1).";
+    return "The service address " + url +
+           " is not https://: passwords would travel unencrypted, so nothing is sent to it.";
+}
 
 SettingsValues Settings::Defaults() {
     SettingsValues v;

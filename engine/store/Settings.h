@@ -32,7 +32,15 @@ struct SettingsValues {
     // The program (and leading arguments, split at blanks) that opens a web address in the
     // player's browser; it gets the address as its last argument. Env: VANTOR_URL_OPENER.
     std::string UrlOpener;
+    // Lets the service address be plain http:// to this machine (127.x, localhost, ::1) for
+    // development: passwords then travel unencrypted. Never anything but loopback. File key
+    // AllowInsecureLoopback = true; env VANTOR_ALLOW_INSECURE_LOOPBACK=1.
+    bool AllowInsecureLoopback = false;
 };
+
+// Why the client must not send to `values.ServiceBaseUrl` (not https://, and not an allowed
+// loopback development address); nothing when it may, or when no address is set.
+std::optional<std::string> ServiceAddressProblem(const SettingsValues& values);
 
 class Settings {
 public:

@@ -16,7 +16,8 @@ const char* const VARS[] = {"VANTOR_SERVICE_URL",
                             "VANTOR_ADDRESS_ECHO_URL",
                             "VANTOR_GEOCODING_URL",
                             "VANTOR_STORE_PAGE_URL",
-                            "VANTOR_DEFAULT_PASSWORD_DIGEST"};
+                            "VANTOR_DEFAULT_PASSWORD_DIGEST",
+                            "VANTOR_ALLOW_INSECURE_LOOPBACK"};
 
 // The settings variables cleared for the test and put back after it.
 class SettingsTest : public testing_support::EngineTest {
@@ -159,3 +160,45 @@ TEST_F(SettingsTest, BadValuesAreReportedAndLeaveTheDefault) {
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, OnlyHttpsOrAnAllowedLoopbackAddressMaySend) {
+    struct Case {
+        const char* url;
+        bool allowLoopback;
+        bool refused;
+    } cases[] = {
+        {"", false, false},
+        {"https://vantor.example", false, false},
+        {"HTTPS://127.0.0.1:4443", false, false},
+        {"http://vantor.example", false, true},
+        {"http://vantor.example", true, true},
+        {"http://127.0.0.1:8080", false, true},
+        {"http://127.0.0.1:8080", true, false},
+        {"http://localhost", true, false},
+        {"http://[::1]:80", true, false},
+        {"http://127.0.0.1.vantor.example", true, true},
+        {"http://user@127.0.0.1.example@evil.example", true, true},
+        {"ftp://127.0.0.1", true, true},
+        {"127.0.0.1:4443", true, true},
+    };
+    for (const auto& c : cases) {
+        SettingsValues v = Settings::Defaults();
+        v.ServiceBaseUrl = c.url;
+        v.AllowInsecureLoopback = c.allowLoopback;
+        auto problem = ServiceAddressProblem(v);
+        EXPECT_EQ(problem.has_value(), c.refused) << c.url << " " << c.allowLoopback;
+        if (problem) EXPECT_NE(problem->find("not https://"), std::string::npos) << *problem;
+    }
+}
+
+TEST_F(SettingsTest, InsecureLoopbackIsAllowedOnlyWhenSaidSo) {
+    Settings::Load();
+    EXPECT_FALSE(Settings::Current().AllowInsecureLoopback);
+    WriteSettings("AllowInsecureLoopback = true\n");
+    Settings::Load();
+    EXPECT_TRUE(Settings::Current().AllowInsecureLoopback);
+    WriteSettings("");
+    ::setenv("VANTOR_ALLOW_INSECURE_LOOPBACK", "1", 1);
+    Settings::Load();
+    EXPECT_TRUE(Settings::Current().AllowInsecureLoopback);
+}

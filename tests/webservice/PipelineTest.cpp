@@ -1,5 +1,8 @@
 // The request routine against a real loopback HTTPS server: what goes out, which callback an
 // answer reaches, what is logged, and how failures and expired sessions end the session.
+#include <httplib.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -416,3 +419,33 @@ TEST_F(PipelineTest, TurnElementsBackOnActivatesMenusThenEnablesScripts) {
 }
 
 }  // namespace
+
+TEST_F(PipelineTest, APlainHttpAddressGetsNothingUnlessLoopbackIsAllowedInsecure) {
+    // A plain HTTP server on loopback that counts what reaches it.
+    httplib::Server plain;
+    std::atomic<int> received{0};
+    plain.Post(R"(/WebService/api/Master/.*)", [&](const httplib::Request&, httplib::Response& r) {
+        ++received;
+        r.set_content("\"token\"", "application/json");
+    });
+    plain.set_keep_alive_max_count(1);
+    int port = plain.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { plain.listen_after_bind(); });
+    auto v = engine::Settings::Current();
+    v.ServiceBaseUrl = "http://127.0.0.1:" + std::to_string(port);
+    engine::Settings::Set(v);
+
+    Outcome o = Request("ValidatePlayer", R"({"PlayerName":"Ann","Password":"secret"})");
+    EXPECT_EQ(o.calls, std::vector<std::string>{"NetworkError"});
+    EXPECT_NE(o.error.find("not https://"), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find("AllowInsecureLoopback"), std::string::npos) << o.error;
+    EXPECT_EQ(received.load(), 0);
+
+    v.AllowInsecureLoopback = true;
+    engine::Settings::Set(v);
+    o = Request("ValidatePlayer", R"({"PlayerName":"Ann","Password":"secret"})");
+    EXPECT_EQ(o.calls, std::vector<std::string>{"OK"});
+    EXPECT_EQ(received.load(), 1);
+    plain.stop();
+    serving.join();
+}
