@@ -7,6 +7,7 @@
 #include "engine/crypto/Crypto.h"
 #include "engine/json/JsonSettings.h"
 #include "engine/store/DataFolders.h"
+#include "engine/store/SafeFiles.h"
 #include "storage/Hash.h"
 #include "webservice/WebserviceController.h"
 #include "webservice/models/Json.h"
@@ -29,6 +30,18 @@ constexpr const char* PASSWORD_FILE = "pw.dat";
 constexpr const char* INDEX_FILE = "SpaceObjects.dat";
 constexpr const char* CONTRACTS_FILE = "Contracts.dat";
 
+// Writes killed before their rename leave temporaries beside the store's files; they are ours
+// when they name one of those files or a space object.
+void RemoveStaleTemporaries(const std::string& folder) {
+    int n = engine::files::RemoveStaleTemporaries(folder, [](std::string_view name) {
+        return name == PLAYER_FILE || name == PASSWORD_FILE || name == INDEX_FILE ||
+               name == CONTRACTS_FILE || storage::IsSafeObjectId(name);
+    });
+    if (n > 0)
+        engine::Log::Info(
+            fmt::format("Removed {} temporary files left by interrupted writes in {}", n, folder));
+}
+
 }  // namespace
 
 std::string IOController::PlayerFolder(const std::string& playerName) {
@@ -49,6 +62,7 @@ void IOController::SetPlayerPasswordLocal(const std::string& password) {
     fs::create_directories(folder, ec);
     if (ec) throw StoreError("can't create " + folder + ": " + ec.message());
     _Path = folder;
+    RemoveStaleTemporaries(folder);
     SavePlayerLocal();
     storage::WriteStringFile(_Path + PASSWORD_FILE, UtilityMethods::GetHash(password));
 }
@@ -109,9 +123,19 @@ std::vector<SpaceObject> IOController::LoadSpaceObjectsLocal() {
             index.substr(from, end == std::string::npos ? std::string::npos : end - from);
         // The empty piece after the last ";" and any id that is no plain file name are skipped.
         std::error_code ec;
-        if (storage::IsSafeObjectId(piece) && fs::is_regular_file(path + piece, ec))
-            list.push_back(
-                UtilityMethods::ReadFromJSON<SpaceObject>(storage::ReadStringFile(path + piece)));
+        if (storage::IsSafeObjectId(piece) && fs::is_regular_file(path + piece, ec)) {
+            try {
+                list.push_back(UtilityMethods::ReadFromJSON<SpaceObject>(
+                    storage::ReadStringFile(path + piece)));
+            } catch (const std::exception& e) {
+                // One damaged file costs only its own object; it is kept aside for a look.
+                auto kept = engine::files::MoveAside(path + piece, "unreadable");
+                engine::Log::Error(fmt::format("Space object {} couldn't be read ({}); {}", piece,
+                                               e.what(),
+                                               kept ? "it was kept as " + kept->filename().string()
+                                                    : std::string("it couldn't be moved aside")));
+            }
+        }
         if (end == std::string::npos) break;
         from = end + 1;
     }

@@ -40,7 +40,8 @@ void LocalPlayController::AddSaveLocal(const SpaceObject& spaceObject) {
         WriteLocalSpaceObjectsIndex(IOController::GetLocalSpaceObjectsIndex() +
                                     spaceObject.ObjectId + ";");
     } else {
-        storage::OverwriteStringFile(file, json);
+        // Replaced whole, never written over in place: a crash leaves the old or the new object.
+        storage::WriteStringFile(file, json);
         // A crash between writing a new object's file and the index leaves the file unlisted,
         // and the loader would never see it again: list it now.
         std::string index = IOController::GetLocalSpaceObjectsIndex();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -174,6 +175,15 @@ void SetAside(const std::filesystem::path& file, const std::string& why) {
     }
 }
 
+// The first write to a folder in this run clears what killed writes left there.
+void RemoveStaleTemporariesOnce(const std::filesystem::path& file) {
+    static std::set<std::filesystem::path> done;
+    if (!done.insert(file.parent_path()).second) return;
+    std::string name = file.filename().string();
+    files::RemoveStaleTemporaries(file.parent_path(),
+                                  [&](std::string_view n) { return n == name; });
+}
+
 files::FileLock Lock(const std::filesystem::path& file) {
     return files::FileLock(file.parent_path() / (file.filename().string() + ".lock"));
 }
@@ -210,6 +220,7 @@ bool Modify(const std::string& key, const std::function<bool(toml::table&)>& cha
         Log::Error(fmt::format("Preference '{}' was not saved: {}", key, lock.Error()));
         return false;
     }
+    RemoveStaleTemporariesOnce(file);
     auto l = Parse(file);
     if (!l.ok) {
         SetAside(file, l.error);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -196,6 +197,29 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
         return target;
     }
     return std::nullopt;
+}
+
+int RemoveStaleTemporaries(const std::filesystem::path& folder,
+                           const std::function<bool(std::string_view name)>& ours,
+                           std::chrono::seconds age) {
+    constexpr std::size_t SUFFIX = 7;  // "." and the six characters mkostemp picks
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    std::time_t before = std::time(nullptr) - std::time_t(age.count());
+    int removed = 0;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string f = it->path().filename().string();
+        if (f.size() < 2 + SUFFIX || f.front() != '.' || f[f.size() - SUFFIX] != '.') continue;
+        bool random = true;
+        for (std::size_t i = f.size() - SUFFIX + 1; i < f.size(); ++i)
+            random &= std::isalnum(static_cast<unsigned char>(f[i])) != 0;
+        if (!random || !ours(std::string_view(f).substr(1, f.size() - 1 - SUFFIX))) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime > before)
+            continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace engine::files

@@ -1,7 +1,9 @@
 #pragma once
 // Small POSIX file helpers for files that must never be half-written: an advisory lock held on
 // a lock file, atomic replace, atomic create-once, and moving a bad file aside.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,5 +59,13 @@ void CreatePrivateFolders(const std::filesystem::path& folder);
 // Renames `file` to `<name>.<tag>-<UTC timestamp>` beside it (a counter added if taken).
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
                                                std::string_view tag);
+
+// Removes what a writer killed between writing and renaming leaves in `folder`: the temporary
+// files ".<name>.XXXXXX" of ReplaceAtomically, for the names `ours` accepts, that are regular
+// files last written more than `age` ago (a live writer renames its file within moments).
+// Returns how many were removed.
+int RemoveStaleTemporaries(const std::filesystem::path& folder,
+                           const std::function<bool(std::string_view name)>& ours,
+                           std::chrono::seconds age = std::chrono::seconds(60));
 
 }  // namespace engine::files

@@ -1,12 +1,15 @@
 // The local player store on real files in the test's temporary data folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <map>
 
 #include "Files.h"
 #include "Harness.h"
 #include "engine/core/Guid.h"
 #include "engine/store/DataFolders.h"
+#include "engine/store/Preferences.h"
 #include "storage/Hash.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
@@ -144,15 +147,21 @@ TEST_F(StoreTest, SavingAndRemovingObjectsKeepsTheIndex) {
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{b});
 }
 
-TEST_F(StoreTest, SavingAgainWritesInPlaceAndTheLengthPrefixBoundsTheRead) {
+TEST_F(StoreTest, SavingAgainReplacesTheWholeObjectFile) {
     SignIn();
     SpaceObject a = Object("A long name that makes the first text longer");
     LocalPlayController::AddSaveLocal(a);
-    auto firstSize = fs::file_size(File(a.ObjectId));
+    auto first = fs::status(File(a.ObjectId));
+    struct stat before {};
+    ::stat(File(a.ObjectId).c_str(), &before);
     a.Name = "A";
     LocalPlayController::AddSaveLocal(a);
-    EXPECT_EQ(fs::file_size(File(a.ObjectId)), firstSize);
-    EXPECT_LT(storage::EncodeLengthPrefixed(ToJson(a)).size(), firstSize);
+    // A new file renamed over the old one, never the old one written over in place: a crash
+    // leaves one version or the other.
+    struct stat after {};
+    ::stat(File(a.ObjectId).c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(ReadBytes(File(a.ObjectId)), storage::EncodeLengthPrefixed(ToJson(a)));
     EXPECT_EQ(IOController::GetLocalSpaceObjectsIndex(), a.ObjectId + ";");
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
 }
@@ -197,26 +206,67 @@ TEST_F(StoreTest, UnsafeIdsAreRefusedAndNothingChanges) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(StoreTest, BadObjectFilesFailTheLoadAndChangeNoFile) {
+TEST_F(StoreTest, ABadObjectFileCostsOnlyThatObjectAndIsKeptAside) {
     SignIn();
-    SpaceObject a = Object("A"), b = Object("B");
-    LocalPlayController::AddSaveLocal(a);
-    LocalPlayController::AddSaveLocal(b);
+    SpaceObject a = Object("A"), b = Object("B"), c = Object("C");
+    for (const auto& o : {a, b, c}) LocalPlayController::AddSaveLocal(o);
+    std::string whole = storage::EncodeLengthPrefixed(ToJson(b));
     const std::string bad[] = {
-        "\x40"
-        "{\"Name\":\"short\"}",        // prefix longer than the file
-        "\x80\x80\x80\x80\x80\x01{}",  // prefix of six bytes
+        whole.substr(0, whole.size() / 2),  // torn: the write stopped halfway
+        "\x80\x80\x80\x80\x80\x01{}",       // prefix of six bytes
         storage::EncodeLengthPrefixed("not json at all"),
         storage::EncodeLengthPrefixed("[1,2,3]"),  // JSON, but no space object
     };
     for (const auto& bytes : bad) {
         WriteBytes(File(b.ObjectId), bytes);
         IOController::FinishedLoadingSpaceObjects = 0;
-        auto before = Snapshot();
-        EXPECT_ANY_THROW(IOController::LoadSpaceObjectsLocal());
-        EXPECT_NE(IOController::FinishedLoadingSpaceObjects, 4);
-        EXPECT_EQ(Snapshot(), before);
+        logs.Clear();
+        EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, c}));
+        EXPECT_EQ(IOController::FinishedLoadingSpaceObjects, 4);
+        EXPECT_FALSE(fs::exists(File(b.ObjectId)));
+        int kept = 0;
+        for (auto& e : fs::directory_iterator(IOController::_Path)) {
+            if (e.path().filename().string().rfind(b.ObjectId + ".unreadable-", 0) != 0) continue;
+            ++kept;
+            EXPECT_EQ(ReadBytes(e.path()), bytes);
+            fs::remove(e.path());
+        }
+        EXPECT_EQ(kept, 1);
+        ASSERT_EQ(logs.Entries().size(), 1u) << logs.Dump();
+        EXPECT_NE(logs.Entries()[0].text.find(b.ObjectId), std::string::npos);
+        LocalPlayController::AddSaveLocal(b);
     }
+}
+
+TEST_F(StoreTest, StaleTemporariesAreRemovedWhenTheFolderIsOpened) {
+    fs::path folder = IOController::PlayerFolder("Ann");
+    fs::create_directories(folder);
+    auto plant = [&](const std::string& name, bool old) {
+        WriteBytes(folder / name, "left over");
+        if (old)
+            fs::last_write_time(folder / name,
+                                fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    };
+    const std::string ours[] = {".Player.dat.a1B2c3", ".pw.dat.ZZZZZZ", ".SpaceObjects.dat.000000",
+                                "." + engine::Guid::NewGuid().ToString() + ".q9W8e7"};
+    for (const auto& n : ours) plant(n, true);
+    // A writer at work now, and files that are not ours.
+    const std::string kept[] = {".Player.dat.Fresh1", "notes.txt", ".Player.dat.toolong7",
+                                ".Player.dat.ab-cd!", ".other:file.abcdef"};
+    plant(kept[0], false);
+    for (std::size_t i = 1; i < std::size(kept); ++i) plant(kept[i], true);
+    SignIn("Ann");
+    for (const auto& n : ours) EXPECT_FALSE(fs::exists(folder / n)) << n;
+    for (const auto& n : kept) EXPECT_TRUE(fs::exists(folder / n)) << n;
+
+    // The preferences' folder too, on its first write.
+    auto prefs = engine::Preferences::File();
+    fs::create_directories(prefs.parent_path());
+    WriteBytes(prefs.parent_path() / ".preferences.toml.Ab12Cd", "left over");
+    fs::last_write_time(prefs.parent_path() / ".preferences.toml.Ab12Cd",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    EXPECT_TRUE(engine::Preferences::SetString("Sound", "on"));
+    EXPECT_FALSE(fs::exists(prefs.parent_path() / ".preferences.toml.Ab12Cd"));
 }
 
 TEST_F(StoreTest, ContractsAreRemovedByTheirTextAndTheFileKeepsOneLineBreak) {
