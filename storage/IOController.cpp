@@ -130,8 +130,8 @@ std::vector<SpaceObject> IOController::LoadSpaceObjectsLocal() {
             } catch (const std::exception& e) {
                 // One damaged file costs only its own object; it is kept aside for a look.
                 auto kept = engine::files::MoveAside(path + piece, "unreadable");
-                engine::Log::Error(fmt::format("Space object {} couldn't be read ({}); {}", piece,
-                                               e.what(),
+                engine::Log::Error(fmt::format("Space object {} couldn't be read ({}); {}",
+                                               engine::Escaped(piece), e.what(),
                                                kept ? "it was kept as " + kept->filename().string()
                                                     : std::string("it couldn't be moved aside")));
             }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/Log.h"
 #include "storage/IOController.h"
 #include "storage/StoreFiles.h"
 
@@ -16,7 +17,7 @@ constexpr const char* INDEX_FILE = "SpaceObjects.dat";
 
 void RequireSafeId(const std::string& objectId) {
     if (!storage::IsSafeObjectId(objectId))
-        throw StoreError("'" + objectId + "' can't name a space object's file");
+        throw StoreError("'" + engine::Escaped(objectId) + "' can't name a space object's file");
 }
 
 // Whether the index holds `objectId` as one of its entries.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Localization.h"
 #include "world/TruncMethods.h"
@@ -57,7 +58,8 @@ std::optional<std::string> Normalize(std::string_view text) {
 template <class T>
 T Parse(std::string_view text) {
     auto normal = Normalize(text);
-    if (!normal) throw std::invalid_argument(fmt::format("'{}' is not a number", text));
+    if (!normal)
+        throw std::invalid_argument(fmt::format("'{}' is not a number", engine::Escaped(text)));
     T value{};
     auto [end, ec] = std::from_chars(normal->data(), normal->data() + normal->size(), value);
     // Out of range saturates (to infinity or zero), as the culture's parser does.
@@ -68,7 +70,7 @@ T Parse(std::string_view text) {
         return negative ? -magnitude : magnitude;
     }
     if (ec != std::errc() || end != normal->data() + normal->size())
-        throw std::invalid_argument(fmt::format("'{}' is not a number", text));
+        throw std::invalid_argument(fmt::format("'{}' is not a number", engine::Escaped(text)));
     return value;
 }
 
@@ -105,7 +107,8 @@ std::string FirstCharacters(std::string_view text, std::size_t count) {
 std::string TimedTestSeconds(std::string_view score) {
     float seconds = ParseFloat(score) / 1000.0f;
     if (!std::isfinite(seconds))
-        throw std::invalid_argument(fmt::format("'{}' gives no number of seconds", score));
+        throw std::invalid_argument(
+            fmt::format("'{}' gives no number of seconds", engine::Escaped(score)));
     // Seven significant digits of the float: a coefficient below 10^7 and a power of ten.
     std::string e = fmt::format("{:.6e}", std::fabs(double(seconds)));  // d.dddddde±XX
     std::int64_t coefficient = 0;
@@ -114,7 +117,7 @@ std::string TimedTestSeconds(std::string_view score) {
     int exponent = std::stoi(e.substr(9));
     // A decimal holds no more than about 7.9E+28.
     if (exponent > 28 || (exponent == 28 && coefficient >= 7922816))
-        throw std::invalid_argument(fmt::format("'{}' is too large", score));
+        throw std::invalid_argument(fmt::format("'{}' is too large", engine::Escaped(score)));
     int places = 6 - exponent;
     std::string digits;
     if (places <= 0) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/Guid.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/json/JsonRead.h"
 #include "engine/json/JsonWriter.h"
@@ -253,7 +254,7 @@ SerializableDictionary<Enumerations::Action, double> ReadActions(element v,
     for (auto field : simdjson::dom::object(v)) {
         if (field.key == "$type") continue;
         auto action = Enumerations::TryParse<Enumerations::Action>(field.key);
-        if (!action) Fail(member, "'" + std::string(field.key) + "' is not a member of Action");
+        if (!action) Fail(member, "'" + engine::Escaped(field.key) + "' is not a member of Action");
         // A key given twice keeps its last number, as an assignment by key would.
         out[*action] = ReadDouble(field.value, member);
     }

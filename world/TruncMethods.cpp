@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/core/Log.h"
 #include "world/NumberText.h"
 
 namespace TruncMethods {
@@ -136,16 +137,19 @@ double TruncNumToDouble(const std::string& truncNum) {
     }
     std::size_t exponentAt;
     if (!ParseNumberText(s, exponentAt) || exponentAt != std::string::npos)
-        throw std::invalid_argument("'" + truncNum + "' is not a short number text");
+        throw std::invalid_argument("'" + engine::Escaped(truncNum) +
+                                    "' is not a short number text");
     // from_chars rounds the decimal value once; scaling by a power of ten afterwards would not.
     std::string decimal = s.front() == '+' ? s.substr(1) : s;
     decimal += "e" + std::to_string(scale);
     double value = 0;
     auto res = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
     if (res.ec == std::errc::result_out_of_range)
-        throw std::invalid_argument("'" + truncNum + "' is out of the range of numbers");
+        throw std::invalid_argument("'" + engine::Escaped(truncNum) +
+                                    "' is out of the range of numbers");
     if (res.ec != std::errc() || res.ptr != decimal.data() + decimal.size())
-        throw std::invalid_argument("'" + truncNum + "' is not a short number text");
+        throw std::invalid_argument("'" + engine::Escaped(truncNum) +
+                                    "' is not a short number text");
     return value;
 }
 

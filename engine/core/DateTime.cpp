@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace {
 constexpr std::int64_t kTicksPerMinute = DateTime::TicksPerSecond * 60;
@@ -281,7 +283,7 @@ std::optional<DateTime> DateTime::TryParseIso(std::string_view s) {
 
 DateTime DateTime::ParseIso(std::string_view text) {
     if (auto d = TryParseIso(text)) return *d;
-    throw std::invalid_argument("'" + std::string(text.substr(0, 64)) + "' is not a date-time");
+    throw std::invalid_argument("'" + Escaped(text.substr(0, 64)) + "' is not a date-time");
 }
 
 }  // namespace engine

@@ -187,7 +187,8 @@ void Engine::LoadScene(const std::string& name) {
 void Engine::RunLoad(const std::string& name) {
     const Scenes::Builder* builder = Scenes::Find(name);
     if (!builder) {
-        Log::Error(fmt::format("Scene '{}' couldn't be loaded: it is not registered.", name));
+        Log::Error(
+            fmt::format("Scene '{}' couldn't be loaded: it is not registered.", Escaped(name)));
         return;
     }
     Scenes::Builder build = *builder;  // the builder may register scenes

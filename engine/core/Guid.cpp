@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
 
 namespace engine {
@@ -79,7 +80,7 @@ std::optional<Guid> Guid::TryParse(std::string_view text) {
 
 Guid Guid::Parse(std::string_view text) {
     if (auto g = TryParse(text)) return *g;
-    throw std::invalid_argument("'" + std::string(text.substr(0, 64)) + "' is not a GUID");
+    throw std::invalid_argument("'" + Escaped(text.substr(0, 64)) + "' is not a GUID");
 }
 
 void Guid::WriteTo(char* out) const {

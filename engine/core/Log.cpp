@@ -154,4 +154,29 @@ std::string LogCapture::Dump() const {
     return out;
 }
 
+std::string Escaped(std::string_view text) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out += HEX[u >> 4];
+            out += HEX[u & 0x0f];
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace engine

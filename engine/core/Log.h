@@ -48,6 +48,11 @@ public:
     static std::string ConsoleLine(const LogEntry& entry, std::string_view timestamp = {});
 };
 
+// `text` fit to quote in a message: control characters and backslashes escaped (\n, \r, \t,
+// \\, \xNN), so that outside input quoted in a log line or an error can't break it up, end it
+// early or forge another line.
+std::string Escaped(std::string_view text);
+
 // Records every line written while it lives.
 class LogCapture : public LogSink {
 public:

@@ -14,6 +14,7 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/EnumNames.h"
+#include "engine/core/Log.h"
 #include "engine/json/JsonReadError.h"
 
 namespace engine::json {
@@ -23,7 +24,7 @@ using simdjson::dom::element_type;
 
 [[noreturn]] inline void Fail(std::string_view member, std::string_view what) {
     std::string msg;
-    if (!member.empty()) msg.append("member \"").append(member).append("\": ");
+    if (!member.empty()) msg.append("member \"").append(engine::Escaped(member)).append("\": ");
     msg.append(what);
     throw JsonReadError(msg);
 }

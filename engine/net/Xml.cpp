@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/core/DecimalText.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -269,9 +270,11 @@ void XmlReader::ReadStartElement() {
 
 void XmlReader::ReadStartElement(const std::string& name) {
     if (MoveToContent() != XmlNodeType::Element)
-        Fail("expected element '" + name + "', found " + std::string(ToString(_type)) +
-             (_name.empty() ? "" : " '" + _name + "'"));
-    if (_name != name) Fail("expected element '" + name + "', found element '" + _name + "'");
+        Fail("expected element '" + engine::Escaped(name) + "', found " +
+             std::string(ToString(_type)) + (_name.empty() ? "" : " '" + _name + "'"));
+    if (_name != name)
+        Fail("expected element '" + engine::Escaped(name) + "', found element '" +
+             engine::Escaped(_name) + "'");
     Read();
 }
 
@@ -293,7 +296,7 @@ std::string XmlReader::ReadElementContentAsString() {
     std::string out;
     Read();
     while (true) {
-        if (_eof) Fail("the document ends inside element '" + element + "'");
+        if (_eof) Fail("the document ends inside element '" + engine::Escaped(element) + "'");
         switch (_type) {
             case XmlNodeType::Text:
             case XmlNodeType::CData:
@@ -310,8 +313,9 @@ std::string XmlReader::ReadElementContentAsString() {
                 Read();
                 return out;
             default:
-                Fail("element '" + element + "' holds " + std::string(ToString(_type)) +
-                     (_name.empty() ? "" : " '" + _name + "'") + " where text was expected");
+                Fail("element '" + engine::Escaped(element) + "' holds " +
+                     std::string(ToString(_type)) + (_name.empty() ? "" : " '" + _name + "'") +
+                     " where text was expected");
         }
     }
 }

@@ -217,7 +217,7 @@ bool Modify(const std::string& key, const std::function<bool(toml::table&)>& cha
     DataFolders::Ensure(file.parent_path());
     auto lock = Lock(file);
     if (!lock.Held()) {
-        Log::Error(fmt::format("Preference '{}' was not saved: {}", key, lock.Error()));
+        Log::Error(fmt::format("Preference '{}' was not saved: {}", Escaped(key), lock.Error()));
         return false;
     }
     RemoveStaleTemporariesOnce(file);
@@ -229,7 +229,7 @@ bool Modify(const std::string& key, const std::function<bool(toml::table&)>& cha
     if (!change(l.table)) return true;  // nothing to write
     auto err = files::ReplaceAtomically(file, Serialize(l.table));
     if (!err.empty()) {
-        Log::Error(fmt::format("Preference '{}' was not saved: {}", key, err));
+        Log::Error(fmt::format("Preference '{}' was not saved: {}", Escaped(key), err));
         return false;
     }
     return true;
@@ -270,7 +270,8 @@ bool Preferences::HasKey(const std::string& key) {
 
 bool Preferences::SetString(const std::string& key, const std::string& value) {
     if (!utf8::IsValid(value)) {
-        Log::Error(fmt::format("Preference '{}' was not stored: its value isn't UTF-8 text.", key));
+        Log::Error(fmt::format("Preference '{}' was not stored: its value isn't UTF-8 text.",
+                               Escaped(key)));
         return false;
     }
     return Modify(key, [&](toml::table& t) {
@@ -302,7 +303,8 @@ bool Preferences::DeleteKey(const std::string& key) {
 bool Preferences::SetProtectedString(const std::string& key, const std::string& value) {
     auto sealed = protect::Seal(key, value);
     if (!sealed) {
-        Log::Error(fmt::format("Preference '{}' was not saved: it couldn't be protected.", key));
+        Log::Error(
+            fmt::format("Preference '{}' was not saved: it couldn't be protected.", Escaped(key)));
         return false;
     }
     return SetString(key, *sealed);
@@ -318,7 +320,7 @@ std::optional<std::string> Preferences::GetProtectedString(const std::string& ke
         Log::Warning(fmt::format(
             "Preference '{}' can't be read on this device (it was saved elsewhere or altered); "
             "it is treated as absent.",
-            key));
+            Escaped(key)));
     return plain;
 }
 

@@ -104,7 +104,7 @@ std::optional<std::string> FromFile(SettingsValues& v, const std::filesystem::pa
             if (key.str() == f.key) field = &f;
         if (!field) {
             Log::Warning(fmt::format("Settings file {}, line {}: unknown setting '{}' ignored.",
-                                     file.string(), key.source().begin.line, key.str()));
+                                     file.string(), key.source().begin.line, Escaped(key.str())));
             continue;
         }
         if (auto* s = node.as_string()) {
@@ -169,11 +169,11 @@ std::optional<std::string> ServiceAddressProblem(const SettingsValues& v) {
     if (lower.rfind("http://", 0) == 0 && v.AllowInsecureLoopback && IsLoopbackHost(HostOf(url)))
         return std::nullopt;
     if (lower.rfind("http://", 0) == 0 && IsLoopbackHost(HostOf(url)))
-        return "The service address " + url +
+        return "The service address " + Escaped(url) +
                " is not https://: passwords would travel unencrypted. For development on this "
                "machine only, set AllowInsecureLoopback = true (or "
                "VANTOR_ALLOW_INSECURE_LOOPBACK=1).";
-    return "The service address " + url +
+    return "The service address " + Escaped(url) +
            " is not https://: passwords would travel unencrypted, so nothing is sent to it.";
 }
 

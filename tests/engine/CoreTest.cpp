@@ -247,3 +247,16 @@ TEST(PathsTest, TheContentIsFoundBesideTheProgram) {
 }
 
 }  // namespace
+
+TEST(EscapedTest, ControlCharactersAndBackslashesAreWrittenOut) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain id-42 ü", "plain id-42 ü"},
+        {"two\nlines\r\n", "two\\nlines\\r\\n"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"tab\there\x1b[31m\x7f", "tab\\there\\x1b[31m\\x7f"},
+        {"back\\slash\\n", "back\\\\slash\\\\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Escaped(c.in), c.out) << c.out;
+}

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 
 #include "Files.h"
@@ -14,6 +15,7 @@
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
 #include "webservice/models/Json.h"
+#include "world/UtilityMethods.h"
 
 namespace fs = std::filesystem;
 using storage::StoreError;
@@ -302,3 +304,27 @@ TEST_F(StoreTest, ImageWithoutPlayerOrServiceIsLoggedNotThrown) {
 }
 
 }  // namespace
+
+TEST_F(StoreTest, RefusedIdsAndMembersAreQuotedWithTheirControlCharactersEscaped) {
+    SignIn();
+    SpaceObject o = Object("X");
+    o.ObjectId = std::string("a/b\n[error] forged line\0tail", 30);
+    try {
+        LocalPlayController::AddSaveLocal(o);
+        ADD_FAILURE() << "no error";
+    } catch (const StoreError& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("a/b\\n[error] forged line\\x00tail"), std::string::npos) << m;
+        EXPECT_EQ(m.find('\n'), std::string::npos);
+        EXPECT_EQ(m.size(), std::strlen(e.what()));
+    }
+    // A member name from a file, quoted by the JSON reader.
+    try {
+        UtilityMethods::ReadFromJSON<SpaceObject>("{\"Actions\":{\"x\\nforged\":1}}");
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        std::string m = e.what();
+        EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+        EXPECT_NE(m.find("x\\nforged"), std::string::npos) << m;
+    }
+}
