@@ -14,9 +14,12 @@ std::string Format(T value, int significant, int exponentLimit) {
                    ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
                                    significant - 1)
                    : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    if (res.ec != std::errc()) return {};
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     bool negative = s.front() == '-';
     auto e = s.find('e');
+    // Infinities and NaN, which callers spell their own way: never read past the text.
+    if (e == std::string_view::npos || e + 1 >= s.size()) return std::string(s);
     std::string digits;
     for (std::size_t i = 0; i < e; ++i)
         if (s[i] >= '0' && s[i] <= '9') digits += s[i];

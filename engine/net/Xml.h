@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 
 // Malformed XML, or XML that breaks the form a reader expects. Line and column are 1-based,
@@ -168,7 +170,7 @@ auto ParseValue(XmlReader& reader, const char* element, const std::string& text,
     try {
         return parse(text);
     } catch (const std::exception&) {
-        reader.Fail("'" + text + "' is not a valid " + element + " value");
+        reader.Fail("'" + Escaped(text) + "' is not a valid " + element + " value");
     }
 }
 }  // namespace detail

@@ -308,7 +308,8 @@ TEST_F(StoreTest, ImageWithoutPlayerOrServiceIsLoggedNotThrown) {
 TEST_F(StoreTest, RefusedIdsAndMembersAreQuotedWithTheirControlCharactersEscaped) {
     SignIn();
     SpaceObject o = Object("X");
-    o.ObjectId = std::string("a/b\n[error] forged line\0tail", 30);
+    static const char ID[] = "a/b\n[error] forged line\0tail";
+    o.ObjectId = std::string(ID, sizeof ID - 1);
     try {
         LocalPlayController::AddSaveLocal(o);
         ADD_FAILURE() << "no error";
