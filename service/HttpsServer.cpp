@@ -1,5 +1,6 @@
 #include "service/HttpsServer.h"
 
+#include <malloc.h>
 #include <openssl/ssl.h>
 
 #include <array>
@@ -78,6 +79,7 @@ struct Shared {
 
     std::mutex mutex;
     int total = 0;
+    std::uint64_t closed = 0;  // connections ended since the last trim
     std::unordered_map<std::string, int> perAddress;
 
     bool Admit(const std::string& address) {
@@ -92,6 +94,7 @@ struct Shared {
     void Release(const std::string& address) {
         std::lock_guard lock(mutex);
         --total;
+        ++closed;
         auto it = perAddress.find(address);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
     }
@@ -356,6 +359,7 @@ struct HttpsServer::Impl {
     asio::io_context acceptLoop{1};
     tcp::acceptor acceptor{acceptLoop};
     asio::steady_timer retry{acceptLoop};
+    asio::steady_timer trim{acceptLoop};
     std::vector<std::thread> threads;
     std::size_t next = 0;
     bool stopped = false;
@@ -382,6 +386,25 @@ struct HttpsServer::Impl {
                 socket.close(e);
             }
             Accept();
+        });
+    }
+
+    // Freed connection buffers stay with the allocator's per-thread arenas; after a burst of
+    // connections has ended, hand the free pages back so the resident size returns to its start.
+    void TrimNow() {
+        trim.expires_after(std::chrono::seconds(2));
+        trim.async_wait([this](beast::error_code ec) {
+            if (ec) return;
+            bool ended = false;
+            {
+                std::lock_guard lock(shared->mutex);
+                ended = shared->closed >= 256 || (shared->closed > 0 && shared->total == 0);
+                if (ended) shared->closed = 0;
+            }
+#ifdef __GLIBC__
+            if (ended) ::malloc_trim(0);
+#endif
+            TrimNow();
         });
     }
 
@@ -450,6 +473,7 @@ void HttpsServer::Start(int threads) {
         d.threads.emplace_back([io = d.loops.back().get(), guard] { Impl::RunLoop(*io); });
     }
     d.Accept();
+    d.TrimNow();
     d.threads.emplace_back([&d] { Impl::RunLoop(d.acceptLoop); });
 }
 
