@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Try([&] { (void)TruncMethods::AddCommas(v); });
         Try([&] { (void)TruncMethods::NumToLatitude(f); });
         Try([&] { (void)TruncMethods::NumToLongitude(f); });
-        Try([&] { (void)TruncMethods::TruncTime(std::int64_t(v)); });
+        std::int64_t n;
+        std::memcpy(&n, data, sizeof n);
+        Try([&] { (void)TruncMethods::TruncTime(n); });
         Try([&] { (void)X::ToDouble(X::ToString(v)); });
         Try([&] { (void)X::ToSingle(X::ToString(f)); });
         Try([&] { (void)Webservice::ParseDouble(NumberText::General(v)); });
