@@ -13,6 +13,7 @@
 #include "engine/core/Physics.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/store/Preferences.h"
 #include "engine/widgets/AlphaGroup.h"
@@ -88,6 +89,8 @@ void SceneController::ResetStatics() {
 }
 
 SceneController* SceneController::OfMainCamera() {
+    if (Camera* camera = Camera::Main())
+        if (auto* c = camera->GetComponent<SceneController>()) return c;
     SceneController* first = nullptr;
     for (auto* c : SceneObject::FindComponents<SceneController>()) {
         if (c->Owner().Tag() == "MainCamera") return c;

@@ -51,8 +51,8 @@ public:
     bool MoviePlaying = false;
     engine::Ref<::MusicManager> MusicManager;
 
-    // The controller on the main camera's object (the object tagged "MainCamera", else the first
-    // controller of the scene); none when the scene has none.
+    // The controller on the main camera's object (without a camera: the object tagged
+    // "MainCamera", else the first controller of the scene); none when the scene has none.
     static SceneController* OfMainCamera();
 
     // Fades out and loads `scene`; a scene without a fader switches at once.

@@ -38,10 +38,23 @@ std::vector<std::string> Desktop::Opener() {
     return argv;
 }
 
+namespace {
+// The address as a log line may show it: control characters written as \xNN.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f)
+            out += fmt::format("\\x{:02x}", c);
+        else
+            out += char(c);
+    return out;
+}
+}  // namespace
+
 bool Desktop::OpenUrl(const std::string& url) {
     if (!IsWebAddress(url)) {
-        Log::Warning(
-            fmt::format("Not opening '{}': only http and https addresses are opened.", url));
+        Log::Warning(fmt::format("Not opening '{}': only http and https addresses are opened.",
+                                 Printable(url)));
         return false;
     }
     std::vector<std::string> args = Opener();

@@ -103,10 +103,11 @@ TEST_F(IntroMovieTest, ElsewhereThePlayerKeepsItsMovieAndItsEndBringsTheCursorBa
     EXPECT_EQ(Music().PlayCount(), 2);  // EndMovie ran once
 
     // A movie that fails ends the same way.
-    scene->PlayMovie(false);
     player->SetUrl((DataDir() / "missing.mp4").string());
-    VideoPlayerController::PlayVideo();
-    ASSERT_TRUE(RunUntil([&] { return !scene->MoviePlaying; }, 10.0f, FRAME));
+    scene->PlayMovie(false);
+    EXPECT_FALSE(Cursor::Visible());
+    ASSERT_TRUE(player->WaitUntilPrepared());
+    ASSERT_TRUE(RunUntilReal([&] { return !scene->MoviePlaying; }, 10.0, FRAME));
     EXPECT_TRUE(Cursor::Visible());
 }
 

@@ -254,6 +254,8 @@ TEST_F(SceneControllerTest, WebAddressesGoToTheOpenerAsOneArgumentAndNothingElse
     EXPECT_EQ(testing_support::ReadBytes(out), "--new-window\n" + url + "\n");
     EXPECT_FALSE(std::filesystem::exists(DataDir() / "pwned"));
     EXPECT_EQ(logs.Lines(LogLevel::Warning).size(), 6u) << logs.Dump();
+    // A refused address never breaks the log line.
+    EXPECT_TRUE(logs.HasSubstring("'https://example.org/a\\x0ab'"));
 }
 
 }  // namespace
