@@ -891,7 +891,7 @@ bool Renderer::PumpEvents() {
 
 bool Renderer::RunFrame(Engine& engine, float realDelta) {
     if (!PumpEvents()) return false;
-    if (!_engine) AttachTo(engine);
+    if (!_attached) AttachTo(engine);
     engine.Step(realDelta);
     Present();
     return !engine.QuitRequested() && !_impl->closeRequested;
@@ -899,15 +899,20 @@ bool Renderer::RunFrame(Engine& engine, float realDelta) {
 
 void Renderer::AttachTo(Engine& engine) {
     Detach();
-    _engine = &engine;
-    _hook = engine.AddHook(FramePhase::Render, [this] { Render(); });
+    auto a = std::make_shared<Attachment>();
+    a->renderer = this;
+    a->hook = engine.AddHook(FramePhase::Render, [a] {
+        if (a->renderer)
+            a->renderer->Render();
+        else
+            Engine::Current().RemoveHook(a->hook);
+    });
+    _attached = std::move(a);
 }
 
 void Renderer::Detach() {
-    if (_engine && Engine::HasCurrent() && &Engine::Current() == _engine)
-        _engine->RemoveHook(_hook);
-    _engine = nullptr;
-    _hook = 0;
+    if (_attached) _attached->renderer = nullptr;
+    _attached.reset();
 }
 
 namespace {

@@ -92,8 +92,13 @@ private:
     std::unique_ptr<Impl> _impl;
     ControlStyle _style;
     RenderStats _stats;
-    Engine* _engine = nullptr;
-    Engine::HookId _hook = 0;
+    // The attachment: the engine's hook draws through it while it points here, and removes
+    // itself (inside its own engine) once it does not, so an engine that went first is no risk.
+    struct Attachment {
+        Renderer* renderer = nullptr;
+        Engine::HookId hook = 0;
+    };
+    std::shared_ptr<Attachment> _attached;
 };
 
 }  // namespace engine

@@ -711,3 +711,34 @@ TEST_F(RenderTest, MenuPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RendererLifetime, AnEngineThatGoesFirstIsNoRisk) {
+    auto renderer = Renderer::CreateOffscreen(8, 8);
+    ASSERT_TRUE(renderer);
+    {
+        engine::Engine first;
+        renderer->AttachTo(first);
+        first.Step(0.01f);
+    }
+    // Likely at the same address, with hook numbers starting over.
+    engine::Engine second;
+    int runs = 0;
+    second.AddHook(FramePhase::Render, [&] { ++runs; });
+    renderer.reset();
+    second.Step(0.01f);
+    second.Step(0.01f);
+    EXPECT_EQ(runs, 2);
+
+    // Detached, the hook goes by itself at its engine's next frame.
+    auto other = Renderer::CreateOffscreen(8, 8);
+    other->AttachTo(second);
+    second.Step(0.01f);
+    EXPECT_EQ(other->Stats().cameras, 0);
+    other->Detach();
+    second.Step(0.01f);
+    EXPECT_EQ(runs, 4);
+}
+
+}  // namespace
