@@ -188,7 +188,8 @@ Routine SceneController::LoadScene(std::string scene) {
     // A fader that goes away on the way no longer holds the switch back.
     co_await Until([this] { return !Fader || Fader->Alpha() == 1.0f; });
     if (ForcedOffline && scene != Enumerations::Scenes::LOGINSCREEN) {
-        Log::Info(fmt::format("Canceled load scene '{0}'. Reason: Forced offline.", scene));
+        Log::Info(
+            fmt::format("Canceled load scene '{0}'. Reason: Forced offline.", Escaped(scene)));
         co_return;
     }
     Scenes::Load(scene);

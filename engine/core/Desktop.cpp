@@ -38,23 +38,10 @@ std::vector<std::string> Desktop::Opener() {
     return argv;
 }
 
-namespace {
-// The address as a log line may show it: control characters written as \xNN.
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f)
-            out += fmt::format("\\x{:02x}", c);
-        else
-            out += char(c);
-    return out;
-}
-}  // namespace
-
 bool Desktop::OpenUrl(const std::string& url) {
     if (!IsWebAddress(url)) {
         Log::Warning(fmt::format("Not opening '{}': only http and https addresses are opened.",
-                                 Printable(url)));
+                                 Escaped(url)));
         return false;
     }
     std::vector<std::string> args = Opener();
@@ -65,8 +52,8 @@ bool Desktop::OpenUrl(const std::string& url) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
-        Log::Warning(
-            fmt::format("Couldn't start '{}' to open {}: {}.", args[0], url, std::strerror(rc)));
+        Log::Warning(fmt::format("Couldn't start '{}' to open {}: {}.", Escaped(args[0]),
+                                 Escaped(url), std::strerror(rc)));
         return false;
     }
     // The opener hands the address to the browser and ends; reap it so no zombie stays behind.

@@ -255,7 +255,7 @@ TEST_F(SceneControllerTest, WebAddressesGoToTheOpenerAsOneArgumentAndNothingElse
     EXPECT_FALSE(std::filesystem::exists(DataDir() / "pwned"));
     EXPECT_EQ(logs.Lines(LogLevel::Warning).size(), 6u) << logs.Dump();
     // A refused address never breaks the log line.
-    EXPECT_TRUE(logs.HasSubstring("'https://example.org/a\\x0ab'"));
+    EXPECT_TRUE(logs.HasSubstring("'https://example.org/a\\nb'"));
 }
 
 }  // namespace
