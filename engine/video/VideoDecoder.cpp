@@ -323,7 +323,7 @@ void VideoDecoder::SetWanted(double time) {
     if (time <= _wanted.load()) return;
     _wanted.store(time);
     std::lock_guard lock(_lock);
-    _changed.notify_all();
+    if (_workerWaiting) _changed.notify_all();
 }
 
 void VideoDecoder::DropSuperseded() {
@@ -334,8 +334,8 @@ void VideoDecoder::DropSuperseded() {
     }
 }
 
-std::vector<std::uint8_t> VideoDecoder::TakeBuffer(std::size_t size) {
-    std::vector<std::uint8_t> buffer;
+PixelBuffer VideoDecoder::TakeBuffer(std::size_t size) {
+    PixelBuffer buffer;
     {
         std::lock_guard lock(_lock);
         if (!_pool.empty()) {
@@ -353,10 +353,13 @@ bool VideoDecoder::Queue(Frame&& frame) {
         if (Stopping()) return false;
         DropSuperseded();
         if (_queue.size() < QUEUE_FRAMES) break;
+        _workerWaiting = true;
         _changed.wait(lock);
+        _workerWaiting = false;
     }
+    const bool wanted = _mainWaiting > 0 && frame.time > _mainWants;
     _queue.push_back(std::move(frame));
-    _changed.notify_all();
+    if (wanted) _changed.notify_all();
     return true;
 }
 
@@ -371,18 +374,22 @@ bool VideoDecoder::TakeFrameAt(double time, Frame& into) {
     _queue.erase(_queue.begin(), _queue.begin() + std::ptrdiff_t(take));
     // Keep the pool from growing past what the queue can hold.
     while (_pool.size() > QUEUE_FRAMES + 1) _pool.pop_back();
-    _changed.notify_all();
+    if (_workerWaiting) _changed.notify_all();
     return true;
 }
 
 bool VideoDecoder::WaitFor(double time, double timeoutSeconds) {
     SetWanted(time);
     std::unique_lock lock(_lock);
-    return _changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] {
+    ++_mainWaiting;
+    _mainWants = time;
+    bool done = _changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] {
         if (_failed || _ended || Stopping()) return true;
         if (!_prepared.load()) return false;
         return !_queue.empty() && _queue.back().time > time;
     });
+    --_mainWaiting;
+    return done;
 }
 
 int VideoDecoder::RunningWorkers() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio/AudioMixer.h"
+#include "engine/video/VideoPicture.h"
 
 namespace engine {
 
@@ -28,7 +29,7 @@ public:
     struct Frame {
         double time = 0;         // on the continuous line, seconds
         std::int64_t index = 0;  // frame number within its pass
-        std::vector<std::uint8_t> rgba;
+        PixelBuffer rgba;
     };
 
     // Starts the worker; `withSound` decodes the sound track into Audio().
@@ -71,7 +72,7 @@ private:
     void Fail(std::string message);
     // Worker side: queues a converted frame, waiting while the queue is full.
     bool Queue(Frame&& frame);
-    std::vector<std::uint8_t> TakeBuffer(std::size_t size);
+    PixelBuffer TakeBuffer(std::size_t size);
     void DropSuperseded();  // with _lock held
     bool Stopping() const { return _stop.load(std::memory_order_acquire); }
     friend struct DecoderRun;
@@ -82,10 +83,14 @@ private:
     mutable std::mutex _lock;
     std::condition_variable _changed;
     std::deque<Frame> _queue;
-    std::vector<std::vector<std::uint8_t>> _pool;
+    std::vector<PixelBuffer> _pool;
     std::string _error;
     bool _failed = false;
     bool _ended = false;  // the worker reached the end of the file and waits (no loop)
+    // Who sleeps on _changed, so that a frame handed over wakes only someone who needs it.
+    bool _workerWaiting = false;
+    int _mainWaiting = 0;
+    double _mainWants = 0;
 
     std::atomic<bool> _stop{false};
     std::atomic<bool> _loop{false};

@@ -4,15 +4,38 @@
 // `version` grows with every new frame, so a drawer uploads the pixels again only when it changed.
 // Read it on the main thread only, through VideoPlayer::Picture().
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
+
+// Leaves new elements uninitialised: a frame's pixels are written whole by the converter, so
+// zeroing megabytes first would only cost time.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 struct VideoPicture {
     int width = 0;
     int height = 0;
     std::uint64_t version = 0;
-    std::vector<std::uint8_t> rgba;
+    PixelBuffer rgba;
 };
 
 }  // namespace engine

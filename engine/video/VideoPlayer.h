@@ -121,7 +121,7 @@ private:
     double _passStart = 0;  // where the current pass began on it
     std::int64_t _frameIndex = -1;
     VideoPicture _picture;
-    std::vector<std::uint8_t> _spare;
+    PixelBuffer _spare;
 
     AudioMixer::VoiceId _voice = 0;
     AudioMixer::VoiceSettings _soundSent;
