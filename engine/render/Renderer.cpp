@@ -425,9 +425,20 @@ struct Painter {
         float pad = 6 * scale;
         SDL_FRect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2 * pad), r.h};
         SDL_FRect placed{inner.x, inner.y + inner.h / 2, 0, 0};
-        if (!shown.empty())
-            placed = DrawText(shown, cap ? cap->Font : std::string(), size, false, TextAlign::Left,
-                              TextVerticalAlign::Middle, inner, style.text, alpha);
+        if (!shown.empty()) {
+            const std::string font = cap ? cap->Font : std::string();
+            if (selected && ti.AllSelected()) {
+                // The selection's band goes under the text, as wide as the text is.
+                int px = std::max(1, int(std::lround(size * scale)));
+                if (const auto* t = in.TextTexture(shown, font, px, 0, TextAlign::Left, stats)) {
+                    float h = size * scale * 1.25f;
+                    Fill({inner.x, std::round(r.y + (r.h - h) / 2), float(t->w), std::round(h)},
+                         style.selection, alpha);
+                }
+            }
+            placed = DrawText(shown, font, size, false, TextAlign::Left, TextVerticalAlign::Middle,
+                              inner, style.text, alpha);
+        }
         // The caret blinks on real time, so it stays alive while the game is paused.
         if (selected && std::fmod(Time::RealTime(), 1.0) < 0.5) {
             float h = size * scale * 1.15f;

@@ -15,6 +15,7 @@ std::size_t CountChars(std::string_view s) {
 }  // namespace
 
 void TextInput::SetValue(std::string value) {
+    _allSelected = false;
     if (value == _value) return;
     _value = std::move(value);
     OnChange.Run();
@@ -25,7 +26,8 @@ bool TextInput::IsSelected() const {
 }
 
 void TextInput::Type(std::string_view text) {
-    std::string v = _value;
+    if (text.empty()) return;
+    std::string v = _allSelected ? std::string() : _value;
     std::size_t count = CountChars(v);
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = 1;
@@ -45,6 +47,10 @@ void TextInput::Type(std::string_view text) {
 }
 
 void TextInput::Backspace() {
+    if (_allSelected) {
+        SetValue("");
+        return;
+    }
     if (_value.empty()) return;
     std::string v = _value;
     std::size_t i = v.size() - 1;

@@ -27,11 +27,19 @@ public:
 
     bool IsSelected() const;
     // Typing: appends the characters (up to the limit); Backspace takes the last one away.
+    // While the whole value is selected, typing replaces it and Backspace clears it.
     void Type(std::string_view text);
     void Backspace();
 
+    // The whole value as one selection (as when a filled field is entered); any change of the
+    // value ends it.
+    void SelectAll() { _allSelected = !_value.empty(); }
+    void ClearSelection() { _allSelected = false; }
+    bool AllSelected() const { return _allSelected; }
+
 private:
     std::string _value;
+    bool _allSelected = false;
 };
 
 }  // namespace engine

@@ -249,6 +249,7 @@ namespace {
 
 TEST_F(RenderTest, ControlsPicture) {
     TextInput* input = nullptr;
+    TextInput* selectedAll = nullptr;
     LoadScene([&] {
         MakeCamera("Main Camera", {0.1f, 0.12f, 0.18f, 1});
         auto* panel = MakePanel("Panel", 0);
@@ -268,12 +269,20 @@ TEST_F(RenderTest, ControlsPicture) {
         auto* masked = pw->AddComponent<TextInput>(Rect{80, 400, 500, 70});
         masked->Masked = true;
         masked->SetValue("secret");
+        auto* all = SceneObject::Create("All", &panel->Owner());
+        Box(all, {80, 500, 500, 70}, {0.2f, 0.24f, 0.32f, 1}, -1);
+        selectedAll = all->AddComponent<TextInput>(Rect{80, 500, 500, 70});
+        selectedAll->SetValue("Selected text");
     });
     Step();
+    InputDispatcher::SetSelected(&selectedAll->Owner());
+    selectedAll->SelectAll();
+    Image band = Frame();
     InputDispatcher::SetSelected(&input->Owner());
     // Real time 0 to 0.5 of each second shows the caret.
     Image f = Frame();
     EXPECT_TRUE(MatchesReference(f, "engine/reference/controls"));
+    EXPECT_TRUE(MatchesReference(band, "engine/reference/controls-selection"));
 }
 
 TEST_F(RenderTest, CamerasAreKeptInCreationOrderAndDrawnByDepth) {

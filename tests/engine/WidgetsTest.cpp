@@ -355,3 +355,31 @@ TEST_F(WidgetsTest, DragItemsMoveIntoContainersOrGoBack) {
 }
 
 }  // namespace
+
+TEST(TextInputSelection, TypingReplacesAWholeSelection) {
+    TextInput t;
+    int changes = 0;
+    t.OnChange.Add([&] { ++changes; });
+    t.SelectAll();
+    EXPECT_FALSE(t.AllSelected()) << "nothing to select";
+    t.SetValue("old name");
+    t.SelectAll();
+    EXPECT_TRUE(t.AllSelected());
+    t.Type("Ne");
+    EXPECT_EQ(t.Value(), "Ne");
+    EXPECT_FALSE(t.AllSelected());
+    t.Type("w");
+    EXPECT_EQ(t.Value(), "New");
+    t.SelectAll();
+    t.Backspace();
+    EXPECT_EQ(t.Value(), "");
+    t.SetValue("abc");
+    t.SelectAll();
+    t.SetValue("abc");  // any setting of the value ends the selection
+    EXPECT_FALSE(t.AllSelected());
+    t.CharacterLimit = 2;
+    t.SelectAll();
+    t.Type("xyz");
+    EXPECT_EQ(t.Value(), "xy");
+    EXPECT_EQ(changes, 6);
+}
