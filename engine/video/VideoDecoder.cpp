@@ -14,9 +14,17 @@ extern "C" {
 namespace engine {
 namespace {
 
-std::atomic<int> g_running{0};
-std::mutex g_runningLock;
-std::condition_variable g_runningChanged;
+// Workers may still be ending while the program exits, so what they touch last is never
+// destroyed.
+struct Workers {
+    std::atomic<int> running{0};
+    std::mutex lock;
+    std::condition_variable changed;
+};
+Workers& W() {
+    static Workers* workers = new Workers();
+    return *workers;
+}
 
 std::string AvMessage(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -263,14 +271,15 @@ std::shared_ptr<VideoDecoder> VideoDecoder::Start(std::string file, bool loop, b
     d->_file = std::move(file);
     d->_loop = loop;
     if (withSound) d->_audio = std::make_shared<AudioStream>();
-    g_running.fetch_add(1);
+    W().running.fetch_add(1);
     // The worker keeps its decoder alive; stopping only asks it to end, so nobody waits for it.
     std::thread([d] {
         d->Run();
         if (d->_audio) d->_audio->Close();
-        std::lock_guard lock(g_runningLock);
-        g_running.fetch_sub(1);
-        g_runningChanged.notify_all();
+        auto& w = W();
+        std::lock_guard lock(w.lock);
+        w.running.fetch_sub(1);
+        w.changed.notify_all();
     }).detach();
     return d;
 }
@@ -393,13 +402,14 @@ bool VideoDecoder::WaitFor(double time, double timeoutSeconds) {
 }
 
 int VideoDecoder::RunningWorkers() {
-    return g_running.load();
+    return W().running.load();
 }
 
 bool VideoDecoder::WaitForWorkers(double timeoutSeconds) {
-    std::unique_lock lock(g_runningLock);
-    return g_runningChanged.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                                     [] { return g_running.load() == 0; });
+    auto& w = W();
+    std::unique_lock lock(w.lock);
+    return w.changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                              [&] { return w.running.load() == 0; });
 }
 
 }  // namespace engine

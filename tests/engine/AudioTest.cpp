@@ -204,6 +204,22 @@ TEST_F(AudioTest, LoopStopAndDisable) {
     EXPECT_EQ(empty->PlayCount(), 1);
 }
 
+TEST_F(AudioTest, OnADeviceTheAudioThreadMixes) {
+    // A machine without a sound card gets SDL's dummy driver: its audio thread still runs.
+    ASSERT_TRUE(AudioMixer::OpenDevice());
+    EXPECT_TRUE(AudioMixer::HasDevice());
+    EXPECT_FALSE(AudioMixer::DriverName().empty());
+    std::vector<float> out(64);
+    EXPECT_FALSE(AudioMixer::Pull(out.data(), 32));  // the device's thread does the mixing
+    LoadScene([] {});
+    auto* source = MakeSource(Constant(0.5f, 0.05f));
+    source->Play();
+    EXPECT_TRUE(RunUntilReal([&] { return !source->IsPlaying(); }, 20.0));
+    EXPECT_NEAR(source->PlaybackTime(), 0.05f, 1e-4);
+    AudioMixer::CloseDevice();
+    EXPECT_FALSE(AudioMixer::HasDevice());
+}
+
 TEST_F(AudioTest, ClipsDecodeFromOggAndWav) {
     std::string error;
     auto ogg = AudioClip::Load(std::filesystem::path(VANTOR_TEST_MEDIA_DIR) / "tone.ogg", &error);
