@@ -1,5 +1,6 @@
 // The reference web service: HTTPS on loopback by default, data in one folder.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -91,6 +92,13 @@ int main(int argc, char** argv) {
             return apps::USAGE_ERROR;
         }
 
+        // Room for every connection the limits allow, with the database and the log beside them.
+        rlimit files{};
+        auto wanted = rlim_t(std::max(0, config.Http.MaxConnections)) + 256;
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+            files.rlim_cur = std::min(wanted, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
         service::WebService web(config);
         int chosen = web.Start();
         const std::string& host = web.Config().Bind;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "ServiceFixture.h"
@@ -248,4 +249,38 @@ TEST_F(ServiceTest, HeaderLimitsAndImpossibleLengthsAreRefusedAtOnce) {
         EXPECT_EQ(tls.Status(), c.status) << c.what;
     }
     EXPECT_EQ(Post("GetHighestScores", "{\"Statistic\":\"S\"}").status, 200);
+}
+
+TEST(ServiceToml, ConnectionLimitsAreSettings) {
+    testing_support::TempDir temp;
+    std::ofstream(temp.Path() / "service.toml")
+        << "[connections]\nper_address = 8\nmax = 100\nheader_seconds = 3\nidle_seconds = 1\n";
+    service::ServiceConfig c;
+    service::ApplyServiceToml(c, temp.Path() / "service.toml");
+    EXPECT_EQ(c.Http.PerAddressConnections, 8);
+    EXPECT_EQ(c.Http.MaxConnections, 100);
+    EXPECT_EQ(c.Http.HeaderSeconds, 3);
+    EXPECT_EQ(c.Http.IdleSeconds, 1);
+}
+
+TEST_F(ServiceTest, PathsAreReadAsBeforeDecodedAndWithoutTheQuery) {
+    const std::string body = "{\"Statistic\":\"S\"}";
+    struct Case {
+        std::string path;
+        int status;
+    } cases[] = {
+        {Path("GetHighestScores") + "?from=menu", 200},
+        {Path("GetHighest%53cores"), 200},
+        {Path("GetHighestScores") + "/more", 404},
+        {"/WebService/api/Master/", 404},
+        {"/", 404},
+    };
+    for (const auto& c : cases) {
+        auto res = client->Post(c.path, body, "application/json");
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+    }
+    auto put = client->Put(Path("GetHighestScores"), body, "application/json");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->status, 404);
 }
