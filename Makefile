@@ -69,4 +69,4 @@ format-check: deps
 	scripts/check-layers
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
