@@ -80,13 +80,17 @@ double ResidentMb(pid_t pid) {
     return -1;
 }
 
-// Median and largest time of `count` ranked-list requests over one kept-alive connection.
-std::pair<double, double> Probe(int port, const std::filesystem::path& ca, int count) {
+// Median and largest time of `count` ranked-list requests, over one kept-alive connection or
+// each on a connection of its own (handshake included).
+std::pair<double, double> Probe(int port, const std::filesystem::path& ca, int count,
+                                bool keepAlive) {
     httplib::SSLClient c("127.0.0.1", port);
     c.set_ca_cert_path(ca.c_str());
     c.enable_server_certificate_verification(true);
     c.set_connection_timeout(30);
     c.set_read_timeout(30);
+    c.set_tcp_nodelay(true);
+    c.set_keep_alive(keepAlive);
     std::vector<double> ms;
     for (int i = 0; i < count; ++i) {
         auto t0 = std::chrono::steady_clock::now();
@@ -122,7 +126,8 @@ int main() {
     int port = service->Port();
     pid_t pid = service->Pid();
 
-    auto quiet = Probe(port, service->CaFile(), 50);
+    auto quiet = Probe(port, service->CaFile(), 50, true);
+    auto quietNew = Probe(port, service->CaFile(), 20, false);
     double rssStart = ResidentMb(pid);
 
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
@@ -139,7 +144,8 @@ int main() {
         SSL_write(slow.back()->ssl, "POST /WebService/api/Master/GetHighestScores HTTP/1.1\r\n",
                   55);
     }
-    auto held = Probe(port, service->CaFile(), 50);
+    auto held = Probe(port, service->CaFile(), 50, true);
+    auto heldNew = Probe(port, service->CaFile(), 20, false);
     for (int fd : idle)
         if (fd >= 0) ::close(fd);
     slow.clear();
@@ -174,7 +180,7 @@ int main() {
         });
     for (auto& t : clients) t.join();
     double rssAfterLoad = ResidentMb(pid);
-    auto after = Probe(port, service->CaFile(), 20);
+    auto after = Probe(port, service->CaFile(), 20, true);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     double rssRested = ResidentMb(pid);
     SSL_CTX_free(ctx);
@@ -184,6 +190,10 @@ int main() {
         "service-probe-ms-held-connections: %.2f ms (target <= 50; largest %.2f ms, %.2f ms "
         "with none held; 300 idle and 300 slow connections open)\n",
         held.first, held.second, quiet.first);
+    std::printf(
+        "service-probe-new-connection-ms-held-connections: %.2f ms (target <= 100; largest "
+        "%.2f ms, %.2f ms with none held)\n",
+        heldNew.first, heldNew.second, quietNew.first);
     std::printf(
         "service-rss-after-bad-input-mb: %.1f MB (target < 200; %.1f MB at the start, %zu "
         "bad requests; probe after it %.2f ms)\n",
