@@ -141,6 +141,18 @@ TEST_F(VideoTest, PauseHoldsThePictureAndTheTime) {
     EXPECT_FALSE(player->IsPrepared());
 }
 
+TEST_F(VideoTest, FramesFollowTheGameClockAndItsScale) {
+    Start(TestClip());
+    Time::SetScale(2.0f);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(player->WaitForFrame(2 * STEP));
+        Step(1, STEP);
+    }
+    Time::SetScale(1.0f);
+    EXPECT_NEAR(player->Time(), 0.3, 1e-4);
+    EXPECT_EQ(ColourShown(player->Picture()), 3);
+}
+
 TEST_F(VideoTest, UnreadableFilesEndWithTheErrorNotification) {
     // The first part of the test clip (its index is at the end), noise, an empty and no file.
     std::ifstream in(TestClip(), std::ios::binary);
