@@ -168,6 +168,8 @@ struct DecoderRun {
         VideoDecoder::Frame out;
         out.time = passOffset + inPass;
         out.index = passFrames++;
+        out.width = w;
+        out.height = h;
         out.rgba = d.TakeBuffer(std::size_t(w) * h * 4);
         uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
         int strides[4] = {w * 4, 0, 0, 0};

@@ -27,8 +27,9 @@ public:
     static constexpr int CODEC_THREADS = 2;
 
     struct Frame {
-        double time = 0;         // on the continuous line, seconds
-        std::int64_t index = 0;  // frame number within its pass
+        double time = 0;            // on the continuous line, seconds
+        std::int64_t index = 0;     // frame number within its pass
+        int width = 0, height = 0;  // of this frame: a stream may change size midway
         PixelBuffer rgba;
     };
 

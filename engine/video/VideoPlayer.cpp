@@ -160,8 +160,8 @@ void VideoPlayer::ShowFrameAt(double time) {
     incoming.rgba = std::move(_spare);
     if (_decoder->TakeFrameAt(time, incoming)) {
         _picture.rgba.swap(incoming.rgba);
-        _picture.width = _decoder->Width();
-        _picture.height = _decoder->Height();
+        _picture.width = incoming.width;
+        _picture.height = incoming.height;
         ++_picture.version;
         _frameIndex = incoming.index;
     }
