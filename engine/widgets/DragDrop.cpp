@@ -25,11 +25,20 @@ void DragItem::OnDrag(Vector2 delta) {
 void DragItem::OnDragEnd() {
     if (!_dragging) return;
     _dragging = false;
-    DragContainer* container = nullptr;
+    SceneObject* surface = nullptr;
     for (auto* o : InputDispatcher::RayCastAll(InputDispatcher::PointerPosition())) {
         if (o == OwnerPtr() || o->IsDescendantOf(OwnerPtr())) continue;
-        if ((container = o->GetComponentInParent<DragContainer>())) break;
+        if (!surface) surface = o;
+        if (o->GetComponentInParent<DragContainer>()) {
+            surface = o;
+            break;
+        }
     }
+    Released(surface);
+}
+
+void DragItem::Released(SceneObject* surface) {
+    DragContainer* container = surface ? surface->GetComponentInParent<DragContainer>() : nullptr;
     SceneObject* from = Owner().Parent();
     if (!container) {
         Element::MoveTree(Owner(), Vector2{} - _moved);

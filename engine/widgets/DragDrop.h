@@ -25,6 +25,12 @@ public:
     void OnDrag(Vector2 delta) override;
     void OnDragEnd() override;
 
+protected:
+    // The release over `surface` (the first object under the pointer inside a container, else the
+    // first one that is not the item, or none): dropped on the container above the surface, or back
+    // where it was.
+    virtual void Released(SceneObject* surface);
+
 private:
     Vector2 _moved{};
     bool _dragging = false;

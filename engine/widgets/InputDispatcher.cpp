@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/widgets/Clipboard.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Panel.h"
 #include "engine/widgets/TextInput.h"
@@ -177,6 +178,8 @@ void InputDispatcher::Process() {
         if (auto* input = sel->GetComponent<TextInput>(); input && input->IsActiveAndEnabled()) {
             if (!Input::TypedText().empty()) input->Type(Input::TypedText());
             if (Input::GetKeyDown(Key::Backspace)) input->Backspace();
+            bool control = Input::GetKey(Key::LeftControl) || Input::GetKey(Key::RightControl);
+            if (control && Input::GetKeyDown(Key::V)) Clipboard::Paste(*input);
         }
 
     // The pointer: the first finger on a touch screen, else the mouse. Touch gives no hover.

@@ -1,0 +1,27 @@
+#pragma once
+// The system clipboard as text inputs see it. Ctrl+V in the selected text input reads the
+// clipboard's text (the window's clipboard while video is up, or a source set by tests) and hands
+// it to the paste relay when one is set, else types it into the input.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Clipboard {
+public:
+    using Source = std::function<std::optional<std::string>()>;
+    using Relay = std::function<void(const std::string&)>;
+
+    // The clipboard's text; none when it is empty or cannot be read.
+    static std::optional<std::string> Text();
+    // Replaces where the text comes from (empty: the window's clipboard).
+    static void SetSource(Source source);
+    // Where pasted text goes instead of straight into the input (empty: straight in).
+    static void SetRelay(Relay relay);
+    static bool HasRelay();
+    // A paste into the selected input: the relay's, or typed into it.
+    static void Paste(class TextInput& input);
+};
+
+}  // namespace engine
