@@ -46,7 +46,7 @@ VideoPlayerController* VideoPlayerController::Live() {
 
 void VideoPlayerController::OnCreate() {
     if (Instance && Instance.Get() != this) {
-        Log::Warning("Only one video player per scene");
+        Log::Info("Only one video player per scene");
         Destroy(this);
         return;
     }
