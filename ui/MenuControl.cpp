@@ -19,9 +19,12 @@
 #include "screens/AlertMenuController.h"
 #include "screens/AudioSettingsMenuController.h"
 #include "screens/HighScoreMenuController.h"
+#include "screens/LanguageSelectionMenuController.h"
 #include "screens/LoginMenuController.h"
 #include "screens/NavigationMenuController.h"
 #include "screens/NewPlayerMenuController.h"
+#include "screens/PasswordResetMenuController.h"
+#include "screens/PasswordSelectMenuController.h"
 #include "screens/YesNoMenuController.h"
 #include "ui/Arguments.h"
 #include "ui/PlayTweenGroups.h"
@@ -40,9 +43,12 @@ Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu,
 Ref<AlertMenuController> MenuControl::AlertMenuController;
 Ref<AudioSettingsMenuController> MenuControl::AudioSettingsMenuController;
 Ref<HighScoreMenuController> MenuControl::HighScoreMenuController;
+Ref<LanguageSelectionMenuController> MenuControl::LanguageSelectionMenuController;
 Ref<LoginMenuController> MenuControl::LoginMenuController;
 Ref<NavigationMenuController> MenuControl::NavigationMenuController;
 Ref<NewPlayerMenuController> MenuControl::NewPlayerMenuController;
+Ref<PasswordResetMenuController> MenuControl::PasswordResetMenuController;
+Ref<PasswordSelectMenuController> MenuControl::PasswordSelectMenuController;
 Ref<YesNoMenuController> MenuControl::YesNoMenuController;
 
 namespace {
@@ -56,13 +62,22 @@ struct MenuSlot {
 };
 
 const MenuSlot LOGIN_SLOTS[] = {
-    {"LanguageSelectionMenu", &MenuControl::LanguageSelectionMenu, nullptr},
+    {"LanguageSelectionMenu", &MenuControl::LanguageSelectionMenu,
+     [](SceneObject& o) {
+         MenuControl::FillControllerSlot(MenuControl::LanguageSelectionMenuController, o);
+     }},
     {"LoginMenu", &MenuControl::LoginMenu,
      [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::LoginMenuController, o); }},
-    {"PasswordResetMenu", &MenuControl::PasswordResetMenu, nullptr},
+    {"PasswordResetMenu", &MenuControl::PasswordResetMenu,
+     [](SceneObject& o) {
+         MenuControl::FillControllerSlot(MenuControl::PasswordResetMenuController, o);
+     }},
 };
 const MenuSlot CREATION_SLOTS[] = {
-    {"PasswordSelectMenu", &MenuControl::PasswordSelectMenu, nullptr},
+    {"PasswordSelectMenu", &MenuControl::PasswordSelectMenu,
+     [](SceneObject& o) {
+         MenuControl::FillControllerSlot(MenuControl::PasswordSelectMenuController, o);
+     }},
 };
 const MenuSlot COMMON_SLOTS[] = {
     {"AlertMenu", &MenuControl::AlertMenu,

@@ -24,9 +24,12 @@ class Grid;
 class AlertMenuController;
 class AudioSettingsMenuController;
 class HighScoreMenuController;
+class LanguageSelectionMenuController;
 class LoginMenuController;
 class NavigationMenuController;
 class NewPlayerMenuController;
+class PasswordResetMenuController;
+class PasswordSelectMenuController;
 class YesNoMenuController;
 
 // A menu template builds a fresh menu object (named like the menu, "(Clone)" allowed).
@@ -60,9 +63,12 @@ public:
     static engine::Ref<::AlertMenuController> AlertMenuController;
     static engine::Ref<::AudioSettingsMenuController> AudioSettingsMenuController;
     static engine::Ref<::HighScoreMenuController> HighScoreMenuController;
+    static engine::Ref<::LanguageSelectionMenuController> LanguageSelectionMenuController;
     static engine::Ref<::LoginMenuController> LoginMenuController;
     static engine::Ref<::NavigationMenuController> NavigationMenuController;
     static engine::Ref<::NewPlayerMenuController> NewPlayerMenuController;
+    static engine::Ref<::PasswordResetMenuController> PasswordResetMenuController;
+    static engine::Ref<::PasswordSelectMenuController> PasswordSelectMenuController;
     static engine::Ref<::YesNoMenuController> YesNoMenuController;
 
     template <class T>

@@ -19,6 +19,10 @@ namespace account_test {
 // Counts the calls the web-service callbacks make on the login screen.
 class CountingLoginMenu : public LoginMenuController {
 public:
+    // Only what the callbacks call: none of the screen's own frame steps.
+    void OnCreate() override {}
+    void OnStart() override {}
+    void OnFrame() override {}
     void IncorrectVersion() override { ++incorrectVersion; }
     void FailedLoginAttempt() override {
         LoginMenuController::FailedLoginAttempt();

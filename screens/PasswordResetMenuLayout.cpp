@@ -1,0 +1,28 @@
+#include "screens/PasswordResetMenuLayout.h"
+
+#include "engine/widgets/Label.h"
+#include "engine/widgets/Sprite.h"
+#include "engine/widgets/TextInput.h"
+#include "screens/LayoutParts.h"
+#include "screens/PasswordResetMenuController.h"
+#include "ui/UIEventTrigger.h"
+
+using namespace engine;
+
+SceneObject* PasswordResetMenuLayout(SceneObject* parent) {
+    SceneObject* menu = layout::Menu("PasswordResetMenu", parent, false);
+    auto* reset = menu->AddComponent<PasswordResetMenuController>();
+    SceneObject::Create("Background", menu)
+        ->AddComponent<Sprite>(Rect{390, 200, 500, 300}, "Panel");
+    reset->PasswordResetLabel = layout::Text("PasswordResetLabel", menu, {410, 220, 460, 40},
+                                             "PasswordResetMenu/Email/EmailLabel");
+    reset->PasswordResetLabel->SetColor(PasswordResetMenuController::LABEL_COLOUR);
+    reset->EmailInput =
+        layout::Input("EmailInput", menu, {480, 320, 320, 44}, "PasswordResetMenu/Email");
+    reset->ResetButton =
+        layout::Button("ResetButton", menu, {480, 420, 150, 50}, "PasswordResetMenu/Reset");
+    reset->CancelButton =
+        layout::Button("CancelButton", menu, {650, 420, 150, 50}, "PasswordResetMenu/Cancel");
+    layout::PlaceClosed(menu);
+    return menu;
+}

@@ -1,0 +1,132 @@
+#include "screens/PasswordSelectMenuController.h"
+
+#include <algorithm>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/input/Input.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/ButtonOffset.h"
+#include "engine/widgets/InputDispatcher.h"
+#include "engine/widgets/TextInput.h"
+#include "engine/widgets/Toggle.h"
+#include "engine/widgets/Widget.h"
+#include "scene/SceneController.h"
+#include "screens/SavedLogin.h"
+#include "screens/TextRules.h"
+#include "storage/IOController.h"
+#include "ui/MenuControl.h"
+#include "ui/UIEventTrigger.h"
+#include "webservice/WebserviceController.h"
+#include "webservice/models/PlayerModel.h"
+#include "world/Enumerations.h"
+
+using namespace engine;
+
+void PasswordSelectMenuController::OnStart() {
+    if (PasswordInput) InputDispatcher::SetSelected(PasswordInput->OwnerPtr());
+    Ref<PasswordSelectMenuController> self(this);
+    if (auto& b = ContinueButton) {
+        b->Add("", self, "SetPassword");
+        b->Add("", MenuControl::Instance(), "PlayAudio", b);
+    }
+    if (SaveCheckbox)
+        if (auto* t = SaveCheckbox->GetComponent<UIEventTrigger>())
+            t->Add("onHoverOver", self, "PlayHoverOverSound");
+}
+
+bool PasswordSelectMenuController::EntriesAgree() const {
+    if (!PasswordInput || !VerificationInput) return false;
+    const std::string& a = PasswordInput->Value();
+    return a == VerificationInput->Value() && textrules::CharacterCount(a) >= 6;
+}
+
+void PasswordSelectMenuController::OnFrame() {
+    if (ContinueButton) {
+        bool agree = EntriesAgree();
+        SceneObject& button = ContinueButton->Owner();
+        for (auto* look : button.GetComponentsInChildren<engine::Button>(true))
+            look->SetEnabled(agree);
+        if (auto* offset = button.GetComponent<ButtonOffset>()) offset->SetEnabled(agree);
+        if (agree) {
+            if (!_ColorsOn) {
+                for (auto* w : button.GetComponentsInChildren<Widget>(true))
+                    w->SetColor(Color::White());
+                _ColorsOn = true;
+            }
+        } else {
+            for (auto* w : button.GetComponentsInChildren<Widget>(true)) w->SetColor(GREY);
+            _ColorsOn = false;
+        }
+    }
+    if (MenuControl::PasswordSelectMenu && MenuControl::PasswordSelectMenu->IsTop())
+        HandleTabbingControl();
+}
+
+void PasswordSelectMenuController::HandleTabbingControl() {
+    SceneObject* selected = InputDispatcher::Selected();
+    bool spaceOrEnter = Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::KeypadEnter);
+    if (spaceOrEnter && SaveCheckbox && selected && selected == SaveCheckbox->OwnerPtr()) {
+        SaveCheckbox->SetValue(!SaveCheckbox->Value());
+        return;
+    }
+    if (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter)) SetPassword();
+}
+
+void PasswordSelectMenuController::SetPassword() {
+    if (!PasswordInput || !VerificationInput) return;
+    std::string password = PasswordInput->Value();
+    if (password != VerificationInput->Value() || textrules::CharacterCount(password) <= 5) return;
+    // One choice, one request and one scene load: a press while the first is still on its way
+    // is ignored.
+    if (_leaving.Running()) return;
+    auto* web = WebserviceController::Instance();
+    if (!web) return;
+    web->UpdatePlayerPassword(password);
+    if (auto& player = IOController::PlayerModel) {
+        auto& events = player->PreviousEvents;
+        if (std::find(events.begin(), events.end(), Enumerations::Event::PasswordSelect) ==
+            events.end()) {
+            events.push_back(Enumerations::Event::PasswordSelect);
+            web->UpdatePreviousEvent();
+        }
+    }
+    SetPlayerPreferences();
+    _leaving = StartRoutine(LoadNextScene());
+}
+
+void PasswordSelectMenuController::SetPlayerPreferences() {
+    if (SaveCheckbox && SaveCheckbox->Value()) {
+        auto& player = IOController::PlayerModel;
+        savedlogin::Save(player ? player->PlayerName : "",
+                         PasswordInput ? PasswordInput->Value() : "");
+    } else {
+        savedlogin::SwitchOff();
+    }
+}
+
+void PasswordSelectMenuController::PlayHoverOverSound() {
+    if (auto* sound = GetComponent<AudioSource>()) sound->Play();
+}
+
+Routine PasswordSelectMenuController::LoadNextScene() {
+    Until answered([] {
+        auto* web = WebserviceController::Instance();
+        return !web || web->GetQueriesRunning().empty();
+    });
+    co_await answered;
+    if (auto* scene = SceneController::OfMainCamera()) scene->LoadMiniGame();
+}
+
+const Operations& PasswordSelectMenuController::OperationTable() {
+    static const Operations ops =
+        Operations(SuperMenu::OperationTable())
+            .Add("SetPassword", &PasswordSelectMenuController::SetPassword)
+            .Add("SetPlayerPreferences", &PasswordSelectMenuController::SetPlayerPreferences)
+            .Add("HandleTabbingControl", &PasswordSelectMenuController::HandleTabbingControl)
+            .Add("PlayHoverOverSound", &PasswordSelectMenuController::PlayHoverOverSound)
+            .AddRaw("LoadNextScene", 0, [](Component& c, const std::any*) {
+                auto& s = static_cast<PasswordSelectMenuController&>(c);
+                s.StartRoutine(s.LoadNextScene());
+            });
+    return ops;
+}

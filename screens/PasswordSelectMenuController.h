@@ -1,0 +1,47 @@
+#pragma once
+// The password choice after a first login (or a reset): the new password twice; the continue
+// button comes alive once both entries agree exactly and are at least 6 characters long.
+// Continuing sends the password, records the choice among the player's events, saves the login
+// if asked to, waits until the service has answered everything and loads the next scene.
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "ui/SuperMenu.h"
+
+namespace engine {
+class TextInput;
+class Toggle;
+}  // namespace engine
+class UIEventTrigger;
+
+class PasswordSelectMenuController : public SuperMenu {
+public:
+    // Its children carry the button looks and widgets; the object itself a button offset.
+    engine::Ref<UIEventTrigger> ContinueButton;
+    engine::Ref<engine::TextInput> PasswordInput;
+    engine::Ref<engine::TextInput> VerificationInput;
+    // Its object carries its own trigger.
+    engine::Ref<engine::Toggle> SaveCheckbox;
+    bool _ColorsOn = false;
+
+    // Grey of the continue button while the entries disagree.
+    static constexpr engine::Color GREY{0.5f, 0.5f, 0.5f, 1.0f};
+
+    void SetPassword();
+    void SetPlayerPreferences();
+    void HandleTabbingControl();
+    void PlayHoverOverSound();
+    engine::Routine LoadNextScene();
+    // Whether the two entries agree and are long enough.
+    bool EntriesAgree() const;
+
+    static const engine::Operations& OperationTable();
+    const engine::Operations& GetOperations() const override { return OperationTable(); }
+
+protected:
+    void OnStart() override;
+    void OnFrame() override;
+
+private:
+    engine::RoutineHandle _leaving;
+};

@@ -1,0 +1,249 @@
+#pragma once
+// The account flow's scenes built from the screens' layouts: the login scene (language
+// selection, login, registration and password-reset menus, the alert and yes/no dialogs), the
+// password choice and an arena that keeps the session checked. A test drives them only through
+// input: clicks on the objects, typed text and keys. The service is the reference service in
+// this process, or the scriptable test server.
+#include <httplib.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "TestServer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Core.h"
+#include "engine/net/Multiplayer.h"
+#include "engine/store/Preferences.h"
+#include "engine/store/Settings.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Collider.h"
+#include "engine/widgets/Label.h"
+#include "engine/widgets/Localization.h"
+#include "engine/widgets/Panel.h"
+#include "engine/widgets/SpriteSequence.h"
+#include "engine/widgets/TextInput.h"
+#include "engine/widgets/Toggle.h"
+#include "scene/SceneController.h"
+#include "screens/AlertMenuController.h"
+#include "screens/GetZorbitPlayerValidation.h"
+#include "screens/LanguageSelectionMenuController.h"
+#include "screens/LanguageSelectionMenuLayout.h"
+#include "screens/LayoutParts.h"
+#include "screens/LoginMenuController.h"
+#include "screens/LoginMenuLayout.h"
+#include "screens/NewPlayerMenuController.h"
+#include "screens/NewPlayerMenuLayout.h"
+#include "screens/PasswordResetMenuController.h"
+#include "screens/PasswordResetMenuLayout.h"
+#include "screens/PasswordSelectMenuController.h"
+#include "screens/PasswordSelectMenuLayout.h"
+#include "screens/SavedLogin.h"
+#include "screens/YesNoMenuController.h"
+#include "service/WebService.h"
+#include "storage/IOController.h"
+#include "ui/MenuControl.h"
+#include "ui/UiFixture.h"
+#include "webservice/WebserviceController.h"
+#include "webservice/models/Json.h"
+
+class AccountScreensTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        _saved = engine::Settings::Current();
+        FreshRun();
+        engine::net::Multiplayer::Reset();
+        engine::Localization::SetLanguage("English");
+        engine::Scenes::Register("LoginScreen", [this] { BuildLogin(); });
+        engine::Scenes::Register("PasswordSelect", [] { BuildPasswordSelect(); });
+        engine::Scenes::Register("Arena", [] { BuildArena(); });
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        live.reset();
+        server.reset();
+        FreshRun();
+        engine::Settings::Set(_saved);
+        engine::Localization::Reset();
+    }
+
+    // The process state of a program that has just started (the preferences stay on disk).
+    static void FreshRun() {
+        SceneController::ResetStatics();
+        IOController::PlayerModel.reset();
+        IOController::Online = false;
+        IOController::JustLoggedIn = true;
+        NewPlayerMenuController::Validating = false;
+        WebserviceController::_FailedAttempts = 0;
+    }
+
+    // The reference service, in this process on a free loopback port.
+    void StartService() {
+        service::ServiceConfig config;
+        config.DataDir = DataDir() / "service";
+        config.Argon2 = {1024, 1, 1};  // cheap hashes keep the suite fast
+        config.Threads = 4;
+        config.RequestLog = [this](std::string_view line) {
+            std::lock_guard lock(_logMutex);
+            _requests.emplace_back(line);
+        };
+        live = std::make_unique<service::WebService>(config);
+        int port = live->Start();
+        auto settings = engine::Settings::Current();
+        settings.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
+        settings.CaFile = live->CaFile().string();
+        engine::Settings::Set(settings);
+    }
+    void StartTestServer() {
+        server = std::make_unique<testing_support::TestServer>();
+        server->UseAsService();
+        server->ScriptDefault({200, ""});
+    }
+
+    // The scene's main camera: the scene controller and the web-service client.
+    static void Camera() {
+        auto* camera = engine::SceneObject::Create("Main Camera");
+        camera->SetTag("MainCamera");
+        camera->AddComponent<SceneController>();
+        camera->AddComponent<WebserviceController>();
+    }
+    void BuildLogin() {
+        Camera();
+        auto* menus = engine::SceneObject::Create("MenuControl");
+        LanguageSelectionMenuLayout(menus, {"English", "German", "French"});
+        LoginMenuLayout(menus);
+        NewPlayerMenuLayout(menus);
+        PasswordResetMenuLayout(menus);
+
+        auto* alert = layout::Menu("AlertMenu", menus, false);
+        auto* a = alert->AddComponent<AlertMenuController>();
+        alert->AddComponent<engine::BoxCollider>();
+        a->MenuLabel = layout::Text("Message", alert, {400, 300, 480, 60});
+        a->MenuButton = layout::Button("Close", alert, {565, 400, 150, 50}, "");
+        layout::PlaceClosed(alert);
+
+        auto* yesNo = layout::Menu("YesNoMenu", menus, false);
+        auto* y = yesNo->AddComponent<YesNoMenuController>();
+        y->YesNoLabel = layout::Text("Question", yesNo, {400, 300, 480, 60});
+        y->YesNoInputLabel = layout::Text("Input", yesNo, {400, 360, 480, 30});
+        y->YesButton = layout::Button("Yes", yesNo, {480, 420, 150, 50}, "");
+        y->NoButton = layout::Button("No", yesNo, {650, 420, 150, 50}, "");
+        layout::PlaceClosed(yesNo);
+
+        menus->AddComponent<MenuControl>();
+        if (extraLogin) extraLogin();
+    }
+    static void BuildPasswordSelect() {
+        Camera();
+        auto* menus = engine::SceneObject::Create("MenuControl");
+        PasswordSelectMenuLayout(menus);
+        menus->AddComponent<MenuControl>();
+    }
+    static void BuildArena() {
+        Camera();
+        engine::SceneObject::Create("Zorbit")->AddComponent<GetZorbitPlayerValidation>();
+    }
+
+    // Starts the program at the login scene and steps its first frames.
+    void StartAtLogin() {
+        engine::Scenes::Load("LoginScreen");
+        Step(2);
+    }
+
+    static LoginMenuController& Login() { return *MenuControl::LoginMenuController; }
+    static NewPlayerMenuController& NewPlayer() { return *MenuControl::NewPlayerMenuController; }
+    static PasswordResetMenuController& Reset() {
+        return *MenuControl::PasswordResetMenuController;
+    }
+    static PasswordSelectMenuController& Select() {
+        return *MenuControl::PasswordSelectMenuController;
+    }
+
+    static engine::Vector2 CenterOfObject(const engine::SceneObject& o) {
+        auto* e = engine::Element::MainOf(o);
+        return e ? e->Center() : engine::Vector2{};
+    }
+    template <class C>
+    void ClickOn(const C& c) {
+        Click(CenterOfObject(c->Owner()));
+        Step(12);  // menus slide in and out in 0.2 s
+    }
+    // Clicks the input (selecting it), takes away what it holds and types `text`.
+    void TypeInto(const engine::Ref<engine::TextInput>& input, const std::string& text) {
+        Click(CenterOfObject(input->Owner()));
+        ASSERT_EQ(engine::InputDispatcher::Selected(), input->OwnerPtr()) << input->Name();
+        while (!input->Value().empty()) {
+            engine::Input::TapKey(engine::Key::Backspace);
+            Step();
+        }
+        engine::Input::TypeText(text);
+        Step();
+        ASSERT_EQ(input->Value(), text);
+    }
+    void Key(engine::Key key) {
+        engine::Input::PressKey(key);
+        Step();
+        engine::Input::ReleaseKey(key);
+        Step();
+    }
+    bool WaitReal(const std::function<bool()>& done, double seconds = 20) {
+        return RunUntilReal(done, seconds);
+    }
+    bool Online() {
+        return WaitReal([] { return IOController::Online; });
+    }
+    // The scene controller waits 2.5 s before leaving the login scene.
+    bool ArriveIn(const std::string& scene) {
+        return WaitReal([&] { return engine::Scenes::ActiveName() == scene; }, 30);
+    }
+
+    // Logs in with the login screen's inputs and its rocket.
+    void LogIn(const std::string& name, const std::string& password) {
+        TypeInto(Login().PlayerName, name);
+        TypeInto(Login().Password, password);
+        ClickOn(Login().RocketButton);
+    }
+
+    // Another device logging in with the same account, outside the game.
+    int LoginElsewhere(const std::string& name, const std::string& password) {
+        httplib::SSLClient other("127.0.0.1", live->Port());
+        other.set_ca_cert_path(live->CaFile().c_str());
+        other.enable_server_certificate_verification(true);
+        Vantor::PlayerModel record;
+        record.PlayerName = name;
+        record.Password = password;
+        record.Version = WebserviceController::VERSION;
+        auto res = other.Post("/WebService/api/Master/ValidatePlayer",
+                              Webservice::Models::ToJson(record), "application/json");
+        return res ? res->status : -1;
+    }
+
+    // How many requests of this function the service has answered.
+    std::size_t Answered(const std::string& function) {
+        std::lock_guard lock(_logMutex);
+        return std::count_if(_requests.begin(), _requests.end(), [&](const std::string& line) {
+            return line.rfind("request " + function + " ", 0) == 0;
+        });
+    }
+
+    // The temporary password of the last reset mail in the outbox (its indented line).
+    std::string TemporaryPasswordFromOutbox() {
+        auto mail = live->Store().PendingMail(10, 100);
+        if (mail.empty()) return "";
+        const std::string& text = mail.back().Body;
+        auto at = text.find("\n    ");
+        if (at == std::string::npos) return "";
+        return text.substr(at + 5, text.find('\n', at + 5) - at - 5);
+    }
+
+    std::function<void()> extraLogin;
+    std::unique_ptr<service::WebService> live;
+    std::unique_ptr<testing_support::TestServer> server;
+
+private:
+    engine::SettingsValues _saved;
+    std::mutex _logMutex;
+    std::vector<std::string> _requests;
+};
