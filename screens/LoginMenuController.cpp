@@ -120,11 +120,8 @@ void LoginMenuController::OnStart() {
         AddDrag(box->onDragOut, control, "DeselectIcon", boxRef);
     }
 
-    if (!SceneController::ForcedOffline && IOController::JustLoggedIn && _SceneController) {
-        // The intro movie belongs to the scene controller's video player.
-        if (CheckOperation(*_SceneController, "PlayMovie", 1))
-            CallOperation(*_SceneController, "PlayMovie", std::any(false));
-    }
+    if (!SceneController::ForcedOffline && IOController::JustLoggedIn && _SceneController)
+        _SceneController->PlayMovie(false);
     IOController::JustLoggedIn = false;
     InputDispatcher::SetSelected(nullptr);
     SceneController::PlayerIsValidated = false;

@@ -29,15 +29,15 @@ protected:
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200) << res->body;
     }
-    // The intro movie of a program start: it plays until the version check has come back.
+    // The intro movie of a program start, ended once the version check has come back.
     void PlayIntroUntilOnline() {
-        extraLogin = [] { SceneController::OfMainCamera()->MoviePlaying = true; };
-        StartAtLogin();
-        extraLogin = {};
+        StartAtLogin(true);
+        EXPECT_TRUE(SceneController::OfMainCamera()->MoviePlaying);
+        EXPECT_FALSE(IOController::JustLoggedIn);
         ASSERT_TRUE(Online());
         Step(3);
         EXPECT_FALSE(SceneController::PlayerIsLoading) << "no login while the movie plays";
-        SceneController::OfMainCamera()->MoviePlaying = false;
+        SceneController::OfMainCamera()->EndMovie();
     }
     static std::string Pref(const std::string& key) {
         return Preferences::GetString(key, "<none>");

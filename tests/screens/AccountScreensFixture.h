@@ -146,8 +146,10 @@ protected:
         engine::SceneObject::Create("Zorbit")->AddComponent<GetZorbitPlayerValidation>();
     }
 
-    // Starts the program at the login scene and steps its first frames.
-    void StartAtLogin() {
+    // Starts the program at the login scene and steps its first frames; without `intro`, as if
+    // the intro movie had been seen on an earlier visit.
+    void StartAtLogin(bool intro = false) {
+        if (!intro) IOController::JustLoggedIn = false;
         engine::Scenes::Load("LoginScreen");
         Step(2);
     }
