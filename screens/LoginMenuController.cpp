@@ -108,10 +108,11 @@ void LoginMenuController::OnStart() {
         if (auto* t = TriggerOf(input)) t->Add("onHoverOver", self, "PlayHoverOverSound");
 
     // Dragging over the rocket or the check box highlights it; ending or leaving the drag lowers
-    // it again.
+    // it again (a drag that ends over a control leaves it, the control itself gets no drag end).
     if (auto& b = RocketButton) {
         AddDrag(b->onDragOver, this, "HoverOverLogin");
         AddDrag(b->onDragEnd, this, "HoverOffLogin");
+        AddDrag(b->onDragOut, this, "HoverOffLogin");
     }
     if (auto* box = TriggerOf(SaveCheckbox.Get())) {
         Ref<UIEventTrigger> boxRef(box);

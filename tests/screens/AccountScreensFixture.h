@@ -40,6 +40,7 @@
 #include "screens/PasswordSelectMenuController.h"
 #include "screens/PasswordSelectMenuLayout.h"
 #include "screens/SavedLogin.h"
+#include "screens/TextRules.h"
 #include "screens/YesNoMenuController.h"
 #include "service/WebService.h"
 #include "storage/IOController.h"
@@ -58,7 +59,11 @@ protected:
         engine::Localization::SetLanguage("English");
         engine::Scenes::Register("LoginScreen", [this] { BuildLogin(); });
         engine::Scenes::Register("PasswordSelect", [] { BuildPasswordSelect(); });
-        engine::Scenes::Register("Arena", [] { BuildArena(); });
+        arenaLoads = 0;
+        engine::Scenes::Register("Arena", [] {
+            ++arenaLoads;
+            BuildArena();
+        });
     }
     void TearDown() override {
         UiTest::TearDown();
@@ -184,7 +189,7 @@ protected:
         Step();
         ASSERT_EQ(input->Value(), text);
     }
-    void Key(engine::Key key) {
+    void Tap(engine::Key key) {
         engine::Input::PressKey(key);
         Step();
         engine::Input::ReleaseKey(key);
@@ -241,6 +246,7 @@ protected:
     }
 
     std::function<void()> extraLogin;
+    static inline int arenaLoads = 0;
     std::unique_ptr<service::WebService> live;
     std::unique_ptr<testing_support::TestServer> server;
 
