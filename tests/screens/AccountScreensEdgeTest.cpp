@@ -24,7 +24,9 @@ protected:
         ASSERT_TRUE(Online());
         Step();
     }
-    void Settle() { RunUntilReal([] { return false; }, 0.3); }
+    void Settle() {
+        RunUntilReal([] { return false; }, 0.3);
+    }
     // The name and password of the last login the server received.
     std::pair<std::string, std::string> LastLogin() {
         for (auto& r : server->Received())
@@ -34,7 +36,9 @@ protected:
             }
         return {"<none>", "<none>"};
     }
-    void SelectObject(const Component* c) { InputDispatcher::SetSelected(c ? c->OwnerPtr() : nullptr); }
+    void SelectObject(const Component* c) {
+        InputDispatcher::SetSelected(c ? c->OwnerPtr() : nullptr);
+    }
 };
 
 TEST_F(EdgeTest, TheSavedLoginAndTheAutomaticLogin) {
@@ -109,7 +113,8 @@ TEST_F(EdgeTest, ASemicolonSendsBothEmpty) {
         AtLogin();
         LogIn(c.name, c.password);
         ASSERT_TRUE(WaitReal([&] { return server->ReceivedCount("ValidatePlayer") == 1; }));
-        EXPECT_EQ(LastLogin(), std::make_pair(std::string(c.sentName), std::string(c.sentPassword)));
+        EXPECT_EQ(LastLogin(),
+                  std::make_pair(std::string(c.sentName), std::string(c.sentPassword)));
         TearDown();
         SetUp();
     }
@@ -135,11 +140,11 @@ TEST_F(EdgeTest, LoginKeys) {
         bool inverts;
     };
     const Case cases[] = {
-        {Name, Key::Return, true, false},      {Name, Key::KeypadEnter, true, false},
-        {Name, Key::Space, false, false},      {Pass, Key::Return, true, false},
-        {Pass, Key::KeypadEnter, true, false}, {Box, Key::Space, false, true},
-        {Box, Key::KeypadEnter, false, true},  {Box, Key::Return, false, false},
-        {Rocket, Key::Space, true, false},     {Rocket, Key::Return, true, false},
+        {Name, Key::Return, true, false},        {Name, Key::KeypadEnter, true, false},
+        {Name, Key::Space, false, false},        {Pass, Key::Return, true, false},
+        {Pass, Key::KeypadEnter, true, false},   {Box, Key::Space, false, true},
+        {Box, Key::KeypadEnter, false, true},    {Box, Key::Return, false, false},
+        {Rocket, Key::Space, true, false},       {Rocket, Key::Return, true, false},
         {Rocket, Key::KeypadEnter, true, false}, {Nothing, Key::Return, false, false},
     };
     for (const auto& c : cases) {
@@ -277,8 +282,8 @@ TEST_F(EdgeTest, RegistrationChecks) {
             EXPECT_EQ(status->Key(), "NewPlayerMenu/Validating new player");
             EXPECT_EQ(status->GetColor(), Color::White());
             ASSERT_TRUE(WaitReal([&] { return server->ReceivedCount("InsertDidiredi") == 1; }));
-            auto body = Webservice::Models::FromJson<Vantor::PlayerModel>(
-                server->Received().back().Body);
+            auto body =
+                Webservice::Models::FromJson<Vantor::PlayerModel>(server->Received().back().Body);
             EXPECT_EQ(body.RegisteredTo, textrules::Trim(c.email));
             EXPECT_EQ(body.Password, textrules::Trim(c.password));
         } else {
@@ -304,9 +309,12 @@ TEST_F(EdgeTest, RegistrationKeys) {
         bool boxAfter;
     };
     const Case cases[] = {
-        {Nothing, Key::Return, true, false, false},   {Email, Key::KeypadEnter, true, false, false},
-        {Box, Key::Return, false, false, true},       {Box, Key::KeypadEnter, false, false, false},
-        {Box, Key::Space, false, false, true},        {Cancel, Key::Return, false, true, false},
+        {Nothing, Key::Return, true, false, false},
+        {Email, Key::KeypadEnter, true, false, false},
+        {Box, Key::Return, false, false, true},
+        {Box, Key::KeypadEnter, false, false, false},
+        {Box, Key::Space, false, false, true},
+        {Cancel, Key::Return, false, true, false},
         {Cancel, Key::KeypadEnter, false, true, false},
     };
     for (const auto& c : cases) {

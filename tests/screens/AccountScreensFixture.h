@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,7 @@
 #include "screens/SavedLogin.h"
 #include "screens/TextRules.h"
 #include "screens/YesNoMenuController.h"
+#include "service/Mailer.h"
 #include "service/WebService.h"
 #include "storage/IOController.h"
 #include "ui/MenuControl.h"
@@ -239,7 +241,9 @@ protected:
     std::string TemporaryPasswordFromOutbox() {
         auto mail = live->Store().PendingMail(10, 100);
         if (mail.empty()) return "";
-        const std::string& text = mail.back().Body;
+        auto opened = live->Mail().Open(mail.back().Body, std::time(nullptr));
+        if (!opened) return "";
+        const std::string& text = *opened;
         auto at = text.find("\n    ");
         if (at == std::string::npos) return "";
         return text.substr(at + 5, text.find('\n', at + 5) - at - 5);
