@@ -162,6 +162,8 @@ void LoginMenuController::ValidatePlayer() {
     if (!IOController::Online || SceneController::PlayerIsLoading ||
         SceneController::PlayerIsValidated)
         return;
+    // Locked out: the keys reach this as well as the rocket, and are refused alike.
+    if (_FailedLoginAttempts > _MaxFailedLoginAttempts) return;
     SceneController::PlayerIsLoading = true;
     std::string name = PlayerName ? PlayerName->Value() : "";
     std::string password = Password ? Password->Value() : "";

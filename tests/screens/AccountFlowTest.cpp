@@ -177,8 +177,12 @@ TEST_F(AccountFlowTest, TheScreenLocksTheRocketAfterTheHundredAndFirstFailure) {
     EXPECT_FALSE(Login().RocketButton->GetComponent<BoxCollider>()->Enabled());
     EXPECT_EQ(Login().Warning->Key(), "LoginMenu/WarningTooManyAttempts");
     ClickOn(Login().RocketButton);
+    // Nor does Return in the password input get round the lock.
+    TypeInto(Login().Password, "another");
+    Tap(Key::Return);
     RunUntilReal([] { return false; }, 0.3);
     EXPECT_EQ(server->ReceivedCount("ValidatePlayer"), 101u);
+    EXPECT_FALSE(SceneController::PlayerIsLoading);
 }
 
 TEST_F(AccountFlowTest, PasswordResetThenAPasswordOfOnesOwnAndTheArena) {

@@ -121,6 +121,7 @@ TEST_F(EdgeTest, ASemicolonSendsBothEmpty) {
 }
 
 TEST_F(EdgeTest, TwoQuickPressesSendOneValidation) {
+    server->Script("ValidatePlayer", {404, "", 0.5});  // the first is still on its way
     AtLogin();
     TypeInto(Login().PlayerName, "Ann");
     TypeInto(Login().Password, "pw");
