@@ -200,7 +200,7 @@ TEST_F(EdgeTest, DraggingOverTheRocketAndTheCheckBoxHighlightsThem) {
     Input::ReleaseMouse();  // the drag ends over the box: it leaves it
     Step();
     EXPECT_FALSE(MenuControl::Instance()->_IconSelected);
-    EXPECT_FALSE(logs.Has("without a button"));
+    EXPECT_FALSE(logs.HasSubstring("without a button"));
     EXPECT_FALSE(MenuControl::NewPlayerMenu->IsMenuOpen);
 }
 
