@@ -11,12 +11,14 @@
 // then the player's name made one safe folder name. Operations that need the folder before it
 // is set, or whose file is missing or unreadable, throw storage::StoreError; the files they
 // would change stay as they were.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/net/Fetch.h"
 #include "storage/StoreFiles.h"
 #include "world/SpaceObject.h"
 
@@ -67,6 +69,23 @@ public:
     static std::string GetLocalSpaceObjectsIndex();
     // Takes every "<contractId>;" out of "Contracts.dat".
     static void RemoveContractLocal(const std::string& contractId);
+
+    // Look-ups of outside information (NetworkLookups.cpp); each waits for its answer and none
+    // throws. The servers are the settings FtpServer, AddressEchoUrl and GeocodingUrl; an empty
+    // one fails the look-up at once.
+    //
+    // The lines of "/Player/script.txt" on the script server (an empty file: no lines); none on
+    // any failure, or when the server stays silent past LookupLimits.
+    static std::optional<std::vector<std::string>> OpenScriptFileFromFTP();
+    // The text between "Address: " and the last "</body>" of the address-echo page; none (and
+    // Online cleared) when the page can't be had or holds no such piece.
+    static std::optional<std::string> GetPublicIP();
+    // Latitude and longitude from the first "location" of the geocoding answer; zeros for what
+    // is not found.
+    static std::array<double, 2> FindCoordinates(const std::string& pCity,
+                                                 const std::string& pCountry);
+    // How long a look-up may wait for a connection and for a stalled transfer.
+    static engine::net::FetchLimits LookupLimits;
 
     // The player's folder for `playerName` (ending in "/"); StoreError for the empty name.
     static std::string PlayerFolder(const std::string& playerName);

@@ -184,10 +184,10 @@ SettingsValues Settings::Defaults() {
     v.CaFile = "";
     // No script server unless one is configured; the download then gives none.
     v.FtpServer = "";
-    // Answers "<html>...<body>Current IP Address: 1.2.3.4</body></html>".
-    v.AddressEchoUrl = "http://checkip.dyndns.org";
-    // Serves /maps/api/geocode/xml.
-    v.GeocodingUrl = "https://maps.googleapis.com";
+    // No address-echo page and no geocoding service unless configured: nothing is sent to an
+    // outside server by default, and those look-ups fail at once.
+    v.AddressEchoUrl = "";
+    v.GeocodingUrl = "";
     // A placeholder that resolves nowhere: a deployment sets its real store page.
     v.StorePageUrl = "https://vantor.example/store";
     // The digest of the empty password: what a record carries before the player has chosen one.

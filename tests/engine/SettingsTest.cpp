@@ -47,8 +47,8 @@ TEST_F(SettingsTest, WithoutAFileTheDefaultsApplyQuietly) {
     EXPECT_EQ(Settings::File(), DataDir() / "settings.toml");
     EXPECT_EQ(s.ServiceBaseUrl, "");  // the embedded service
     EXPECT_EQ(s.CaFile, "");
-    EXPECT_FALSE(s.AddressEchoUrl.empty());
-    EXPECT_FALSE(s.GeocodingUrl.empty());
+    EXPECT_TRUE(s.AddressEchoUrl.empty());
+    EXPECT_TRUE(s.GeocodingUrl.empty());
     EXPECT_FALSE(s.StorePageUrl.empty());
     // The digest of the empty password, in the form a password digest takes.
     EXPECT_EQ(
