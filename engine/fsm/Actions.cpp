@@ -1,4 +1,5 @@
 // The action types table, what actions see while they run, and the general actions.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -232,6 +233,19 @@ std::vector<ActionType> GeneralActions() {
     t.push_back(Instant("Arith", {Out("out"), Val("a"), Val("op"), Val("b")}, [](ActionContext& c) {
         c.Set("out", Arithmetic(c.Get("a"), c.Text("op"), c.Get("b")));
     }));
+    // Rounded to `digits` decimals; with none, a whole number.
+    t.push_back(
+        Instant("Round", {Out("out"), Val("value"), Val("digits", false)}, [](ActionContext& c) {
+            double x = ToNumber(c.Get("value")).value_or(0);
+            long long digits = c.Has("digits") ? ToInteger(c.Get("digits")) : 0;
+            digits = std::clamp(digits, 0LL, 9LL);
+            if (digits == 0 && std::fabs(x) < 9.0e18) {
+                c.Set("out", static_cast<long long>(std::llround(x)));
+                return;
+            }
+            double scale = std::pow(10.0, double(digits));
+            c.Set("out", std::round(x * scale) / scale);
+        }));
     t.push_back(Instant("Format", {Out("out"), {"text", ParamKind::Template, true, {}}},
                         [](ActionContext& c) { c.Set("out", c.Fill("text")); }));
     // Seconds of game time since the start.

@@ -1,0 +1,21 @@
+#pragma once
+// The mini-game "RnDTimedTest" ("Math Timed Test"): ten typed arithmetic answers against the
+// clock, run by the graph content/graphs/RnDTimedTest.graph. Its scene, built in code in the
+// 1280 x 720 interface space:
+//
+//   Main Camera         camera, scene controller, web-service client
+//   RnDTimedTest        panel
+//     Game              the state machine (held back while the instructions show)
+//     Title             label "Math Timed Test"
+//     Board             the question: Progress, Question, Answer (text input), Feedback
+//     Result            label with the time taken (shown at the end)
+//     Back              button back to the "Arena"
+//     InstructionMenu   the instruction screen (10 seconds, or until skipped)
+
+namespace content {
+
+// Registers the scene under its name.
+void RegisterRnDTimedTest();
+void BuildRnDTimedTest();
+
+}  // namespace content

@@ -1,0 +1,108 @@
+// The mini-game played by input to its end against the reference service: instructions, ten
+// typed answers (one wrong), the point and the time sent, the time in the high-score list.
+#include <sstream>
+
+#include "content/RnDTimedTest.h"
+#include "engine/fsm/StateMachine.h"
+#include "engine/input/Input.h"
+#include "engine/widgets/Label.h"
+#include "engine/widgets/TextInput.h"
+#include "screens/InstructionMenuController.h"
+#include "webservice/LiveServiceFixture.h"
+#include "world/Enumerations.h"
+
+using namespace engine;
+
+namespace {
+
+class RnDTimedTestTest : public account_test::LiveServiceTest {
+protected:
+    std::string Text(const std::string& object) {
+        auto* o = SceneObject::Find(object, true);
+        auto* label = o ? o->GetComponent<Label>() : nullptr;
+        return label ? label->Text() : "";
+    }
+    // "7 + 5 =", "12 - 5 =", "7 x 5 =" answered.
+    static long Solve(const std::string& question) {
+        std::istringstream in(question);
+        long a = 0, b = 0;
+        std::string op;
+        in >> a >> op >> b;
+        return op == "+" ? a + b : op == "-" ? a - b : a * b;
+    }
+    void Answer(const std::string& text) {
+        Input::TypeText(text);
+        Step();
+        Input::TapKey(Key::Return);
+        Step();
+    }
+};
+
+TEST_F(RnDTimedTestTest, PlayedToTheEndItsTimeIsInTheHighScores) {
+    LoadScene([this] { Build(); }, "LoginScreen");
+    RegisterThroughTheClient("ada@example.org", "Ada", "pw");
+    Random::Seed(11);
+    LoadScene(content::BuildRnDTimedTest, Enumerations::Scenes::RNDTIMEDTEST);
+    auto* machine = SceneObject::Find("Game")->GetComponent<fsm::StateMachine>();
+    Step(30);
+    // The instructions show and hold the graph back; the first session check has gone out.
+    EXPECT_FALSE(machine->Enabled());
+    EXPECT_TRUE(SceneObject::Find("TabletInstructions")->ActiveSelf());
+    EXPECT_TRUE(RunUntilReal([&] {
+        auto a = Answered();
+        return std::count(a.begin(), a.end(), "UpdatePlayer 200") >= 1;
+    }));
+
+    // Skipped by a click on the skip button.
+    Input::MoveMouse({1150, 650});
+    Input::PressMouse();
+    Step();
+    Input::ReleaseMouse();
+    Step();
+    ASSERT_TRUE(machine->Enabled());
+    ASSERT_TRUE(RunUntil([&] { return machine->CurrentState() == "Ask"; }, 2));
+    EXPECT_FALSE(SceneObject::Find("TabletInstructions", true)->ActiveSelf());
+
+    ForgetAnswered();
+    int frames = 0;
+    for (int q = 1; q <= 10; ++q) {
+        ASSERT_EQ(machine->CurrentState(), "Ask") << q;
+        EXPECT_EQ(Text("Progress"), "Question " + std::to_string(q) + " of 10");
+        long right = Solve(Text("Question"));
+        if (q == 3) {
+            Answer(std::to_string(right + 1));
+            EXPECT_EQ(Text("Feedback"), "Not " + std::to_string(right + 1) + ": try again");
+            EXPECT_EQ(Text("Progress"), "Question 3 of 10") << "the same question again";
+            EXPECT_EQ(Solve(Text("Question")), right);
+            frames += 2;
+        }
+        Step(20);  // thinking
+        Answer(std::to_string(right));
+        frames += 22;
+    }
+    EXPECT_EQ(machine->CurrentState(), "Finish");
+    EXPECT_TRUE(SceneObject::Find("Result")->ActiveSelf());
+    EXPECT_TRUE(SceneObject::Find("Back")->ActiveSelf());
+    EXPECT_FALSE(SceneObject::Find("Board", true)->ActiveSelf());
+    EXPECT_NE(Text("Result").find("Ten right answers in "), std::string::npos) << Text("Result");
+
+    ASSERT_TRUE(RunUntilReal([&] {
+        auto a = Answered();
+        return std::count(a.begin(), a.end(), "InsertHighscore 200") == 1 &&
+               std::count(a.begin(), a.end(), "InsertZorbitPoint 200") == 1;
+    }));
+
+    auto* web = WebserviceController::Instance();
+    ASSERT_NE(web, nullptr);
+    auto* names = SceneObject::Create("Names")->AddComponent<Label>();
+    auto* scores = SceneObject::Create("Scores")->AddComponent<Label>();
+    web->GetHighScores("RnDTimedTest", names, scores, true);
+    ASSERT_TRUE(RunUntilReal([&] { return !names->Text().empty(); }, 20));
+    EXPECT_EQ(names->Text(), "Ada");
+    // The game time of the frames between the first question and the last answer.
+    EXPECT_NE(scores->Text().find(" sec"), std::string::npos) << scores->Text();
+    double shown = std::stod(scores->Text());
+    EXPECT_NEAR(shown, frames * DT, 0.1) << scores->Text();
+}
+
+}  // namespace
