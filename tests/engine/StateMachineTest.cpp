@@ -119,6 +119,14 @@ state A
   do Arith out=$a a=$b op=/ b=4
   do SetText object=Out text="{b} {a}")",
                   1, "A", "42 10.5"},
+        GraphCase{"round", R"(var any t = 3.14159
+var any ms = 0
+state A
+  do Arith out=$ms a=$t op=* b=1000
+  do Round out=$ms value=$ms
+  do Round out=$t value=$t digits=2
+  do SetText object=Out text="{t} {ms}")",
+                  1, "A", "3.14 3142"},
         // A count loop: the state re-entered each frame until the compare says stop.
         GraphCase{"loop", R"(var any n = 0
 state Count
