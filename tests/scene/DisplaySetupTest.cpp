@@ -139,6 +139,25 @@ TEST_F(DisplaySetupTest, HoldingAButtonCyclesTheImagesAndReleasingRestoresTheCur
     Input::ReleaseMouse(2);
 }
 
+TEST_F(DisplaySetupTest, AtFiftyFramesASecondEachImageHoldsTheFirstFrameAfterAThirtieth) {
+    LoadScene([&] {
+        auto* cursor = SceneObject::Create("Cursor")->AddComponent<CustomCursor>();
+        cursor->VantorCursor = "vantor";
+        cursor->CursorAnimation = {"c0", "c1", "c2", "c3"};
+    });
+    Step(1, FRAME);
+    Input::PressMouse(0);
+    std::string seen;
+    for (int i = 0; i < 10; ++i) {
+        Step(1, FRAME);
+        seen += Cursor::ImageName().substr(1);
+    }
+    EXPECT_EQ(seen, "0011223300");  // 1/30 s is past after two frames of 1/50 s
+    Input::ReleaseMouse(0);
+    Step(1, FRAME);
+    EXPECT_EQ(Cursor::ImageName(), "vantor");
+}
+
 TEST_F(DisplaySetupTest, ACursorWithoutAnimationImagesOnlySetsTheNormalOne) {
     CustomCursor* cursor = nullptr;
     LoadScene([&] {
