@@ -5,11 +5,13 @@
 
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
 #include "apps/CommandLine.h"
 #include "engine/core/Log.h"
+#include "engine/store/SafeFiles.h"
 #include "service/WebService.h"
 
 namespace {
@@ -24,7 +26,9 @@ const char* const HELP_FOOTER = R"(Environment:
 
 Files, in the --data-dir folder:
   service.toml           settings (accepted versions, address, mail relay, limits, hashing cost)
-  vantor.db              the SQLite database (and its -wal and -shm files)
+  vantor.db              the SQLite database (and its -wal and -shm files), unless a
+                         PostgreSQL database is set (database = "postgresql://..." or
+                         --database; VANTOR_DATABASE_URL also)
   uploads/               uploaded files
   ca.pem, server.pem, server-key.pem
                          the private authority and the certificate made on first start, unless
@@ -40,7 +44,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Vantor reference web service"};
     service::ServiceConfig config;
     std::string dataDir = "vantor-service-data";
-    std::string bind, cert, key, smtpUrl, feedback;
+    std::string bind, cert, key, smtpUrl, feedback, database;
+    bool migrateOnly = false;
     int port = -1;
     app.add_option("--data-dir", dataDir, "Database, certificates, uploads and service.toml")
         ->capture_default_str();
@@ -53,6 +58,11 @@ int main(int argc, char** argv) {
     app.add_option("--smtp-url", smtpUrl,
                    "SMTP relay for the outbox, e.g. smtps://smtp.example.org:465");
     app.add_option("--feedback-address", feedback, "Where \"SendMail\" messages go");
+    app.add_option("--database", database,
+                   "PostgreSQL database to share with other service processes, e.g. "
+                   "postgresql://vantor@db.example.org/vantor (default: SQLite in --data-dir)");
+    app.add_flag("--migrate-only", migrateOnly,
+                 "Bring the database's schema up to date, then exit (0 done, 1 it failed)");
     bool stdinEof = false;
     app.add_flag(
         "--stop-on-stdin-eof", stdinEof,
@@ -86,6 +96,17 @@ int main(int argc, char** argv) {
         if (!key.empty()) config.KeyFile = key;
         if (!smtpUrl.empty()) config.SmtpUrl = smtpUrl;
         if (!feedback.empty()) config.FeedbackAddress = feedback;
+        // The environment keeps a password out of the command line, which other users can read.
+        if (const char* env = std::getenv("VANTOR_DATABASE_URL"); env && *env && database.empty())
+            config.Database = env;
+        if (!database.empty()) config.Database = database;
+        if (migrateOnly) {
+            engine::Log::SetTimestamps(true);
+            engine::files::CreatePrivateFolders(config.DataDir);
+            service::OpenStorage(config);
+            engine::Log::Info("schema up to date");
+            return 0;
+        }
         if (config.CertFile.empty() != config.KeyFile.empty()) {
             engine::Log::Error(
                 "--cert and --key go together (on the command line or in service.toml)");

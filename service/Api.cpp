@@ -132,8 +132,6 @@ Api::Api(const ServiceConfig& config, Storage& storage, const Passwords& passwor
       _passwords(passwords),
       _mailer(mailer),
       _uploads(std::move(uploadsDir)),
-      _mailLimiter(config.SendMailLimit, config.SendMailWindowSeconds),
-      _pointLimiter(config.ZorbitPointLimit, config.ZorbitPointWindowSeconds),
       _log(std::move(log)) {}
 
 Api::Handler Api::Find(std::string_view name) {
@@ -230,30 +228,28 @@ ApiReply Api::ValidatePlayer(const ApiRequest& r) {
     std::string name = body.String("PlayerName");
     std::string password = body.String("Password");
     std::int64_t now = Now();
-    {
-        // Locked: answer as for a wrong password, without spending a hash on it. The attempt is
-        // counted as failed before the check and cleared on success, under one lock, so that
-        // logins sent in parallel can't all pass the count and get more guesses than the limit.
-        std::lock_guard lock(_loginMutex);
-        if (_storage.CountFailedLogins(name, now - _config.FailedLoginWindowSeconds) >=
-            _config.FailedLoginLimit)
-            return {404, ""};
-        _storage.AddFailedLogin(name, now);
-    }
+    // Locked: answer as for a wrong password, without spending a hash on it. The attempt is
+    // counted as failed before the check and forgotten on success, in one atomic step of the
+    // storage, so that logins sent in parallel (to any process on the same database) can't all
+    // pass the count and get more guesses than the limit.
+    std::string key = Lower(name);
+    if (!_storage.CountEvent("login", key, now, _config.FailedLoginWindowSeconds,
+                             _config.FailedLoginLimit))
+        return {404, ""};
     auto player = _storage.FindPlayerByName(name);
     if (!player) {
         _passwords.DummyVerify(password);
         return {404, ""};
     }
     if (_passwords.Verify(player->PasswordHash, password)) {
-        _storage.ClearFailedLogins(name);
+        _storage.ForgetEvents("login", key);
         return {200, JsonQuote(StartSession(player->Id))};
     }
+    // A temporary password works once: of two logins with it, only the one that voids it wins.
     if (!player->TempPasswordHash.empty() && player->TempPasswordExpires > now &&
-        _passwords.Verify(player->TempPasswordHash, password)) {
-        // A temporary password works once.
-        _storage.ClearTempPassword(player->Id);
-        _storage.ClearFailedLogins(name);
+        _passwords.Verify(player->TempPasswordHash, password) &&
+        _storage.TakeTempPassword(player->Id, player->TempPasswordHash, now)) {
+        _storage.ForgetEvents("login", key);
         return {201, JsonQuote(StartSession(player->Id))};
     }
     return {404, ""};
@@ -290,8 +286,13 @@ ApiReply Api::ResetPassword(const ApiRequest& r) {
     if (!IsEmailAddress(address)) return {400, ""};
     auto player = _storage.FindPlayerByEmail(address);
     if (!player) return {404, ""};
-    std::string temp = NewTemporaryPassword();
     std::int64_t now = Now();
+    // Counted per account, so nobody can fill a player's mailbox (nor void the last mail's
+    // password again and again).
+    if (!_storage.CountEvent("reset", player->Id, now, _config.ResetMailWindowSeconds,
+                             _config.ResetMailLimit))
+        return {429, ""};
+    std::string temp = NewTemporaryPassword();
     _storage.SetTempPassword(player->Id, _passwords.Hash(temp),
                              now + _config.TempPasswordLifetimeSeconds);
     MailRow mail;
@@ -391,7 +392,9 @@ ApiReply Api::InsertZorbitPoint(const ApiRequest& r) {
     auto session = _storage.Session(player->Id);
     std::int64_t now = Now();
     if (!session || now - session->LastSeen > _config.LiveSessionSeconds) return {404, ""};
-    if (!_pointLimiter.Allow(player->Id, now)) return {429, ""};
+    if (!_storage.CountEvent("point", player->Id, now, _config.ZorbitPointWindowSeconds,
+                             _config.ZorbitPointLimit))
+        return {429, ""};
     Webservice::Models::ZorbitPointModel point;
     try {
         point = Webservice::Models::FromJson<Webservice::Models::ZorbitPointModel>(r.Body);
@@ -460,7 +463,9 @@ ApiReply Api::SendMail(const ApiRequest& r) {
     std::string subject = body.String("subject");
     std::string text = body.String("body");
     if (!IsEmailAddress(email)) return {400, ""};
-    if (!_mailLimiter.Allow(r.RemoteAddress, Now())) return {429, ""};
+    if (!_storage.CountEvent("mail", r.RemoteAddress, Now(), _config.SendMailWindowSeconds,
+                             _config.SendMailLimit))
+        return {429, ""};
     // Never relayed to the given address (that would be an open relay): it goes to the game's
     // own feedback address, and the sender is only the reply-to.
     MailRow mail;

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "service/Passwords.h"
-#include "service/RateLimiter.h"
 #include "service/ServiceConfig.h"
 #include "service/Storage.h"
 
@@ -81,9 +80,6 @@ private:
     const Passwords& _passwords;
     Mailer* _mailer;
     std::filesystem::path _uploads;
-    RateLimiter _mailLimiter;
-    RateLimiter _pointLimiter;
-    std::mutex _loginMutex;
     std::function<void(std::string_view)> _log;
 };
 

@@ -14,7 +14,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -81,6 +83,18 @@ struct Shared {
     int total = 0;
     std::uint64_t closed = 0;  // connections ended since the last trim
     std::unordered_map<std::string, int> perAddress;
+    // Answers being made or written, for a stop that lets them finish.
+    int answering = 0;
+    std::condition_variable answered;
+
+    void BeginAnswer() {
+        std::lock_guard lock(mutex);
+        ++answering;
+    }
+    void EndAnswer() {
+        std::lock_guard lock(mutex);
+        if (--answering == 0) answered.notify_all();
+    }
 
     bool Admit(const std::string& address) {
         std::lock_guard lock(mutex);
@@ -267,6 +281,7 @@ private:
     }
 
     void Answer() {
+        _shared->BeginAnswer();
         auto start = std::chrono::steady_clock::now();
         HttpAnswer answer;
         try {
@@ -285,6 +300,7 @@ private:
 
     // An answer to a request that could not be read; the connection ends after it.
     void Refuse(int status) {
+        _shared->BeginAnswer();
         if (_shared->logger) _shared->logger("", status, 0.0);
         _keepAlive = false;
         _linger = true;
@@ -304,6 +320,7 @@ private:
         http::async_write(_stream, *_response,
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               self->_response.reset();
+                              self->_shared->EndAnswer();
                               if (ec) return;
                               if (self->_linger) return self->Linger(0);
                               if (!self->_keepAlive) return self->Shutdown();
@@ -477,10 +494,21 @@ void HttpsServer::Start(int threads) {
     d.threads.emplace_back([&d] { Impl::RunLoop(d.acceptLoop); });
 }
 
-void HttpsServer::Stop() {
+void HttpsServer::Stop(int graceSeconds) {
     auto& d = *_impl;
     if (d.stopped) return;
     d.stopped = true;
+    if (graceSeconds > 0 && !d.threads.empty()) {
+        // No new connections; the answers under way are made and written first.
+        asio::post(d.acceptLoop, [&d] {
+            beast::error_code ec;
+            d.acceptor.close(ec);
+        });
+        auto& sh = *d.shared;
+        std::unique_lock lock(sh.mutex);
+        sh.answered.wait_for(lock, std::chrono::seconds(graceSeconds),
+                             [&] { return sh.answering == 0; });
+    }
     d.acceptLoop.stop();
     for (auto& loop : d.loops) loop->stop();
     for (auto& t : d.threads) t.join();

@@ -66,8 +66,9 @@ public:
     int Bind(const std::string& host, int port);
     // Serves on `threads` threads until Stop.
     void Start(int threads);
-    // Closes the listener and every connection and waits for the threads.
-    void Stop();
+    // Closes the listener and every connection and waits for the threads. With a grace, the
+    // listener closes first and answers under way get up to that many seconds to be written.
+    void Stop(int graceSeconds = 0);
 
     struct Impl;
 

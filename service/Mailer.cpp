@@ -100,7 +100,8 @@ std::int64_t Now(const ServiceConfig& c) {
 }  // namespace
 
 Mailer::Mailer(const ServiceConfig& config, Storage& storage)
-    : _config(config), _storage(storage), _key(engine::crypto::RandomBytes(32)) {
+    : _config(config), _storage(storage), _key(engine::crypto::RandomBytes(32)),
+      _sender(engine::crypto::HexEncode(engine::crypto::RandomBytes(8))) {
     if (Enabled()) _thread = std::thread([this] { Loop(); });
 }
 
@@ -114,7 +115,10 @@ Mailer::~Mailer() {
 }
 
 void Mailer::Queue(MailRow mail, std::int64_t now, std::int64_t secretExpires) {
-    if (mail.Sensitive) mail.Body = Seal(mail.Body, secretExpires);
+    if (mail.Sensitive) {
+        mail.Body = Seal(mail.Body, secretExpires);
+        mail.Sender = _sender;
+    }
     _storage.QueueMail(mail, now);
     Notify();
 }
@@ -241,7 +245,7 @@ void Mailer::Loop() {
     while (!_stop) {
         lock.unlock();
         try {
-            for (auto& mail : _storage.PendingMail(MAX_ATTEMPTS, 20)) {
+            for (auto& mail : _storage.PendingMail(MAX_ATTEMPTS, 20, _sender)) {
                 if (mail.Sensitive) {
                     auto body = Open(mail.Body, Now(_config));
                     if (!body) {

@@ -26,6 +26,8 @@ public:
     void Queue(MailRow mail, std::int64_t now, std::int64_t secretExpires);
 
     std::string Seal(std::string_view body, std::int64_t expires) const;
+    // This process's name on the mail it alone can send (the sealed ones).
+    const std::string& Sender() const { return _sender; }
     // The body, or nothing when it was sealed by another process, altered or has lapsed.
     std::optional<std::string> Open(std::string_view sealed, std::int64_t now) const;
 
@@ -40,6 +42,7 @@ private:
     const ServiceConfig& _config;
     Storage& _storage;
     std::string _key;
+    std::string _sender;
     std::mutex _m;
     std::condition_variable _cv;
     bool _stop = false;

@@ -16,6 +16,7 @@ void ApplyServiceToml(ServiceConfig& c, const std::filesystem::path& file) {
         throw std::runtime_error("can't read " + file.string() + ": " +
                                  std::string(e.description()));
     }
+    if (auto v = t["database"].value<std::string>()) c.Database = *v;
     if (auto v = t["bind"].value<std::string>()) c.Bind = *v;
     if (auto v = t["port"].value<int64_t>()) {
         if (*v < 0 || *v > 65535)
@@ -49,6 +50,9 @@ void ApplyServiceToml(ServiceConfig& c, const std::filesystem::path& file) {
         c.ZorbitPointLimit = int(*v);
     if (auto v = t["limits"]["zorbit_points_window_seconds"].value<int64_t>())
         c.ZorbitPointWindowSeconds = *v;
+    if (auto v = t["limits"]["reset_mail_per_account"].value<int64_t>()) c.ResetMailLimit = int(*v);
+    if (auto v = t["limits"]["reset_mail_window_seconds"].value<int64_t>())
+        c.ResetMailWindowSeconds = *v;
     if (auto v = t["argon2"]["memory_kib"].value<int64_t>()) c.Argon2.MemoryKiB = std::uint32_t(*v);
     if (auto v = t["argon2"]["iterations"].value<int64_t>())
         c.Argon2.Iterations = std::uint32_t(*v);

@@ -14,6 +14,9 @@ namespace service {
 
 struct ServiceConfig {
     std::filesystem::path DataDir;  // database, certificates, uploads
+    // Empty: SQLite in DataDir/vantor.db; "postgresql://..." (or "postgres://..."): that
+    // PostgreSQL database, which several service processes may share.
+    std::string Database;
     std::string Bind = "127.0.0.1";
     int Port = 0;  // 0: a free port
     // Both set: serve these PEM files; both empty: a private CA and certificate made on first
@@ -42,6 +45,8 @@ struct ServiceConfig {
     std::int64_t LiveSessionSeconds = 15 * 60;
     int ZorbitPointLimit = 120;  // per player
     std::int64_t ZorbitPointWindowSeconds = 60;
+    int ResetMailLimit = 3;  // password-reset mails per account
+    std::int64_t ResetMailWindowSeconds = 3600;
     int FailedLoginLimit = 10;  // per name
     std::int64_t FailedLoginWindowSeconds = 15 * 60;
     std::int64_t TempPasswordLifetimeSeconds = 24 * 3600;

@@ -150,6 +150,18 @@ CREATE TABLE uploads (
 ALTER TABLE sessions ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0;
 UPDATE sessions SET last_seen = created_at;
 )sql",
+    // Limits of every kind in one event log; mail a given process must send itself.
+    R"sql(
+CREATE TABLE rate_events (
+    kind TEXT NOT NULL,
+    key TEXT NOT NULL,
+    at INTEGER NOT NULL
+);
+CREATE INDEX rate_events_key ON rate_events(kind, key, at);
+INSERT INTO rate_events (kind, key, at) SELECT 'login', lower(name), at FROM failed_logins;
+DROP TABLE failed_logins;
+ALTER TABLE outbox ADD COLUMN sender TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 class Error : public std::runtime_error {
@@ -202,7 +214,8 @@ public:
     Stmt& operator=(const Stmt&) = delete;
 
     Stmt& Bind(int i, std::string_view v) {
-        Check(sqlite3_bind_text(_s, i, v.data(), int(v.size()), SQLITE_TRANSIENT));
+        // An empty view may have no data pointer, which SQLite would take for NULL.
+        Check(sqlite3_bind_text(_s, i, v.data() ? v.data() : "", int(v.size()), SQLITE_TRANSIENT));
         return *this;
     }
     Stmt& Bind(int i, const std::string& v) { return Bind(i, std::string_view(v)); }
@@ -552,11 +565,17 @@ void SqliteStorage::SetTempPassword(const std::string& playerId, const std::stri
         .Run();
 }
 
-void SqliteStorage::ClearTempPassword(const std::string& playerId) {
+bool SqliteStorage::TakeTempPassword(const std::string& playerId, const std::string& hash,
+                                     std::int64_t now) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "UPDATE players SET temp_password_hash = '', temp_password_expires = 0 WHERE id = ?1")
+    Stmt(*c,
+         "UPDATE players SET temp_password_hash = '', temp_password_expires = 0 WHERE id = ?1 "
+         "AND temp_password_hash = ?2 AND temp_password_hash <> '' AND temp_password_expires > ?3")
         .Bind(1, playerId)
+        .Bind(2, hash)
+        .Bind(3, now)
         .Run();
+    return sqlite3_changes(c->db) == 1;
 }
 
 void SqliteStorage::ReplaceSession(const std::string& playerId, const std::string& tokenHash,
@@ -589,28 +608,39 @@ void SqliteStorage::TouchSession(const std::string& playerId, std::int64_t now) 
         .Run();
 }
 
-int SqliteStorage::CountFailedLogins(std::string_view name, std::int64_t since) {
+bool SqliteStorage::CountEvent(std::string_view kind, std::string_view key, std::int64_t now,
+                               std::int64_t window, int limit) {
+    if (limit <= 0) return false;
     Impl::Lease c(*_impl);
-    Stmt s(*c, "SELECT count(*) FROM failed_logins WHERE name = ?1 AND at > ?2");
-    s.Bind(1, name).Bind(2, since).Step();
-    return int(s.Int(0));
-}
-
-void SqliteStorage::AddFailedLogin(std::string_view name, std::int64_t at) {
-    Impl::Lease c(*_impl);
+    // The write lock is taken at BEGIN, so the count and the insert see no other writer between.
     Transaction t(*c);
-    // Old entries are of no further use; drop them as we go so the table stays small.
-    Stmt(*c, "DELETE FROM failed_logins WHERE at < ?1").Bind(1, at - 24 * 3600).Run();
-    Stmt(*c, "INSERT INTO failed_logins (name, at) VALUES (?1, ?2)")
-        .Bind(1, name)
-        .Bind(2, at)
+    Stmt(*c, "DELETE FROM rate_events WHERE kind = ?1 AND key = ?2 AND at <= ?3")
+        .Bind(1, kind)
+        .Bind(2, key)
+        .Bind(3, now - window)
+        .Run();
+    {
+        Stmt s(*c, "SELECT count(*) FROM rate_events WHERE kind = ?1 AND key = ?2");
+        s.Bind(1, kind).Bind(2, key).Step();
+        if (s.Int(0) >= limit) return false;
+    }
+    Stmt(*c, "INSERT INTO rate_events (kind, key, at) VALUES (?1, ?2, ?3)")
+        .Bind(1, kind)
+        .Bind(2, key)
+        .Bind(3, now)
         .Run();
     t.Commit();
+    return true;
 }
 
-void SqliteStorage::ClearFailedLogins(std::string_view name) {
+void SqliteStorage::ForgetEvents(std::string_view kind, std::string_view key) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "DELETE FROM failed_logins WHERE name = ?1").Bind(1, name).Run();
+    Stmt(*c, "DELETE FROM rate_events WHERE kind = ?1 AND key = ?2").Bind(1, kind).Bind(2, key).Run();
+}
+
+void SqliteStorage::Ping() {
+    Impl::Lease c(*_impl);
+    Stmt(*c, "SELECT 1").Step();
 }
 
 std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& playerId,
@@ -788,28 +818,31 @@ void SqliteStorage::RecordVersionCheck(const std::string& address, const std::st
 std::int64_t SqliteStorage::QueueMail(const MailRow& m, std::int64_t now) {
     Impl::Lease c(*_impl);
     Stmt(*c,
-         "INSERT INTO outbox (to_address, reply_to, subject, body, sensitive, created_at) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+         "INSERT INTO outbox (to_address, reply_to, subject, body, sensitive, created_at, sender) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
         .Bind(1, m.To)
         .Bind(2, m.ReplyTo)
         .Bind(3, m.Subject)
         .Bind(4, m.Body)
         .Bind(5, m.Sensitive)
         .Bind(6, now)
+        .Bind(7, m.Sender)
         .Run();
     return sqlite3_last_insert_rowid(c->db);
 }
 
-std::vector<MailRow> SqliteStorage::PendingMail(int maxAttempts, int limit) {
+std::vector<MailRow> SqliteStorage::PendingMail(int maxAttempts, int limit,
+                                                std::string_view sender) {
     Impl::Lease c(*_impl);
     Stmt s(*c,
-           "SELECT id, to_address, reply_to, subject, body, sensitive, attempts FROM outbox "
-           "WHERE sent_at IS NULL AND attempts < ?1 ORDER BY id LIMIT ?2");
-    s.Bind(1, maxAttempts).Bind(2, limit);
+           "SELECT id, to_address, reply_to, subject, body, sensitive, attempts, sender FROM outbox "
+           "WHERE sent_at IS NULL AND attempts < ?1 AND (?3 = '' OR sender IN ('', ?3)) "
+           "ORDER BY id LIMIT ?2");
+    s.Bind(1, maxAttempts).Bind(2, limit).Bind(3, sender);
     std::vector<MailRow> out;
     while (s.Step())
-        out.push_back(
-            {s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0, int(s.Int(6))});
+        out.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0,
+                       int(s.Int(6)), s.Text(7)});
     return out;
 }
 

@@ -35,16 +35,17 @@ public:
     void SetPasswordHash(const std::string& playerId, const std::string& hash) override;
     void SetTempPassword(const std::string& playerId, const std::string& hash,
                          std::int64_t expires) override;
-    void ClearTempPassword(const std::string& playerId) override;
+    bool TakeTempPassword(const std::string& playerId, const std::string& hash,
+                          std::int64_t now) override;
 
     void ReplaceSession(const std::string& playerId, const std::string& tokenHash,
                         std::int64_t now) override;
     std::optional<SessionRow> Session(const std::string& playerId) override;
     void TouchSession(const std::string& playerId, std::int64_t now) override;
 
-    int CountFailedLogins(std::string_view name, std::int64_t since) override;
-    void AddFailedLogin(std::string_view name, std::int64_t at) override;
-    void ClearFailedLogins(std::string_view name) override;
+    bool CountEvent(std::string_view kind, std::string_view key, std::int64_t now,
+                    std::int64_t window, int limit) override;
+    void ForgetEvents(std::string_view kind, std::string_view key) override;
 
     std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId,
                                                 const std::string& name,
@@ -67,11 +68,17 @@ public:
                             const std::string& version, bool accepted, std::int64_t now) override;
 
     std::int64_t QueueMail(const MailRow& mail, std::int64_t now) override;
-    std::vector<MailRow> PendingMail(int maxAttempts, int limit) override;
+    std::vector<MailRow> PendingMail(int maxAttempts, int limit,
+                                     std::string_view sender = {}) override;
     void MarkMailSent(std::int64_t id, std::int64_t now) override;
     void MarkMailFailed(std::int64_t id, const std::string& error) override;
 
     void RecordUpload(const UploadRow& upload, std::int64_t now) override;
+
+    // One file on one machine: its processes take turns at the single writer lock, but a
+    // second service on it is not the supported way to scale.
+    bool SharedByInstances() const override { return false; }
+    void Ping() override;
 
     struct Impl;
 

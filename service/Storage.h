@@ -63,6 +63,8 @@ struct MailRow {
     std::string Body;
     bool Sensitive = false;  // body is erased once sent (it carries a temporary password)
     int Attempts = 0;
+    // The process that alone can open a sealed body and so must send it; empty: any process.
+    std::string Sender;
 };
 
 struct UploadRow {
@@ -89,7 +91,10 @@ public:
     virtual void SetPasswordHash(const std::string& playerId, const std::string& hash) = 0;
     virtual void SetTempPassword(const std::string& playerId, const std::string& hash,
                                  std::int64_t expires) = 0;
-    virtual void ClearTempPassword(const std::string& playerId) = 0;
+    // Voids the temporary password when it is still `hash` and unexpired at `now`; says whether
+    // it did, so that of two logins racing with it only one gets in.
+    virtual bool TakeTempPassword(const std::string& playerId, const std::string& hash,
+                                  std::int64_t now) = 0;
 
     // Sessions: one per player; a new one replaces the old.
     virtual void ReplaceSession(const std::string& playerId, const std::string& tokenHash,
@@ -98,10 +103,12 @@ public:
     // Notes that the session was used at `now`.
     virtual void TouchSession(const std::string& playerId, std::int64_t now) = 0;
 
-    // Failed logins by name, for the lock-out.
-    virtual int CountFailedLogins(std::string_view name, std::int64_t since) = 0;
-    virtual void AddFailedLogin(std::string_view name, std::int64_t at) = 0;
-    virtual void ClearFailedLogins(std::string_view name) = 0;
+    // Limits (failed logins, mail, points): counts one event of `kind` for `key` unless `limit`
+    // of them fall within the `window` seconds before `now`; says whether it was counted. One
+    // atomic step, so every process on the same database shares the count.
+    virtual bool CountEvent(std::string_view kind, std::string_view key, std::int64_t now,
+                            std::int64_t window, int limit) = 0;
+    virtual void ForgetEvents(std::string_view kind, std::string_view key) = 0;
 
     // Returns the record and whether it was made now.
     virtual std::pair<MiniGameRow, bool> EnsureMiniGame(const std::string& playerId,
@@ -130,11 +137,20 @@ public:
 
     // Outbox.
     virtual std::int64_t QueueMail(const MailRow& mail, std::int64_t now) = 0;
-    virtual std::vector<MailRow> PendingMail(int maxAttempts, int limit) = 0;
+    // Unsent mail; with a `sender`, only mail that sender or any process may send, and a database
+    // shared by several processes hands each row to one of them at a time.
+    virtual std::vector<MailRow> PendingMail(int maxAttempts, int limit,
+                                             std::string_view sender = {}) = 0;
     virtual void MarkMailSent(std::int64_t id, std::int64_t now) = 0;
     virtual void MarkMailFailed(std::int64_t id, const std::string& error) = 0;
 
     virtual void RecordUpload(const UploadRow& upload, std::int64_t now) = 0;
+
+    // Whether other service processes may write the same data (a database server): then no
+    // process may keep answers of its own that another's write could make stale.
+    virtual bool SharedByInstances() const = 0;
+    // Throws std::runtime_error when the database does not answer.
+    virtual void Ping() = 0;
 };
 
 }  // namespace service

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "service/HttpsServer.h"
 #include "service/Mailer.h"
 #include "service/Passwords.h"
+#include "service/PgStorage.h"
 #include "service/SqliteStorage.h"
 
 namespace service {
@@ -70,14 +72,27 @@ std::string FunctionOf(std::string_view path) {
     return std::string(name);
 }
 
+// Answers under way get this long to finish when the service stops.
+constexpr int STOP_GRACE_SECONDS = 10;
+
 }  // namespace
+
+std::unique_ptr<Storage> OpenStorage(const ServiceConfig& config) {
+    if (config.Database.empty())
+        return std::make_unique<SqliteStorage>(config.DataDir / "vantor.db");
+    if (!IsPostgresUrl(config.Database))
+        throw std::runtime_error("database: not a postgresql:// address: " +
+                                 RedactedDatabaseUrl(config.Database));
+    // A connection for each serving thread and one for the outbox's sender.
+    return std::make_unique<PgStorage>(config.Database, std::max(4, config.Threads) + 1);
+}
 
 struct WebService::Impl {
     ServiceConfig config;
     std::filesystem::path certFile;
     std::filesystem::path keyFile;
     std::filesystem::path caFile;
-    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<Storage> storage;
     std::unique_ptr<Passwords> passwords;
     std::unique_ptr<Mailer> mailer;
     std::unique_ptr<Api> api;
@@ -87,6 +102,7 @@ struct WebService::Impl {
     std::mutex stateMutex;
     std::condition_variable stopped;
     bool running = false;
+    std::atomic<bool> stopping{false};
 
     void Log(std::string_view line) {
         std::lock_guard lock(logMutex);
@@ -121,7 +137,20 @@ struct WebService::Impl {
         engine::files::WriteFileAtomically(caFile, certs.authority.certificatePem);
     }
 
+    // For load balancers: 200 while this process serves and its database answers.
+    HttpAnswer Health() {
+        if (stopping) return {503, "stopping\n", "text/plain; charset=utf-8"};
+        try {
+            storage->Ping();
+        } catch (const std::exception& e) {
+            Log(std::string("health: ") + e.what());
+            return {503, "database unavailable\n", "text/plain; charset=utf-8"};
+        }
+        return {200, "ok\n", "text/plain; charset=utf-8"};
+    }
+
     HttpAnswer Handle(const HttpRequest& req) {
+        if (req.Path == "/health" && req.Method == "GET") return Health();
         std::string function = FunctionOf(req.Path);
         if (function.empty() || (req.Method != "GET" && req.Method != "POST")) return {404, "", ""};
         // An over-long body of a known function is 413; an unknown one stays unknown.
@@ -146,7 +175,7 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     if (d.config.DataDir.empty()) throw std::runtime_error("no data folder given");
     engine::files::CreatePrivateFolders(d.config.DataDir);
     d.PrepareCertificates();
-    d.storage = std::make_unique<SqliteStorage>(d.config.DataDir / "vantor.db");
+    d.storage = OpenStorage(d.config);
     d.passwords = std::make_unique<Passwords>(d.config.Argon2);
     d.mailer = std::make_unique<Mailer>(d.config, *d.storage);
     d.api = std::make_unique<Api>(d.config, *d.storage, *d.passwords, d.mailer.get(),
@@ -169,6 +198,10 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
 
 WebService::~WebService() {
     Stop();
+    // The sender first (it may be using the storage), then the pool.
+    _impl->mailer.reset();
+    _impl->api.reset();
+    _impl->storage.reset();
 }
 
 int WebService::Start() {
@@ -187,7 +220,8 @@ int WebService::Start() {
 
 void WebService::Stop() {
     auto& d = *_impl;
-    if (d.server) d.server->Stop();
+    d.stopping = true;
+    if (d.server) d.server->Stop(STOP_GRACE_SECONDS);
     std::lock_guard lock(d.stateMutex);
     d.running = false;
     d.stopped.notify_all();

@@ -1,6 +1,7 @@
 #pragma once
 // The reference web service: HTTPS only, every web function under /WebService/api/Master/,
-// SQLite storage, one log line per request (function, status, time; never a body).
+// SQLite storage (or a PostgreSQL database that several processes share), "GET /health" for load
+// balancers, one log line per request (function, status, time; never a body).
 #include <filesystem>
 #include <memory>
 
@@ -10,6 +11,9 @@
 namespace service {
 
 class Mailer;
+
+// The storage the settings name, its schema brought up to date. Throws std::runtime_error.
+std::unique_ptr<Storage> OpenStorage(const ServiceConfig& config);
 
 class WebService {
 public:
@@ -23,7 +27,8 @@ public:
     // Binds and serves on background threads; returns the port (the one chosen for port 0).
     // Throws std::runtime_error when the address can't be bound.
     int Start();
-    // Stops accepting and waits for the serving thread.
+    // Stops accepting, lets the answers under way finish (a few seconds at most) and waits for
+    // the serving threads; the database connections close with the object.
     void Stop();
     // Blocks until Stop (from another thread or a signal handler's helper).
     void Wait();

@@ -1,0 +1,789 @@
+#include "service/PgStorage.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "service/Records.h"
+
+namespace service {
+namespace {
+
+// The same versions as the SQLite file's: entry i brings the schema from i to i + 1. Never edit
+// one that has shipped.
+const char* const MIGRATIONS[] = {
+    R"sql(
+CREATE TABLE players (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    email TEXT NOT NULL,
+    version TEXT NOT NULL DEFAULT '',
+    last_action_time TEXT NOT NULL,
+    current_event TEXT NOT NULL,
+    dialog_location BIGINT NOT NULL DEFAULT 0,
+    game_start_time TEXT NOT NULL DEFAULT 'null',
+    credits BIGINT NOT NULL DEFAULT 0,
+    rnd BIGINT NOT NULL DEFAULT 0,
+    reputation BIGINT NOT NULL DEFAULT 0,
+    experience BIGINT NOT NULL DEFAULT 0,
+    launch_difficulty BIGINT NOT NULL DEFAULT 0,
+    previous_events TEXT NOT NULL DEFAULT '[]',
+    unlocked_objects TEXT NOT NULL DEFAULT '[]',
+    password_hash TEXT NOT NULL,
+    temp_password_hash TEXT NOT NULL DEFAULT '',
+    temp_password_expires BIGINT NOT NULL DEFAULT 0,
+    created_at BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX players_name ON players (lower(name));
+CREATE UNIQUE INDEX players_email ON players (lower(email)) WHERE email <> '';
+CREATE INDEX players_credits ON players (credits, id);
+CREATE INDEX players_reputation ON players (reputation, id);
+CREATE INDEX players_rnd ON players (rnd, id);
+CREATE INDEX players_experience ON players (experience, id);
+CREATE INDEX players_launch_difficulty ON players (launch_difficulty, id);
+
+CREATE TABLE sessions (
+    player_id TEXT PRIMARY KEY REFERENCES players(id) ON DELETE CASCADE,
+    token_hash TEXT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+
+CREATE TABLE failed_logins (
+    name TEXT NOT NULL,
+    at BIGINT NOT NULL
+);
+
+CREATE TABLE mini_games (
+    id TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    last_login TEXT NOT NULL,
+    score BIGINT NOT NULL DEFAULT 0,
+    lives BIGINT NOT NULL DEFAULT 5,
+    level BIGINT NOT NULL DEFAULT 0,
+    UNIQUE (player_id, name)
+);
+
+CREATE TABLE high_scores (
+    id BIGSERIAL PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    statistic TEXT NOT NULL,
+    score DOUBLE PRECISION NOT NULL,
+    score_text TEXT NOT NULL,
+    time_stamp TEXT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+CREATE INDEX high_scores_player ON high_scores (player_id, statistic);
+
+-- Each player's best and lowest entry per statistic, kept on insert so lists read ten index rows.
+CREATE TABLE best_scores (
+    statistic TEXT NOT NULL,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    highest DOUBLE PRECISION NOT NULL,
+    highest_text TEXT NOT NULL,
+    lowest DOUBLE PRECISION NOT NULL,
+    lowest_text TEXT NOT NULL,
+    PRIMARY KEY (statistic, player_id)
+);
+CREATE INDEX best_scores_highest ON best_scores (statistic, highest DESC, player_id);
+CREATE INDEX best_scores_lowest ON best_scores (statistic, lowest, player_id);
+
+CREATE TABLE zorbit_points (
+    id BIGSERIAL PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    game_id TEXT NOT NULL,
+    time_stamp TEXT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+CREATE TABLE zorbit_totals (
+    game_id TEXT NOT NULL,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    points BIGINT NOT NULL,
+    PRIMARY KEY (game_id, player_id)
+);
+CREATE INDEX zorbit_totals_points ON zorbit_totals (game_id, points DESC, player_id);
+
+CREATE TABLE guest_logins (
+    id BIGSERIAL PRIMARY KEY,
+    machine_name TEXT NOT NULL,
+    version TEXT NOT NULL,
+    address TEXT NOT NULL,
+    at BIGINT NOT NULL
+);
+CREATE TABLE version_checks (
+    id BIGSERIAL PRIMARY KEY,
+    address TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    version TEXT NOT NULL,
+    accepted BOOLEAN NOT NULL,
+    at BIGINT NOT NULL
+);
+CREATE TABLE outbox (
+    id BIGSERIAL PRIMARY KEY,
+    to_address TEXT NOT NULL,
+    reply_to TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    sensitive BOOLEAN NOT NULL DEFAULT false,
+    created_at BIGINT NOT NULL,
+    sent_at BIGINT,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    last_error TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX outbox_pending ON outbox (id) WHERE sent_at IS NULL;
+CREATE TABLE uploads (
+    id BIGSERIAL PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    stored_name TEXT NOT NULL UNIQUE,
+    client_filename TEXT NOT NULL,
+    size BIGINT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+)sql",
+    R"sql(
+ALTER TABLE sessions ADD COLUMN last_seen BIGINT NOT NULL DEFAULT 0;
+UPDATE sessions SET last_seen = created_at;
+)sql",
+    // Limits as one row per key holding the times of its recent events, updated under the row's
+    // lock; mail a given process must send itself, and which process is sending a row now.
+    R"sql(
+CREATE TABLE rate_events (
+    kind TEXT NOT NULL,
+    key TEXT NOT NULL,
+    events BIGINT[] NOT NULL,
+    PRIMARY KEY (kind, key)
+);
+DROP TABLE failed_logins;
+ALTER TABLE outbox ADD COLUMN sender TEXT NOT NULL DEFAULT '';
+ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
+)sql",
+};
+
+// Any number: the lock that lets one process at a time migrate.
+constexpr long long MIGRATION_LOCK = 0x56414e544f52;  // "VANTOR"
+// A sending process holds its mail this long before another may try it.
+constexpr int MAIL_CLAIM_SECONDS = 900;
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A parameter as libpq's text form.
+struct Param {
+    std::string text;
+    Param(std::string_view v) : text(v) {}
+    Param(const std::string& v) : text(v) {}
+    Param(const char* v) : text(v) {}
+    Param(std::int64_t v) : text(std::to_string(v)) {}
+    Param(int v) : text(std::to_string(v)) {}
+    Param(bool v) : text(v ? "true" : "false") {}
+    Param(double v) {
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        text.assign(buf, end);
+    }
+};
+
+class Result {
+public:
+    explicit Result(PGresult* r) : _r(r) {}
+    ~Result() {
+        if (_r) PQclear(_r);
+    }
+    Result(Result&& o) noexcept : _r(std::exchange(o._r, nullptr)) {}
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    int Rows() const { return PQntuples(_r); }
+    std::string Text(int row, int col) const {
+        return std::string(PQgetvalue(_r, row, col), std::size_t(PQgetlength(_r, row, col)));
+    }
+    std::int64_t Int(int row, int col) const {
+        std::int64_t v = 0;
+        const char* t = PQgetvalue(_r, row, col);
+        std::from_chars(t, t + PQgetlength(_r, row, col), v);
+        return v;
+    }
+    bool Bool(int row, int col) const { return PQgetvalue(_r, row, col)[0] == 't'; }
+    // Rows changed by an INSERT, UPDATE or DELETE.
+    int Changed() const { return std::atoi(PQcmdTuples(_r)); }
+
+private:
+    PGresult* _r;
+};
+
+// Raised for a unique-key refusal, with the name of the index that refused.
+struct UniqueViolation {
+    std::string constraint;
+};
+
+// One connection and the statements prepared on it.
+struct Connection {
+    PGconn* pg = nullptr;
+    std::unordered_map<const char*, std::string> prepared;
+
+    ~Connection() {
+        if (pg) PQfinish(pg);
+    }
+    bool Broken() const { return !pg || PQstatus(pg) != CONNECTION_OK; }
+
+    [[noreturn]] void Fail(const char* what, PGresult* r = nullptr) {
+        std::string msg = r ? PQresultErrorMessage(r) : PQerrorMessage(pg);
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        if (r) PQclear(r);
+        throw Error(std::string("storage: ") + what + ": " + msg);
+    }
+
+    void Exec(const char* sql) {
+        PGresult* r = PQexec(pg, sql);
+        auto status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail("exec", r);
+        PQclear(r);
+    }
+
+    // Runs a statement prepared on this connection on its first use; values are never part of
+    // the statement's text.
+    Result Run(const char* sql, std::initializer_list<Param> params) {
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            std::string name = "s" + std::to_string(prepared.size());
+            PGresult* r = PQprepare(pg, name.c_str(), sql, int(params.size()), nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail("prepare", r);
+            PQclear(r);
+            it = prepared.emplace(sql, std::move(name)).first;
+        }
+        const char* values[24];
+        if (params.size() > std::size(values)) throw Error("storage: too many parameters");
+        int n = 0;
+        for (const auto& p : params) {
+            // libpq's text form ends at a NUL: refuse rather than store a cut value.
+            if (p.text.find('\0') != std::string::npos) throw Error("storage: NUL in a value");
+            values[n++] = p.text.c_str();
+        }
+        PGresult* r = PQexecPrepared(pg, it->second.c_str(), n, values, nullptr, nullptr, 0);
+        auto status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        if (state && std::strcmp(state, "23505") == 0) {
+            const char* c = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+            UniqueViolation v{c ? c : ""};
+            PQclear(r);
+            throw v;
+        }
+        Fail("query", r);
+    }
+};
+
+// BEGIN ... COMMIT, rolled back when left by an exception.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : _c(c) { _c.Exec("BEGIN"); }
+    ~Transaction() {
+        if (!_done && !_c.Broken()) PQclear(PQexec(_c.pg, "ROLLBACK"));
+    }
+    void Commit() {
+        _c.Exec("COMMIT");
+        _done = true;
+    }
+
+private:
+    Connection& _c;
+    bool _done = false;
+};
+
+const char* const SELECT_PLAYER_BY_NAME =
+    "SELECT id, name, email, version, last_action_time, current_event, dialog_location, "
+    "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
+    "unlocked_objects, password_hash, temp_password_hash, temp_password_expires FROM players "
+    "WHERE lower(name) = lower($1)";
+const char* const SELECT_PLAYER_BY_EMAIL =
+    "SELECT id, name, email, version, last_action_time, current_event, dialog_location, "
+    "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
+    "unlocked_objects, password_hash, temp_password_hash, temp_password_expires FROM players "
+    "WHERE lower(email) = lower($1) AND email <> ''";
+
+PlayerRow ReadPlayer(const Result& r) {
+    PlayerRow p;
+    p.Id = r.Text(0, 0);
+    p.Name = r.Text(0, 1);
+    p.RegisteredTo = r.Text(0, 2);
+    p.Version = r.Text(0, 3);
+    p.LastActionTime = r.Text(0, 4);
+    p.CurrentEvent = r.Text(0, 5);
+    p.DialogLocation = r.Int(0, 6);
+    p.GameStartTime = r.Text(0, 7);
+    p.Credits = r.Int(0, 8);
+    p.RnD = r.Int(0, 9);
+    p.Reputation = r.Int(0, 10);
+    p.Experience = r.Int(0, 11);
+    p.LaunchDifficulty = r.Int(0, 12);
+    p.PreviousEvents = r.Text(0, 13);
+    p.UnlockedObjects = r.Text(0, 14);
+    p.PasswordHash = r.Text(0, 15);
+    p.TempPasswordHash = r.Text(0, 16);
+    p.TempPasswordExpires = r.Int(0, 17);
+    return p;
+}
+
+std::vector<ScoreEntry> Entries(const Result& r) {
+    std::vector<ScoreEntry> out;
+    out.reserve(std::size_t(r.Rows()));
+    for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
+    return out;
+}
+
+}  // namespace
+
+bool IsPostgresUrl(std::string_view url) {
+    return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
+
+std::string RedactedDatabaseUrl(std::string_view url) {
+    std::string out(url);
+    // URL form: scheme://user:password@host...
+    auto scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        auto at = out.find('@', scheme + 3);
+        auto colon = out.find(':', scheme + 3);
+        if (at != std::string::npos && colon != std::string::npos && colon < at)
+            out.replace(colon + 1, at - colon - 1, "***");
+    }
+    // password=... as a query parameter or a key=value word.
+    for (std::size_t pos = 0; (pos = out.find("password=", pos)) != std::string::npos;) {
+        std::size_t start = pos + 9;
+        std::size_t end = out.find_first_of("& ", start);
+        if (end == std::string::npos) end = out.size();
+        out.replace(start, end - start, "***");
+        pos = start + 3;
+    }
+    return out;
+}
+
+struct PgStorage::Impl {
+    std::string url;
+    int max = 1;
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::vector<std::unique_ptr<Connection>> idle;
+    int open = 0;  // connections lent out or idle
+    bool closed = false;
+
+    std::unique_ptr<Connection> Connect() {
+        auto c = std::make_unique<Connection>();
+        c->pg = PQconnectdb(url.c_str());
+        if (c->Broken()) {
+            std::string msg = c->pg ? PQerrorMessage(c->pg) : "out of memory";
+            while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+            throw Error("storage: can't connect to " + RedactedDatabaseUrl(url) + ": " + msg);
+        }
+        // Quiet the server's notices (they would go to standard error unformatted).
+        PQsetNoticeProcessor(
+            c->pg, [](void*, const char*) {}, nullptr);
+        c->Exec("SET client_encoding = 'UTF8'");
+        return c;
+    }
+
+    // A connection for the length of one call; a broken one is dropped, not returned.
+    class Lease {
+    public:
+        explicit Lease(Impl& impl) : _impl(impl) {
+            std::unique_lock lock(impl.mutex);
+            impl.returned.wait(lock, [&] {
+                return impl.closed || !impl.idle.empty() || impl.open < impl.max;
+            });
+            if (impl.closed) throw Error("storage: closed");
+            if (!impl.idle.empty()) {
+                _c = std::move(impl.idle.back());
+                impl.idle.pop_back();
+                return;
+            }
+            ++impl.open;
+            lock.unlock();
+            try {
+                _c = impl.Connect();
+            } catch (...) {
+                std::lock_guard again(impl.mutex);
+                --impl.open;
+                impl.returned.notify_one();
+                throw;
+            }
+        }
+        ~Lease() {
+            std::lock_guard lock(_impl.mutex);
+            if (_c->Broken() || _impl.closed) {
+                _c.reset();
+                --_impl.open;
+            } else {
+                _impl.idle.push_back(std::move(_c));
+            }
+            _impl.returned.notify_all();
+        }
+        Connection& operator*() { return *_c; }
+        Connection* operator->() { return _c.get(); }
+
+    private:
+        Impl& _impl;
+        std::unique_ptr<Connection> _c;
+    };
+};
+
+PgStorage::PgStorage(const std::string& url, int connections) : _impl(std::make_unique<Impl>()) {
+    _impl->url = url;
+    _impl->max = std::max(1, connections);
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    // Processes starting together wait here, and the later ones find the work done.
+    c->Run("SELECT pg_advisory_xact_lock($1)", {std::int64_t(MIGRATION_LOCK)});
+    c->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    Result v = c->Run("SELECT version FROM schema_version", {});
+    int version = v.Rows() ? int(v.Int(0, 0)) : 0;
+    if (version > LatestSchemaVersion())
+        throw Error("storage: the database's schema version " + std::to_string(version) +
+                    " is newer than this program's " + std::to_string(LatestSchemaVersion()));
+    for (int i = version; i < LatestSchemaVersion(); ++i) c->Exec(MIGRATIONS[i]);
+    if (version < LatestSchemaVersion()) {
+        c->Exec("DELETE FROM schema_version");
+        c->Run("INSERT INTO schema_version (version) VALUES ($1)", {LatestSchemaVersion()});
+    }
+    t.Commit();
+}
+
+PgStorage::~PgStorage() {
+    Close();
+}
+
+void PgStorage::Close() {
+    std::unique_lock lock(_impl->mutex);
+    _impl->closed = true;
+    _impl->returned.notify_all();
+    // Calls in flight hand their connections back first.
+    _impl->returned.wait(lock, [&] { return _impl->open == int(_impl->idle.size()); });
+    _impl->open = 0;
+    _impl->idle.clear();
+}
+
+int PgStorage::LatestSchemaVersion() {
+    return int(std::size(MIGRATIONS));
+}
+
+int PgStorage::SchemaVersion() {
+    Impl::Lease c(*_impl);
+    Result r = c->Run("SELECT version FROM schema_version", {});
+    return r.Rows() ? int(r.Int(0, 0)) : 0;
+}
+
+void PgStorage::Ping() {
+    Impl::Lease c(*_impl);
+    c->Run("SELECT 1", {});
+}
+
+void PgStorage::SeedScores(int players, const std::string& prefix, const std::string& statistic,
+                           int rowsPerPlayer, const std::string& passwordHash, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Transaction t(*c);
+    c->Run("INSERT INTO players (id, name, email, last_action_time, current_event, "
+           "password_hash, created_at) "
+           "SELECT 'seed-' || i, $2 || i, '', '\"0001-01-01T00:00:00\"', '\"Launch\"', $3, $4 "
+           "FROM generate_series(0, $1 - 1) i",
+           {players, prefix, passwordHash, now});
+    // The same deterministic spread of scores as the SQLite seeding.
+    c->Run("INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, "
+           "created_at) "
+           "SELECT 'seed-' || i, $2, s, s::bigint::text, '', $4 FROM generate_series(0, $1 - 1) i, "
+           "generate_series(0, $3 - 1) r, "
+           "LATERAL (SELECT ((i::bigint * 7919 + r::bigint * 104729) % 1000003)::float8 AS s) x",
+           {players, statistic, rowsPerPlayer, now});
+    c->Run("INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, "
+           "lowest_text) "
+           "SELECT $1, player_id, max(score), max(score)::bigint::text, min(score), "
+           "min(score)::bigint::text FROM high_scores WHERE statistic = $1 GROUP BY player_id "
+           "ON CONFLICT DO NOTHING",
+           {statistic});
+    t.Commit();
+    c->Exec("ANALYZE");
+}
+
+CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    try {
+        c->Run("INSERT INTO players (id, name, email, version, last_action_time, current_event, "
+               "dialog_location, game_start_time, credits, rnd, reputation, experience, "
+               "launch_difficulty, previous_events, unlocked_objects, password_hash, created_at) "
+               "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
+               "$17)",
+               {p.Id, p.Name, p.RegisteredTo, p.Version, p.LastActionTime, p.CurrentEvent,
+                p.DialogLocation, p.GameStartTime, p.Credits, p.RnD, p.Reputation, p.Experience,
+                p.LaunchDifficulty, p.PreviousEvents, p.UnlockedObjects, p.PasswordHash, now});
+    } catch (const UniqueViolation& v) {
+        if (v.constraint == "players_name") return CreatePlayerResult::NameTaken;
+        if (v.constraint != "players_email") throw Error("storage: player insert refused");
+        // Both taken answers as a taken name, as the name is checked first.
+        Result r = c->Run("SELECT 1 FROM players WHERE lower(name) = lower($1)", {p.Name});
+        return r.Rows() ? CreatePlayerResult::NameTaken : CreatePlayerResult::EmailTaken;
+    }
+    return CreatePlayerResult::Created;
+}
+
+std::optional<PlayerRow> PgStorage::FindPlayerByName(std::string_view name) {
+    Impl::Lease c(*_impl);
+    Result r = c->Run(SELECT_PLAYER_BY_NAME, {name});
+    if (!r.Rows()) return std::nullopt;
+    return ReadPlayer(r);
+}
+
+std::optional<PlayerRow> PgStorage::FindPlayerByEmail(std::string_view email) {
+    Impl::Lease c(*_impl);
+    Result r = c->Run(SELECT_PLAYER_BY_EMAIL, {email});
+    if (!r.Rows()) return std::nullopt;
+    return ReadPlayer(r);
+}
+
+void PgStorage::UpdateProgress(const PlayerRow& p) {
+    Impl::Lease c(*_impl);
+    c->Run("UPDATE players SET version = $2, last_action_time = $3, current_event = $4, "
+           "dialog_location = $5, game_start_time = $6, credits = $7, rnd = $8, reputation = $9, "
+           "experience = $10, launch_difficulty = $11, previous_events = $12, "
+           "unlocked_objects = $13 WHERE id = $1",
+           {p.Id, p.Version, p.LastActionTime, p.CurrentEvent, p.DialogLocation, p.GameStartTime,
+            p.Credits, p.RnD, p.Reputation, p.Experience, p.LaunchDifficulty, p.PreviousEvents,
+            p.UnlockedObjects});
+}
+
+void PgStorage::UpdatePreviousEvents(const std::string& playerId, const std::string& events) {
+    Impl::Lease c(*_impl);
+    c->Run("UPDATE players SET previous_events = $2 WHERE id = $1", {playerId, events});
+}
+
+void PgStorage::SetPasswordHash(const std::string& playerId, const std::string& hash) {
+    Impl::Lease c(*_impl);
+    c->Run("UPDATE players SET password_hash = $2, temp_password_hash = '', "
+           "temp_password_expires = 0 WHERE id = $1",
+           {playerId, hash});
+}
+
+void PgStorage::SetTempPassword(const std::string& playerId, const std::string& hash,
+                                std::int64_t expires) {
+    Impl::Lease c(*_impl);
+    c->Run("UPDATE players SET temp_password_hash = $2, temp_password_expires = $3 WHERE id = $1",
+           {playerId, hash, expires});
+}
+
+bool PgStorage::TakeTempPassword(const std::string& playerId, const std::string& hash,
+                                 std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Result r = c->Run("UPDATE players SET temp_password_hash = '', temp_password_expires = 0 "
+                      "WHERE id = $1 AND temp_password_hash = $2 AND temp_password_hash <> '' "
+                      "AND temp_password_expires > $3",
+                      {playerId, hash, now});
+    return r.Changed() == 1;
+}
+
+void PgStorage::ReplaceSession(const std::string& playerId, const std::string& tokenHash,
+                               std::int64_t now) {
+    Impl::Lease c(*_impl);
+    c->Run("INSERT INTO sessions (player_id, token_hash, created_at, last_seen) "
+           "VALUES ($1, $2, $3, $3) ON CONFLICT (player_id) DO UPDATE SET "
+           "token_hash = excluded.token_hash, created_at = excluded.created_at, "
+           "last_seen = excluded.last_seen",
+           {playerId, tokenHash, now});
+}
+
+std::optional<SessionRow> PgStorage::Session(const std::string& playerId) {
+    Impl::Lease c(*_impl);
+    Result r = c->Run("SELECT token_hash, last_seen FROM sessions WHERE player_id = $1", {playerId});
+    if (!r.Rows()) return std::nullopt;
+    return SessionRow{r.Text(0, 0), r.Int(0, 1)};
+}
+
+void PgStorage::TouchSession(const std::string& playerId, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    c->Run("UPDATE sessions SET last_seen = $2 WHERE player_id = $1 AND last_seen < $2",
+           {playerId, now});
+}
+
+bool PgStorage::CountEvent(std::string_view kind, std::string_view key, std::int64_t now,
+                           std::int64_t window, int limit) {
+    if (limit <= 0) return false;
+    Impl::Lease c(*_impl);
+    // One statement: the key's row is locked while its recent events are counted and the new
+    // one added, so parallel callers (in any process) queue on it and none counts stale rows.
+    Result r = c->Run(
+        "INSERT INTO rate_events AS r (kind, key, events) VALUES ($1, $2, ARRAY[$3::bigint]) "
+        "ON CONFLICT (kind, key) DO UPDATE SET events = "
+        "array(SELECT e FROM unnest(r.events) e WHERE e > $4::bigint) || $3::bigint "
+        "WHERE (SELECT count(*) FROM unnest(r.events) e WHERE e > $4::bigint) < $5 RETURNING 1",
+        {kind, key, now, now - window, limit});
+    return r.Rows() == 1;
+}
+
+void PgStorage::ForgetEvents(std::string_view kind, std::string_view key) {
+    Impl::Lease c(*_impl);
+    c->Run("DELETE FROM rate_events WHERE kind = $1 AND key = $2", {kind, key});
+}
+
+std::pair<MiniGameRow, bool> PgStorage::EnsureMiniGame(const std::string& playerId,
+                                                       const std::string& name,
+                                                       const std::string& lastLogin) {
+    Impl::Lease c(*_impl);
+    // One statement makes it or notes the login; xmax is 0 only on a row this statement made.
+    Result r = c->Run(
+        "INSERT INTO mini_games (id, player_id, name, last_login) VALUES ($1, $2, $3, $4) "
+        "ON CONFLICT (player_id, name) DO UPDATE SET last_login = excluded.last_login "
+        "RETURNING id, player_id, name, last_login, score, lives, level, (xmax = 0)",
+        {NewGuid(), playerId, name, lastLogin});
+    MiniGameRow row{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3),
+                    r.Int(0, 4),  r.Int(0, 5),  r.Int(0, 6)};
+    return {row, r.Bool(0, 7)};
+}
+
+void PgStorage::InsertHighScore(const std::string& playerId, const std::string& statistic,
+                                double score, const std::string& scoreText,
+                                const std::string& timeStamp, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    // The entry and the player's best in one statement, so one transaction.
+    c->Run("WITH entry AS (INSERT INTO high_scores (player_id, statistic, score, score_text, "
+           "time_stamp, created_at) VALUES ($1, $2, $3::float8, $4, $5, $6)) "
+           "INSERT INTO best_scores AS b (statistic, player_id, highest, highest_text, lowest, "
+           "lowest_text) VALUES ($2, $1, $3::float8, $4, $3::float8, $4) "
+           "ON CONFLICT (statistic, player_id) DO UPDATE SET "
+           "highest_text = CASE WHEN excluded.highest > b.highest THEN excluded.highest_text "
+           "ELSE b.highest_text END, highest = greatest(b.highest, excluded.highest), "
+           "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
+           "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)",
+           {playerId, statistic, score, scoreText, timeStamp, now});
+}
+
+std::vector<ScoreEntry> PgStorage::RankHighScores(const std::string& statistic, bool highest,
+                                                  int limit) {
+    Impl::Lease c(*_impl);
+    // Ties in player id order, as the SQLite file's index gives them.
+    return Entries(c->Run(
+        highest ? "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id = "
+                  "b.player_id WHERE b.statistic = $1 ORDER BY b.highest DESC, b.player_id "
+                  "LIMIT $2"
+                : "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = "
+                  "b.player_id WHERE b.statistic = $1 ORDER BY b.lowest, b.player_id LIMIT $2",
+        {statistic, limit}));
+}
+
+std::vector<ScoreEntry> PgStorage::RankPlayers(PlayerColumn column, bool highest, int limit) {
+    // Fixed statements per column: the column name never comes from the request.
+    static const char* const HIGH[] = {
+        "SELECT name, credits FROM players ORDER BY credits DESC, id DESC LIMIT $1",
+        "SELECT name, reputation FROM players ORDER BY reputation DESC, id DESC LIMIT $1",
+        "SELECT name, rnd FROM players ORDER BY rnd DESC, id DESC LIMIT $1",
+        "SELECT name, experience FROM players ORDER BY experience DESC, id DESC LIMIT $1",
+        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty DESC, id DESC "
+        "LIMIT $1",
+    };
+    static const char* const LOW[] = {
+        "SELECT name, credits FROM players ORDER BY credits, id LIMIT $1",
+        "SELECT name, reputation FROM players ORDER BY reputation, id LIMIT $1",
+        "SELECT name, rnd FROM players ORDER BY rnd, id LIMIT $1",
+        "SELECT name, experience FROM players ORDER BY experience, id LIMIT $1",
+        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty, id LIMIT $1",
+    };
+    int i = int(column);
+    if (i < 0 || i >= 5) throw Error("storage: unknown column");
+    Impl::Lease c(*_impl);
+    return Entries(c->Run(highest ? HIGH[i] : LOW[i], {limit}));
+}
+
+void PgStorage::InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
+                                  const std::string& timeStamp, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    c->Run("WITH point AS (INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) "
+           "VALUES ($1, $2, $3, $4)) "
+           "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
+           "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1",
+           {playerId, gameId, timeStamp, now});
+}
+
+std::vector<ScoreEntry> PgStorage::RankZorbitPoints(const std::string& gameId, int limit) {
+    Impl::Lease c(*_impl);
+    return Entries(
+        c->Run("SELECT p.name, z.points FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
+               "WHERE z.game_id = $1 ORDER BY z.points DESC, z.player_id LIMIT $2",
+               {gameId, limit}));
+}
+
+void PgStorage::RecordGuestLogin(const std::string& machineName, const std::string& version,
+                                 const std::string& address, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    c->Run("INSERT INTO guest_logins (machine_name, version, address, at) VALUES ($1, $2, $3, $4)",
+           {machineName, version, address, now});
+}
+
+void PgStorage::RecordVersionCheck(const std::string& address, const std::string& platform,
+                                   const std::string& version, bool accepted, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    c->Run("INSERT INTO version_checks (address, platform, version, accepted, at) "
+           "VALUES ($1, $2, $3, $4, $5)",
+           {address, platform, version, accepted, now});
+}
+
+std::int64_t PgStorage::QueueMail(const MailRow& m, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    Result r = c->Run("INSERT INTO outbox (to_address, reply_to, subject, body, sensitive, "
+                      "created_at, sender) VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+                      {m.To, m.ReplyTo, m.Subject, m.Body, m.Sensitive, now, m.Sender});
+    return r.Int(0, 0);
+}
+
+std::vector<MailRow> PgStorage::PendingMail(int maxAttempts, int limit, std::string_view sender) {
+    Impl::Lease c(*_impl);
+    auto read = [](const Result& r) {
+        std::vector<MailRow> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4),
+                           r.Bool(i, 5), int(r.Int(i, 6)), r.Text(i, 7)});
+        std::sort(out.begin(), out.end(),
+                  [](const MailRow& a, const MailRow& b) { return a.Id < b.Id; });
+        return out;
+    };
+    if (sender.empty())
+        return read(c->Run(
+            "SELECT id, to_address, reply_to, subject, body, sensitive, attempts, sender FROM "
+            "outbox WHERE sent_at IS NULL AND attempts < $1 ORDER BY id LIMIT $2",
+            {maxAttempts, limit}));
+    // A sender takes its rows for a while: two processes never send the same mail at once.
+    return read(c->Run(
+        "UPDATE outbox SET claimed_until = extract(epoch FROM now())::bigint + $4 WHERE id IN ("
+        "SELECT id FROM outbox WHERE sent_at IS NULL AND attempts < $1 AND sender IN ('', $3) "
+        "AND claimed_until <= extract(epoch FROM now())::bigint ORDER BY id LIMIT $2 "
+        "FOR UPDATE SKIP LOCKED) "
+        "RETURNING id, to_address, reply_to, subject, body, sensitive, attempts, sender",
+        {maxAttempts, limit, sender, MAIL_CLAIM_SECONDS}));
+}
+
+void PgStorage::MarkMailSent(std::int64_t id, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    c->Run("UPDATE outbox SET sent_at = $2, attempts = attempts + 1, last_error = '', "
+           "body = CASE WHEN sensitive THEN '' ELSE body END WHERE id = $1",
+           {id, now});
+}
+
+void PgStorage::MarkMailFailed(std::int64_t id, const std::string& error) {
+    Impl::Lease c(*_impl);
+    c->Run("UPDATE outbox SET attempts = attempts + 1, last_error = $2, claimed_until = 0 "
+           "WHERE id = $1",
+           {id, error});
+}
+
+void PgStorage::RecordUpload(const UploadRow& u, std::int64_t now) {
+    Impl::Lease c(*_impl);
+    c->Run("INSERT INTO uploads (player_id, stored_name, client_filename, size, created_at) "
+           "VALUES ($1, $2, $3, $4, $5)",
+           {u.PlayerId, u.StoredName, u.ClientFilename, u.Size, now});
+}
+
+}  // namespace service

@@ -1,0 +1,152 @@
+#pragma once
+// A PostgreSQL server of the tests' own, in a temporary folder on a Unix socket there: started on
+// first use, shared by every test of the program, stopped at its end. Each test gets a database
+// of its own. The server refuses to run as root, so under root it runs as "nobody".
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace pg_tests {
+
+class PgServer {
+public:
+    // The shared server, or nothing (with the reason in `Why()`) when it can't run here.
+    static PgServer* Get() {
+        static std::mutex m;
+        static std::unique_ptr<PgServer> server;
+        static bool tried = false;
+        std::lock_guard lock(m);
+        if (!tried) {
+            tried = true;
+            auto s = std::unique_ptr<PgServer>(new PgServer());
+            if (s->Start()) server = std::move(s);
+            else Why() = s->_why;
+        }
+        return server.get();
+    }
+    static std::string& Why() {
+        static std::string why;
+        return why;
+    }
+
+    ~PgServer() {
+        if (_started) Shell(Bin("pg_ctl") + " -D " + (_dir / "data").string() + " -m immediate -w stop");
+        std::error_code ec;
+        std::filesystem::remove_all(_dir, ec);
+    }
+
+    // A new empty database; returns its connection URL.
+    std::string NewDatabase() {
+        static std::atomic<int> counter{0};
+        std::string name = "t" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        PGconn* c = PQconnectdb(Url("postgres").c_str());
+        if (PQstatus(c) != CONNECTION_OK) {
+            std::string msg = PQerrorMessage(c);
+            PQfinish(c);
+            throw std::runtime_error("test server: " + msg);
+        }
+        PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        std::string msg = PQresultErrorMessage(r);
+        PQclear(r);
+        PQfinish(c);
+        if (!ok) throw std::runtime_error("test server: " + msg);
+        return Url(name);
+    }
+
+    std::string Url(const std::string& database) const {
+        return "postgresql://vantor@/" + database + "?host=" + _dir.string();
+    }
+
+private:
+    PgServer() = default;
+
+    static std::optional<std::filesystem::path> BinDir() {
+        std::optional<std::filesystem::path> best;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+            auto bin = e.path() / "bin";
+            if (std::filesystem::exists(bin / "initdb") && (!best || bin > *best)) best = bin;
+        }
+        return best;
+    }
+    std::string Bin(const char* name) const { return (_bin / name).string(); }
+
+    // Runs a command in the server's folder, as the server's user.
+    int Shell(const std::string& command) const {
+        std::string line = "cd " + _dir.string() + " && " + _as + command + " >>" +
+                           (_dir / "setup.log").string() + " 2>&1";
+        return std::system(line.c_str());
+    }
+
+    bool Start() {
+        auto bin = BinDir();
+        if (!bin) {
+            _why = "no PostgreSQL server here (Debian package postgresql, /usr/lib/postgresql/*/bin)";
+            return false;
+        }
+        _bin = *bin;
+        char tmpl[] = "/tmp/vantor-pg-XXXXXX";
+        if (!::mkdtemp(tmpl)) {
+            _why = "no temporary folder";
+            return false;
+        }
+        _dir = tmpl;
+        if (::geteuid() == 0) {
+            passwd* nobody = ::getpwnam("nobody");
+            if (!nobody || ::chown(_dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                _why = "running as root and can't hand the server's folder to nobody";
+                return false;
+            }
+            _as = "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
+                  " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups ";
+        }
+        auto data = (_dir / "data").string();
+        if (Shell(Bin("initdb") + " -D " + data + " -U vantor -A trust -E UTF8 --locale=C -N") !=
+            0) {
+            _why = "initdb failed: " + SetupLog();
+            return false;
+        }
+        // Only the socket in the folder; durability against the server's own crash is not what
+        // the tests look at, so it need not wait for the disk.
+        std::string options = "-c listen_addresses='' -k " + _dir.string() +
+                              " -c fsync=off -c full_page_writes=off -c max_connections=200";
+        if (Shell(Bin("pg_ctl") + " -D " + data + " -l " + (_dir / "server.log").string() +
+                  " -w -t 60 -o \"" + options + "\" start") != 0) {
+            _why = "the server did not start: " + SetupLog();
+            return false;
+        }
+        _started = true;
+        return true;
+    }
+
+    std::string SetupLog() const {
+        std::ifstream in(_dir / "setup.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path _bin, _dir;
+    std::string _as, _why;
+    bool _started = false;
+};
+
+// The URL of a fresh database, or skips the test saying why there is none.
+#define PG_DATABASE_OR_SKIP(url)                                                            \
+    auto* pg_server_ = ::pg_tests::PgServer::Get();                                         \
+    if (!pg_server_) GTEST_SKIP() << "PostgreSQL tests skipped: " << ::pg_tests::PgServer::Why(); \
+    std::string url = pg_server_->NewDatabase()
+
+}  // namespace pg_tests

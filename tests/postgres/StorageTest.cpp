@@ -1,0 +1,245 @@
+// The storage calls against both storages from one suite: SQLite in a temporary file and a
+// database on the tests' own PostgreSQL server.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Harness.h"
+#include "PgServer.h"
+#include "service/PgStorage.h"
+#include "service/SqliteStorage.h"
+
+namespace {
+
+using namespace service;
+
+enum class Kind { Sqlite, Postgres };
+
+class StorageTest : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Kind::Sqlite) {
+            temp = std::make_unique<testing_support::TempDir>();
+            store = std::make_unique<SqliteStorage>(temp->Path() / "vantor.db");
+        } else {
+            PG_DATABASE_OR_SKIP(url);
+            dbUrl = url;
+            store = std::make_unique<PgStorage>(url, 8);
+        }
+    }
+    // The same database opened again, as a second process would.
+    std::unique_ptr<Storage> Reopen() {
+        if (GetParam() == Kind::Sqlite)
+            return std::make_unique<SqliteStorage>(temp->Path() / "vantor.db");
+        return std::make_unique<PgStorage>(dbUrl, 4);
+    }
+    PlayerRow Player(const std::string& id, const std::string& name, const std::string& email) {
+        PlayerRow p;
+        p.Id = id;
+        p.Name = name;
+        p.RegisteredTo = email;
+        p.LastActionTime = "\"0001-01-01T00:00:00\"";
+        p.CurrentEvent = "\"Launch\"";
+        p.PasswordHash = "hash-" + name;
+        return p;
+    }
+
+    std::unique_ptr<testing_support::TempDir> temp;
+    std::string dbUrl;
+    std::unique_ptr<Storage> store;
+};
+
+TEST_P(StorageTest, PlayersAreUniqueByNameAndAddressWithoutRegardToCase) {
+    ASSERT_EQ(store->CreatePlayer(Player("a", "Ann", "ann@example.org"), 1),
+              CreatePlayerResult::Created);
+    struct Case {
+        const char* name;
+        const char* email;
+        CreatePlayerResult expected;
+    };
+    for (const Case& c : {Case{"ANN", "new@example.org", CreatePlayerResult::NameTaken},
+                          Case{"Bob", "Ann@Example.org", CreatePlayerResult::EmailTaken},
+                          Case{"ann", "ANN@example.org", CreatePlayerResult::NameTaken},
+                          Case{"Bob", "bob@example.org", CreatePlayerResult::Created}})
+        EXPECT_EQ(store->CreatePlayer(Player(std::string("id-") + c.name + c.email, c.name, c.email), 2),
+                  c.expected)
+            << c.name << " " << c.email;
+    auto byName = store->FindPlayerByName("aNN");
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->Id, "a");
+    auto byEmail = store->FindPlayerByEmail("ANN@EXAMPLE.ORG");
+    ASSERT_TRUE(byEmail);
+    EXPECT_EQ(byEmail->Name, "Ann");
+    EXPECT_FALSE(store->FindPlayerByName("Nobody"));
+    EXPECT_FALSE(store->FindPlayerByEmail(""));
+}
+
+TEST_P(StorageTest, ProgressAndPasswordsRoundTrip) {
+    store->CreatePlayer(Player("a", "Ann", "ann@example.org"), 1);
+    PlayerRow p = *store->FindPlayerByName("Ann");
+    p.Credits = 1234567890123;
+    p.Reputation = -5;
+    p.PreviousEvents = R"(["Launch","Dock"])";
+    p.Version = "0.9.42 é";
+    store->UpdateProgress(p);
+    store->UpdatePreviousEvents("a", R"(["Launch"])");
+    auto back = *Reopen()->FindPlayerByName("Ann");
+    EXPECT_EQ(back.Credits, 1234567890123);
+    EXPECT_EQ(back.Reputation, -5);
+    EXPECT_EQ(back.PreviousEvents, R"(["Launch"])");
+    EXPECT_EQ(back.Version, "0.9.42 é");
+    EXPECT_EQ(back.PasswordHash, "hash-Ann");
+
+    store->SetTempPassword("a", "temp", 100);
+    EXPECT_FALSE(store->TakeTempPassword("a", "other", 50));
+    EXPECT_FALSE(store->TakeTempPassword("a", "temp", 100));  // lapsed
+    EXPECT_TRUE(store->TakeTempPassword("a", "temp", 99));
+    EXPECT_FALSE(store->TakeTempPassword("a", "temp", 99));  // once only
+    store->SetTempPassword("a", "temp2", 100);
+    store->SetPasswordHash("a", "new");
+    EXPECT_FALSE(store->TakeTempPassword("a", "temp2", 10));
+    EXPECT_EQ(store->FindPlayerByName("Ann")->PasswordHash, "new");
+}
+
+TEST_P(StorageTest, OneSessionPerPlayer) {
+    store->CreatePlayer(Player("a", "Ann", ""), 1);
+    EXPECT_FALSE(store->Session("a"));
+    store->ReplaceSession("a", "first", 10);
+    store->ReplaceSession("a", "second", 20);
+    store->TouchSession("a", 30);
+    store->TouchSession("a", 25);  // never back in time
+    auto s = Reopen()->Session("a");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->TokenHash, "second");
+    EXPECT_EQ(s->LastSeen, 30);
+}
+
+TEST_P(StorageTest, EventsAreCountedWithinTheirWindowUpToTheLimit) {
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(store->CountEvent("mail", "1.2.3.4", 100 + i, 10, 3));
+    EXPECT_FALSE(store->CountEvent("mail", "1.2.3.4", 105, 10, 3));
+    EXPECT_TRUE(store->CountEvent("mail", "5.6.7.8", 105, 10, 3));   // another key
+    EXPECT_TRUE(store->CountEvent("point", "1.2.3.4", 105, 10, 3));  // another kind
+    // The first event ages out at 110: one place free.
+    EXPECT_TRUE(store->CountEvent("mail", "1.2.3.4", 110, 10, 3));
+    EXPECT_FALSE(store->CountEvent("mail", "1.2.3.4", 110, 10, 3));
+    store->ForgetEvents("mail", "1.2.3.4");
+    EXPECT_TRUE(store->CountEvent("mail", "1.2.3.4", 110, 10, 3));
+    EXPECT_FALSE(store->CountEvent("mail", "x", 110, 10, 0));
+}
+
+TEST_P(StorageTest, ParallelEventsThroughTwoOpenersMeetTheLimitExactly) {
+    auto other = Reopen();
+    std::atomic<int> counted{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 20; ++i)
+        threads.emplace_back([&, i] {
+            Storage& s = i % 2 ? *other : *store;
+            if (s.CountEvent("login", "ann", 1000, 900, 10)) ++counted;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counted.load(), 10);
+}
+
+TEST_P(StorageTest, MiniGamesAreMadeOnce) {
+    store->CreatePlayer(Player("a", "Ann", ""), 1);
+    auto [first, made] = store->EnsureMiniGame("a", "Zorbit", "\"t1\"");
+    EXPECT_TRUE(made);
+    EXPECT_EQ(first.Lives, 5);
+    auto [again, madeAgain] = store->EnsureMiniGame("a", "Zorbit", "\"t2\"");
+    EXPECT_FALSE(madeAgain);
+    EXPECT_EQ(again.Id, first.Id);
+    EXPECT_EQ(again.LastLogin, "\"t2\"");
+}
+
+TEST_P(StorageTest, ListsRankEachPlayersBestEntry) {
+    for (auto [id, name] : {std::pair{"a", "Ann"}, {"b", "Bob"}, {"c", "Cid"}})
+        store->CreatePlayer(Player(id, name, ""), 1);
+    store->InsertHighScore("a", "Time", 30, "30", "", 1);
+    store->InsertHighScore("a", "Time", 5.5, "5.5", "", 1);
+    store->InsertHighScore("b", "Time", 20, "20", "", 1);
+    store->InsertHighScore("c", "Time", 40, "40.0", "", 1);
+    store->InsertHighScore("c", "Other", 1, "1", "", 1);
+    auto text = [](const std::vector<ScoreEntry>& v) {
+        std::string s;
+        for (const auto& e : v) s += e.Name + "=" + e.Score + " ";
+        return s;
+    };
+    EXPECT_EQ(text(store->RankHighScores("Time", true, 10)), "Cid=40.0 Ann=30 Bob=20 ");
+    EXPECT_EQ(text(store->RankHighScores("Time", false, 2)), "Ann=5.5 Bob=20 ");
+    EXPECT_EQ(text(store->RankHighScores("None", true, 10)), "");
+
+    PlayerRow p = *store->FindPlayerByName("Bob");
+    p.Credits = 50;
+    store->UpdateProgress(p);
+    p = *store->FindPlayerByName("Cid");
+    p.Credits = 10;
+    store->UpdateProgress(p);
+    p = *store->FindPlayerByName("Ann");
+    p.Credits = 20;
+    store->UpdateProgress(p);
+    EXPECT_EQ(text(store->RankPlayers(PlayerColumn::Credits, true, 2)), "Bob=50 Ann=20 ");
+    EXPECT_EQ(text(store->RankPlayers(PlayerColumn::Credits, false, 1)), "Cid=10 ");
+
+    for (int i = 0; i < 3; ++i) store->InsertZorbitPoint("b", "g1", "", 1);
+    store->InsertZorbitPoint("a", "g1", "", 1);
+    store->InsertZorbitPoint("a", "g2", "", 1);
+    EXPECT_EQ(text(store->RankZorbitPoints("g1", 10)), "Bob=3 Ann=1 ");
+}
+
+TEST_P(StorageTest, OutboxHandsSealedMailOnlyToItsSender) {
+    MailRow open{0, "feedback@example.org", "ann@example.org", "Hi", "text", false, 0, ""};
+    MailRow sealed{0, "ann@example.org", "", "Password", "sealed:abc", true, 0, "me"};
+    auto a = store->QueueMail(open, 1);
+    auto b = store->QueueMail(sealed, 1);
+    EXPECT_LT(a, b);
+    EXPECT_EQ(store->PendingMail(5, 10).size(), 2u);  // an operator's view: all of it
+    auto other = Reopen();
+    auto forOther = other->PendingMail(5, 10, "someone-else");
+    ASSERT_LE(forOther.size(), 1u);
+    if (!forOther.empty()) EXPECT_EQ(forOther[0].Id, a);
+    if (store->SharedByInstances()) {
+        // The other process holds the open mail now; the sender gets only its own.
+        auto mine = store->PendingMail(5, 10, "me");
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(mine[0].Id, b);
+        EXPECT_EQ(mine[0].Sender, "me");
+    }
+    store->MarkMailSent(b, 2);
+    store->MarkMailFailed(a, "relay down");
+    auto left = store->PendingMail(5, 10);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Id, a);
+    EXPECT_EQ(left[0].Attempts, 1);
+    EXPECT_TRUE(store->PendingMail(1, 10).empty());
+}
+
+TEST_P(StorageTest, SchemaIsMigratedOnceAndAnswersPings) {
+    store->CreatePlayer(Player("a", "Ann", ""), 1);
+    store->Ping();
+    auto again = Reopen();
+    EXPECT_TRUE(again->FindPlayerByName("Ann"));
+    if (GetParam() == Kind::Postgres) {
+        auto& pg = static_cast<PgStorage&>(*again);
+        EXPECT_EQ(pg.SchemaVersion(), PgStorage::LatestSchemaVersion());
+        EXPECT_EQ(PgStorage::LatestSchemaVersion(), SqliteStorage::LatestSchemaVersion());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StorageTest, ::testing::Values(Kind::Sqlite, Kind::Postgres),
+                         [](const auto& info) {
+                             return info.param == Kind::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST(PgStorage, AWrongAddressFailsWithoutItsPassword) {
+    try {
+        PgStorage s("postgresql://ann:s3cret-pw@/nodb?host=/nonexistent-dir", 1);
+        FAIL() << "connected";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).find("s3cret-pw"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(RedactedDatabaseUrl("postgresql://ann:pw@db/x?password=pw2&sslmode=require"),
+              "postgresql://ann:***@db/x?password=***&sslmode=require");
+    EXPECT_EQ(RedactedDatabaseUrl("postgresql://db/x"), "postgresql://db/x");
+}
+
+}  // namespace
