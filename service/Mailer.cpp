@@ -100,7 +100,9 @@ std::int64_t Now(const ServiceConfig& c) {
 }  // namespace
 
 Mailer::Mailer(const ServiceConfig& config, Storage& storage)
-    : _config(config), _storage(storage), _key(engine::crypto::RandomBytes(32)),
+    : _config(config),
+      _storage(storage),
+      _key(engine::crypto::RandomBytes(32)),
       _sender(engine::crypto::HexEncode(engine::crypto::RandomBytes(8))) {
     if (Enabled()) _thread = std::thread([this] { Loop(); });
 }

@@ -397,9 +397,8 @@ struct PgStorage::Impl {
     public:
         explicit Lease(Impl& impl) : _impl(impl) {
             std::unique_lock lock(impl.mutex);
-            impl.returned.wait(lock, [&] {
-                return impl.closed || !impl.idle.empty() || impl.open < impl.max;
-            });
+            impl.returned.wait(
+                lock, [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; });
             if (impl.closed) throw Error("storage: closed");
             if (!impl.idle.empty()) {
                 _c = std::move(impl.idle.back());
@@ -490,24 +489,27 @@ void PgStorage::SeedScores(int players, const std::string& prefix, const std::st
                            int rowsPerPlayer, const std::string& passwordHash, std::int64_t now) {
     Impl::Lease c(*_impl);
     Transaction t(*c);
-    c->Run("INSERT INTO players (id, name, email, last_action_time, current_event, "
-           "password_hash, created_at) "
-           "SELECT 'seed-' || i, $2 || i, '', '\"0001-01-01T00:00:00\"', '\"Launch\"', $3, $4 "
-           "FROM generate_series(0, $1 - 1) i",
-           {players, prefix, passwordHash, now});
+    c->Run(
+        "INSERT INTO players (id, name, email, last_action_time, current_event, "
+        "password_hash, created_at) "
+        "SELECT 'seed-' || i, $2 || i, '', '\"0001-01-01T00:00:00\"', '\"Launch\"', $3, $4 "
+        "FROM generate_series(0, $1 - 1) i",
+        {players, prefix, passwordHash, now});
     // The same deterministic spread of scores as the SQLite seeding.
-    c->Run("INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, "
-           "created_at) "
-           "SELECT 'seed-' || i, $2, s, s::bigint::text, '', $4 FROM generate_series(0, $1 - 1) i, "
-           "generate_series(0, $3 - 1) r, "
-           "LATERAL (SELECT ((i::bigint * 7919 + r::bigint * 104729) % 1000003)::float8 AS s) x",
-           {players, statistic, rowsPerPlayer, now});
-    c->Run("INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, "
-           "lowest_text) "
-           "SELECT $1, player_id, max(score), max(score)::bigint::text, min(score), "
-           "min(score)::bigint::text FROM high_scores WHERE statistic = $1 GROUP BY player_id "
-           "ON CONFLICT DO NOTHING",
-           {statistic});
+    c->Run(
+        "INSERT INTO high_scores (player_id, statistic, score, score_text, time_stamp, "
+        "created_at) "
+        "SELECT 'seed-' || i, $2, s, s::bigint::text, '', $4 FROM generate_series(0, $1 - 1) i, "
+        "generate_series(0, $3 - 1) r, "
+        "LATERAL (SELECT ((i::bigint * 7919 + r::bigint * 104729) % 1000003)::float8 AS s) x",
+        {players, statistic, rowsPerPlayer, now});
+    c->Run(
+        "INSERT INTO best_scores (statistic, player_id, highest, highest_text, lowest, "
+        "lowest_text) "
+        "SELECT $1, player_id, max(score), max(score)::bigint::text, min(score), "
+        "min(score)::bigint::text FROM high_scores WHERE statistic = $1 GROUP BY player_id "
+        "ON CONFLICT DO NOTHING",
+        {statistic});
     t.Commit();
     c->Exec("ANALYZE");
 }
@@ -515,14 +517,15 @@ void PgStorage::SeedScores(int players, const std::string& prefix, const std::st
 CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
     Impl::Lease c(*_impl);
     try {
-        c->Run("INSERT INTO players (id, name, email, version, last_action_time, current_event, "
-               "dialog_location, game_start_time, credits, rnd, reputation, experience, "
-               "launch_difficulty, previous_events, unlocked_objects, password_hash, created_at) "
-               "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
-               "$17)",
-               {p.Id, p.Name, p.RegisteredTo, p.Version, p.LastActionTime, p.CurrentEvent,
-                p.DialogLocation, p.GameStartTime, p.Credits, p.RnD, p.Reputation, p.Experience,
-                p.LaunchDifficulty, p.PreviousEvents, p.UnlockedObjects, p.PasswordHash, now});
+        c->Run(
+            "INSERT INTO players (id, name, email, version, last_action_time, current_event, "
+            "dialog_location, game_start_time, credits, rnd, reputation, experience, "
+            "launch_difficulty, previous_events, unlocked_objects, password_hash, created_at) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
+            "$17)",
+            {p.Id, p.Name, p.RegisteredTo, p.Version, p.LastActionTime, p.CurrentEvent,
+             p.DialogLocation, p.GameStartTime, p.Credits, p.RnD, p.Reputation, p.Experience,
+             p.LaunchDifficulty, p.PreviousEvents, p.UnlockedObjects, p.PasswordHash, now});
     } catch (const UniqueViolation& v) {
         if (v.constraint == "players_name") return CreatePlayerResult::NameTaken;
         if (v.constraint != "players_email") throw Error("storage: player insert refused");
@@ -549,13 +552,14 @@ std::optional<PlayerRow> PgStorage::FindPlayerByEmail(std::string_view email) {
 
 void PgStorage::UpdateProgress(const PlayerRow& p) {
     Impl::Lease c(*_impl);
-    c->Run("UPDATE players SET version = $2, last_action_time = $3, current_event = $4, "
-           "dialog_location = $5, game_start_time = $6, credits = $7, rnd = $8, reputation = $9, "
-           "experience = $10, launch_difficulty = $11, previous_events = $12, "
-           "unlocked_objects = $13 WHERE id = $1",
-           {p.Id, p.Version, p.LastActionTime, p.CurrentEvent, p.DialogLocation, p.GameStartTime,
-            p.Credits, p.RnD, p.Reputation, p.Experience, p.LaunchDifficulty, p.PreviousEvents,
-            p.UnlockedObjects});
+    c->Run(
+        "UPDATE players SET version = $2, last_action_time = $3, current_event = $4, "
+        "dialog_location = $5, game_start_time = $6, credits = $7, rnd = $8, reputation = $9, "
+        "experience = $10, launch_difficulty = $11, previous_events = $12, "
+        "unlocked_objects = $13 WHERE id = $1",
+        {p.Id, p.Version, p.LastActionTime, p.CurrentEvent, p.DialogLocation, p.GameStartTime,
+         p.Credits, p.RnD, p.Reputation, p.Experience, p.LaunchDifficulty, p.PreviousEvents,
+         p.UnlockedObjects});
 }
 
 void PgStorage::UpdatePreviousEvents(const std::string& playerId, const std::string& events) {
@@ -565,9 +569,10 @@ void PgStorage::UpdatePreviousEvents(const std::string& playerId, const std::str
 
 void PgStorage::SetPasswordHash(const std::string& playerId, const std::string& hash) {
     Impl::Lease c(*_impl);
-    c->Run("UPDATE players SET password_hash = $2, temp_password_hash = '', "
-           "temp_password_expires = 0 WHERE id = $1",
-           {playerId, hash});
+    c->Run(
+        "UPDATE players SET password_hash = $2, temp_password_hash = '', "
+        "temp_password_expires = 0 WHERE id = $1",
+        {playerId, hash});
 }
 
 void PgStorage::SetTempPassword(const std::string& playerId, const std::string& hash,
@@ -580,26 +585,29 @@ void PgStorage::SetTempPassword(const std::string& playerId, const std::string& 
 bool PgStorage::TakeTempPassword(const std::string& playerId, const std::string& hash,
                                  std::int64_t now) {
     Impl::Lease c(*_impl);
-    Result r = c->Run("UPDATE players SET temp_password_hash = '', temp_password_expires = 0 "
-                      "WHERE id = $1 AND temp_password_hash = $2 AND temp_password_hash <> '' "
-                      "AND temp_password_expires > $3",
-                      {playerId, hash, now});
+    Result r = c->Run(
+        "UPDATE players SET temp_password_hash = '', temp_password_expires = 0 "
+        "WHERE id = $1 AND temp_password_hash = $2 AND temp_password_hash <> '' "
+        "AND temp_password_expires > $3",
+        {playerId, hash, now});
     return r.Changed() == 1;
 }
 
 void PgStorage::ReplaceSession(const std::string& playerId, const std::string& tokenHash,
                                std::int64_t now) {
     Impl::Lease c(*_impl);
-    c->Run("INSERT INTO sessions (player_id, token_hash, created_at, last_seen) "
-           "VALUES ($1, $2, $3, $3) ON CONFLICT (player_id) DO UPDATE SET "
-           "token_hash = excluded.token_hash, created_at = excluded.created_at, "
-           "last_seen = excluded.last_seen",
-           {playerId, tokenHash, now});
+    c->Run(
+        "INSERT INTO sessions (player_id, token_hash, created_at, last_seen) "
+        "VALUES ($1, $2, $3, $3) ON CONFLICT (player_id) DO UPDATE SET "
+        "token_hash = excluded.token_hash, created_at = excluded.created_at, "
+        "last_seen = excluded.last_seen",
+        {playerId, tokenHash, now});
 }
 
 std::optional<SessionRow> PgStorage::Session(const std::string& playerId) {
     Impl::Lease c(*_impl);
-    Result r = c->Run("SELECT token_hash, last_seen FROM sessions WHERE player_id = $1", {playerId});
+    Result r =
+        c->Run("SELECT token_hash, last_seen FROM sessions WHERE player_id = $1", {playerId});
     if (!r.Rows()) return std::nullopt;
     return SessionRow{r.Text(0, 0), r.Int(0, 1)};
 }
@@ -650,16 +658,17 @@ void PgStorage::InsertHighScore(const std::string& playerId, const std::string& 
                                 const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
     // The entry and the player's best in one statement, so one transaction.
-    c->Run("WITH entry AS (INSERT INTO high_scores (player_id, statistic, score, score_text, "
-           "time_stamp, created_at) VALUES ($1, $2, $3::float8, $4, $5, $6)) "
-           "INSERT INTO best_scores AS b (statistic, player_id, highest, highest_text, lowest, "
-           "lowest_text) VALUES ($2, $1, $3::float8, $4, $3::float8, $4) "
-           "ON CONFLICT (statistic, player_id) DO UPDATE SET "
-           "highest_text = CASE WHEN excluded.highest > b.highest THEN excluded.highest_text "
-           "ELSE b.highest_text END, highest = greatest(b.highest, excluded.highest), "
-           "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
-           "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)",
-           {playerId, statistic, score, scoreText, timeStamp, now});
+    c->Run(
+        "WITH entry AS (INSERT INTO high_scores (player_id, statistic, score, score_text, "
+        "time_stamp, created_at) VALUES ($1, $2, $3::float8, $4, $5, $6)) "
+        "INSERT INTO best_scores AS b (statistic, player_id, highest, highest_text, lowest, "
+        "lowest_text) VALUES ($2, $1, $3::float8, $4, $3::float8, $4) "
+        "ON CONFLICT (statistic, player_id) DO UPDATE SET "
+        "highest_text = CASE WHEN excluded.highest > b.highest THEN excluded.highest_text "
+        "ELSE b.highest_text END, highest = greatest(b.highest, excluded.highest), "
+        "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
+        "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)",
+        {playerId, statistic, score, scoreText, timeStamp, now});
 }
 
 std::vector<ScoreEntry> PgStorage::RankHighScores(const std::string& statistic, bool highest,
@@ -701,11 +710,12 @@ std::vector<ScoreEntry> PgStorage::RankPlayers(PlayerColumn column, bool highest
 void PgStorage::InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
                                   const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
-    c->Run("WITH point AS (INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) "
-           "VALUES ($1, $2, $3, $4)) "
-           "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
-           "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1",
-           {playerId, gameId, timeStamp, now});
+    c->Run(
+        "WITH point AS (INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) "
+        "VALUES ($1, $2, $3, $4)) "
+        "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
+        "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1",
+        {playerId, gameId, timeStamp, now});
 }
 
 std::vector<ScoreEntry> PgStorage::RankZorbitPoints(const std::string& gameId, int limit) {
@@ -726,16 +736,18 @@ void PgStorage::RecordGuestLogin(const std::string& machineName, const std::stri
 void PgStorage::RecordVersionCheck(const std::string& address, const std::string& platform,
                                    const std::string& version, bool accepted, std::int64_t now) {
     Impl::Lease c(*_impl);
-    c->Run("INSERT INTO version_checks (address, platform, version, accepted, at) "
-           "VALUES ($1, $2, $3, $4, $5)",
-           {address, platform, version, accepted, now});
+    c->Run(
+        "INSERT INTO version_checks (address, platform, version, accepted, at) "
+        "VALUES ($1, $2, $3, $4, $5)",
+        {address, platform, version, accepted, now});
 }
 
 std::int64_t PgStorage::QueueMail(const MailRow& m, std::int64_t now) {
     Impl::Lease c(*_impl);
-    Result r = c->Run("INSERT INTO outbox (to_address, reply_to, subject, body, sensitive, "
-                      "created_at, sender) VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
-                      {m.To, m.ReplyTo, m.Subject, m.Body, m.Sensitive, now, m.Sender});
+    Result r = c->Run(
+        "INSERT INTO outbox (to_address, reply_to, subject, body, sensitive, "
+        "created_at, sender) VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+        {m.To, m.ReplyTo, m.Subject, m.Body, m.Sensitive, now, m.Sender});
     return r.Int(0, 0);
 }
 
@@ -767,23 +779,26 @@ std::vector<MailRow> PgStorage::PendingMail(int maxAttempts, int limit, std::str
 
 void PgStorage::MarkMailSent(std::int64_t id, std::int64_t now) {
     Impl::Lease c(*_impl);
-    c->Run("UPDATE outbox SET sent_at = $2, attempts = attempts + 1, last_error = '', "
-           "body = CASE WHEN sensitive THEN '' ELSE body END WHERE id = $1",
-           {id, now});
+    c->Run(
+        "UPDATE outbox SET sent_at = $2, attempts = attempts + 1, last_error = '', "
+        "body = CASE WHEN sensitive THEN '' ELSE body END WHERE id = $1",
+        {id, now});
 }
 
 void PgStorage::MarkMailFailed(std::int64_t id, const std::string& error) {
     Impl::Lease c(*_impl);
-    c->Run("UPDATE outbox SET attempts = attempts + 1, last_error = $2, claimed_until = 0 "
-           "WHERE id = $1",
-           {id, error});
+    c->Run(
+        "UPDATE outbox SET attempts = attempts + 1, last_error = $2, claimed_until = 0 "
+        "WHERE id = $1",
+        {id, error});
 }
 
 void PgStorage::RecordUpload(const UploadRow& u, std::int64_t now) {
     Impl::Lease c(*_impl);
-    c->Run("INSERT INTO uploads (player_id, stored_name, client_filename, size, created_at) "
-           "VALUES ($1, $2, $3, $4, $5)",
-           {u.PlayerId, u.StoredName, u.ClientFilename, u.Size, now});
+    c->Run(
+        "INSERT INTO uploads (player_id, stored_name, client_filename, size, created_at) "
+        "VALUES ($1, $2, $3, $4, $5)",
+        {u.PlayerId, u.StoredName, u.ClientFilename, u.Size, now});
 }
 
 }  // namespace service

@@ -635,7 +635,10 @@ bool SqliteStorage::CountEvent(std::string_view kind, std::string_view key, std:
 
 void SqliteStorage::ForgetEvents(std::string_view kind, std::string_view key) {
     Impl::Lease c(*_impl);
-    Stmt(*c, "DELETE FROM rate_events WHERE kind = ?1 AND key = ?2").Bind(1, kind).Bind(2, key).Run();
+    Stmt(*c, "DELETE FROM rate_events WHERE kind = ?1 AND key = ?2")
+        .Bind(1, kind)
+        .Bind(2, key)
+        .Run();
 }
 
 void SqliteStorage::Ping() {
@@ -834,10 +837,11 @@ std::int64_t SqliteStorage::QueueMail(const MailRow& m, std::int64_t now) {
 std::vector<MailRow> SqliteStorage::PendingMail(int maxAttempts, int limit,
                                                 std::string_view sender) {
     Impl::Lease c(*_impl);
-    Stmt s(*c,
-           "SELECT id, to_address, reply_to, subject, body, sensitive, attempts, sender FROM outbox "
-           "WHERE sent_at IS NULL AND attempts < ?1 AND (?3 = '' OR sender IN ('', ?3)) "
-           "ORDER BY id LIMIT ?2");
+    Stmt s(
+        *c,
+        "SELECT id, to_address, reply_to, subject, body, sensitive, attempts, sender FROM outbox "
+        "WHERE sent_at IS NULL AND attempts < ?1 AND (?3 = '' OR sender IN ('', ?3)) "
+        "ORDER BY id LIMIT ?2");
     s.Bind(1, maxAttempts).Bind(2, limit).Bind(3, sender);
     std::vector<MailRow> out;
     while (s.Step())

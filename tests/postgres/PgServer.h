@@ -30,8 +30,10 @@ public:
         if (!tried) {
             tried = true;
             auto s = std::unique_ptr<PgServer>(new PgServer());
-            if (s->Start()) server = std::move(s);
-            else Why() = s->_why;
+            if (s->Start())
+                server = std::move(s);
+            else
+                Why() = s->_why;
         }
         return server.get();
     }
@@ -41,7 +43,8 @@ public:
     }
 
     ~PgServer() {
-        if (_started) Shell(Bin("pg_ctl") + " -D " + (_dir / "data").string() + " -m immediate -w stop");
+        if (_started)
+            Shell(Bin("pg_ctl") + " -D " + (_dir / "data").string() + " -m immediate -w stop");
         std::error_code ec;
         std::filesystem::remove_all(_dir, ec);
     }
@@ -93,7 +96,8 @@ private:
     bool Start() {
         auto bin = BinDir();
         if (!bin) {
-            _why = "no PostgreSQL server here (Debian package postgresql, /usr/lib/postgresql/*/bin)";
+            _why =
+                "no PostgreSQL server here (Debian package postgresql, /usr/lib/postgresql/*/bin)";
             return false;
         }
         _bin = *bin;
@@ -144,8 +148,8 @@ private:
 };
 
 // The URL of a fresh database, or skips the test saying why there is none.
-#define PG_DATABASE_OR_SKIP(url)                                                            \
-    auto* pg_server_ = ::pg_tests::PgServer::Get();                                         \
+#define PG_DATABASE_OR_SKIP(url)                                                                  \
+    auto* pg_server_ = ::pg_tests::PgServer::Get();                                               \
     if (!pg_server_) GTEST_SKIP() << "PostgreSQL tests skipped: " << ::pg_tests::PgServer::Why(); \
     std::string url = pg_server_->NewDatabase()
 

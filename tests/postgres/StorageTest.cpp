@@ -61,8 +61,9 @@ TEST_P(StorageTest, PlayersAreUniqueByNameAndAddressWithoutRegardToCase) {
                           Case{"Bob", "Ann@Example.org", CreatePlayerResult::EmailTaken},
                           Case{"ann", "ANN@example.org", CreatePlayerResult::NameTaken},
                           Case{"Bob", "bob@example.org", CreatePlayerResult::Created}})
-        EXPECT_EQ(store->CreatePlayer(Player(std::string("id-") + c.name + c.email, c.name, c.email), 2),
-                  c.expected)
+        EXPECT_EQ(
+            store->CreatePlayer(Player(std::string("id-") + c.name + c.email, c.name, c.email), 2),
+            c.expected)
             << c.name << " " << c.email;
     auto byName = store->FindPlayerByName("aNN");
     ASSERT_TRUE(byName);

@@ -160,7 +160,7 @@ TEST_F(ServiceTest, LoginsSentInParallelGetNoMoreGuessesThanTheLimit) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(refused.load(), 30);
     // One row per password checked: the limit, however the attempts overlapped.
-    EXPECT_EQ(Query("SELECT count(*) FROM failed_logins")[0][0],
+    EXPECT_EQ(Query("SELECT count(*) FROM rate_events WHERE kind = 'login'")[0][0],
               std::to_string(config.FailedLoginLimit));
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", "pw")).status, 404);
 }

@@ -248,6 +248,9 @@ TEST(SqliteStorage, UpgradesAFileOfTheFirstVersion) {
             "DROP TABLE sessions; CREATE TABLE sessions (player_id TEXT PRIMARY KEY, token_hash "
             "TEXT NOT NULL, "
             "created_at INTEGER NOT NULL); INSERT INTO sessions VALUES ('p1', 'h1', 42); "
+            "DROP TABLE rate_events; CREATE TABLE failed_logins (name TEXT NOT NULL COLLATE "
+            "NOCASE, at INTEGER NOT NULL); INSERT INTO failed_logins VALUES ('Ann', 40); "
+            "ALTER TABLE outbox DROP COLUMN sender; "
             "UPDATE schema_version SET version = 1;";
         EXPECT_EQ(sqlite3_exec(db, back, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
@@ -258,6 +261,8 @@ TEST(SqliteStorage, UpgradesAFileOfTheFirstVersion) {
     ASSERT_TRUE(session);
     EXPECT_EQ(session->TokenHash, "h1");
     EXPECT_EQ(session->LastSeen, 42);
+    // The failed login counts on under its lower-case name.
+    EXPECT_FALSE(s.CountEvent("login", "ann", 45, 100, 1));
 }
 
 TEST(SqliteStorage, MigratesOnceAndKeepsDataAcrossOpens) {
