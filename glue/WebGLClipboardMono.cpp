@@ -6,6 +6,10 @@
 #include "engine/widgets/InputDispatcher.h"
 
 namespace Zorbit {
+namespace {
+// The relay pastes go through now; another relay's disabling leaves it in place.
+const WebGLClipboardMono* g_active = nullptr;
+}  // namespace
 
 WebGLClipboardMono::HandlerId WebGLClipboardMono::AddClipboardReceived(Handler handler) {
     std::lock_guard lock(_mutex);
@@ -67,16 +71,22 @@ void WebGLClipboardMono::OnCreate() {
 
 void WebGLClipboardMono::OnEnable() {
     engine::Ref<WebGLClipboardMono> self(this);
+    g_active = this;
     engine::Clipboard::SetRelay([self](const std::string& text) {
-        if (self) self->RaiseClipboardReceived(text);
+        if (!self) return false;
+        self->RaiseClipboardReceived(text);
+        return true;
     });
 }
 
 void WebGLClipboardMono::OnDisable() {
+    if (g_active != this) return;
+    g_active = nullptr;
     engine::Clipboard::SetRelay({});
 }
+
 void WebGLClipboardMono::OnDestroy() {
-    engine::Clipboard::SetRelay({});
+    OnDisable();
 }
 
 const engine::Operations& WebGLClipboardMono::OperationTable() {

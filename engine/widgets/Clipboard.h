@@ -11,7 +11,8 @@ namespace engine {
 class Clipboard {
 public:
     using Source = std::function<std::optional<std::string>()>;
-    using Relay = std::function<void(const std::string&)>;
+    // Answers whether it took the text; one that did not leaves it to the input.
+    using Relay = std::function<bool(const std::string&)>;
 
     // The clipboard's text; none when it is empty or cannot be read.
     static std::optional<std::string> Text();

@@ -114,13 +114,31 @@ TEST_F(GlueTest, ClipboardRelayPassesTextAndPasteGoesThroughIt) {
 
 TEST_F(GlueTest, WithoutARelayPasteTypesStraightIn) {
     TextInput* input = nullptr;
-    LoadScene([&] { input = SceneObject::Create("Field")->AddComponent<TextInput>(); });
+    WebGLClipboardMono *first = nullptr, *second = nullptr;
+    LoadScene([&] {
+        input = SceneObject::Create("Field")->AddComponent<TextInput>();
+        first = SceneObject::Create("First")->AddComponent<WebGLClipboardMono>();
+        second = SceneObject::Create("Second")->AddComponent<WebGLClipboardMono>();
+    });
     InputDispatcher::SetSelected(input->OwnerPtr());
     Clipboard::SetSource([] { return std::optional<std::string>("abc"); });
-    Input::PressKey(Key::RightControl);
-    Input::TapKey(Key::V);
-    Step();
+    auto paste = [&] {
+        Input::PressKey(Key::RightControl);
+        Input::TapKey(Key::V);
+        Step();
+        Input::ReleaseKey(Key::RightControl);
+        Step();
+    };
+    // Disabling a relay that is not the one in use leaves the one in use.
+    first->SetEnabled(false);
+    paste();
     EXPECT_EQ(input->Value(), "abc");
+    EXPECT_TRUE(Clipboard::HasRelay());
+    // A relay destroyed is no relay: the text goes straight in.
+    DestroyNow(second);
+    paste();
+    EXPECT_EQ(input->Value(), "abcabc");
+    EXPECT_FALSE(logs.HasSubstring("No event handler")) << logs.Dump();
 }
 
 class DropTest : public GlueTest {

@@ -4,7 +4,9 @@
 #include <random>
 #include <thread>
 
+#include "engine/fsm/Globals.h"
 #include "engine/store/DataFolders.h"
+#include "engine/widgets/Clipboard.h"
 
 namespace testing_support {
 
@@ -31,11 +33,17 @@ void EngineTest::SetUp() {
     _temp = std::make_unique<TempDir>();
     engine::DataFolders::SetOverride(_temp->Path());
     engine::Random::Seed(12345);
+    // The graphs' globals and the clipboard hooks live for the process: each test starts clean.
+    engine::fsm::Globals::Reset();
+    engine::Clipboard::SetSource({});
+    engine::Clipboard::SetRelay({});
     _engine = std::make_unique<engine::Engine>();
 }
 
 void EngineTest::TearDown() {
     _engine.reset();
+    engine::Clipboard::SetSource({});
+    engine::Clipboard::SetRelay({});
     engine::DataFolders::SetOverride(std::nullopt);
     _temp.reset();
 }
