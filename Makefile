@@ -11,7 +11,7 @@ export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build run test test-fast test-sanitize bench fuzz format format-check clean
+.PHONY: all deps configure build run test test-fast test-sanitize bench fuzz format format-check clean update-references
 
 all: build
 
@@ -54,6 +54,12 @@ $(FUZZ_BUILD)/build.ninja: | deps
 fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(patsubst fuzz/%/,fuzz_%,$(sort $(dir $(wildcard fuzz/*/corpus))))
 	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Rewrites the reference pictures of the picture tests from what the build draws now (look at
+# them before committing); a failing comparison leaves actual and difference images in
+# $(BUILD)/tests/picture-failures/.
+update-references: build
+	cd $(BUILD) && VANTOR_UPDATE_REFERENCES=1 ctest -j $(JOBS) --output-on-failure -R 'Picture|Render' --timeout 300
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

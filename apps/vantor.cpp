@@ -1,19 +1,31 @@
 // The Vantor client. With no service address in the settings it starts the reference service on
-// loopback as a child process and stops it when it exits. Until the screens land it runs a
-// headless tour of the account flow against the service, through the client's operations.
+// loopback as a child process and stops it when it exits. Where there is a display it opens a
+// window on the login screen; --headless draws the same game offscreen, and --script plays a
+// scenario in either. With neither a display nor a script it tours the account flow headless.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "apps/CommandLine.h"
+#include "apps/Scenario.h"
+#include "content/GameScenes.h"
 #include "engine/core/Core.h"
+#include "engine/input/Input.h"
 #include "engine/net/EmbeddedService.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Settings.h"
 #include "engine/widgets/Label.h"
+#include "scene/FixResolution.h"
 #include "scene/SceneController.h"
 #include "screens/NewPlayerMenuController.h"
 #include "storage/IOController.h"
@@ -153,7 +165,35 @@ private:
     engine::Ref<engine::Label> _Status, _Names, _Scores;
 };
 
-const char* const HELP_FOOTER = R"(Environment:
+const char* const HELP_FOOTER = R"(Front ends:
+  vantor                 a window on the login screen where there is a display (DISPLAY or
+                         WAYLAND_DISPLAY); F11 toggles full screen, closing the window quits.
+                         Without a display: a note on how to get a window, then a headless tour
+                         of the account flow with a short report.
+  vantor --headless      the same game drawn offscreen at 1280 x 720, no display needed
+  vantor [--headless] --script FILE
+                         plays the scenario in FILE, in the window or headless
+
+Scenario scripts (one step per line; blank lines and lines starting with # are skipped):
+  click NAME             press and release the left button over the shown object NAME
+                         (MENU/NAME: the object NAME below the shown object MENU)
+  hover NAME             move the mouse over the shown object NAME
+  type TEXT              type the rest of the line (UTF-8)
+  key KEY [KEY...]       tap keys, one a frame: Tab, Return, Escape, Backspace, A, Alpha1, F11
+  wait N frames          let N frames pass
+  wait N s               let N seconds pass
+  wait scene NAME        until NAME is the active scene (LoginScreen, PasswordSelect, Arena)
+  wait text NAME TEXT    until the label NAME shows TEXT (the rest of the line)
+  wait shown NAME        until the object NAME is shown
+  wait hidden NAME       until no object NAME is shown
+  wait quit              until the game quits (the last step)
+  screenshot FILE        write the frame as PNG (a relative FILE is in the --screenshots
+                         folder, by default the current one)
+  timeout SECONDS        how long later waits may take before the scenario fails (default 30)
+  quit                   end the run (the run also ends after the last step)
+  A step that can't be done fails the scenario: its line and why go to standard error.
+
+Environment:
   VANTOR_DATA_DIR        one folder for the data, the preferences and the settings (as --data-dir)
   VANTOR_SERVICE_URL     web service address; unset and not in settings.toml: the client starts
                          the reference service on loopback
@@ -177,17 +217,163 @@ Files:
   Without XDG_CONFIG_HOME and XDG_DATA_HOME: ~/.config and ~/.local/share; with --data-dir or
   VANTOR_DATA_DIR, all of them in that folder.
 
-Exit status: 0 the tour finished, 1 it did not, 2 a usage error or settings it can't run with.)";
+Exit status: 0 the game was quit, the scenario or the tour finished; 1 the scenario failed, the
+tour did not finish or nothing could be drawn; 2 a usage error or settings it can't run with.)";
+
+bool DisplayPresent() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && *driver)
+        return std::string(driver) != "dummy" && std::string(driver) != "offscreen";
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+struct PlayOptions {
+    bool headless = false;
+    bool skipIntro = false;
+    double seconds = -1;
+    long frames = -1;
+    std::string script;
+    std::string screenshots;
+};
+
+// Frames at a steady pace: the display's refresh where presenting waits for it, else at most
+// 60 a second, sleeping between them.
+class Pacer {
+public:
+    explicit Pacer(bool vsync) : _vsync(vsync) {}
+    float Next() {
+        auto now = clock::now();
+        if (!_vsync && _started) {
+            auto due = _last + FRAME;
+            if (now < due) {
+                std::this_thread::sleep_until(due);
+                now = clock::now();
+            }
+        }
+        float dt = _started ? std::min(0.1f, std::chrono::duration<float>(now - _last).count())
+                            : 1.0f / 60.0f;
+        _started = true;
+        _last = now;
+        return dt;
+    }
+
+private:
+    using clock = std::chrono::steady_clock;
+    static constexpr std::chrono::microseconds FRAME{16667};
+    bool _vsync;
+    bool _started = false;
+    clock::time_point _last;
+};
+
+// Plays the game (and the scenario, when there is one) in a window or offscreen.
+int Play(const PlayOptions& options) {
+    std::unique_ptr<apps::ScenarioPlayer> scenario;
+    if (!options.script.empty()) {
+        std::ifstream in(options.script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "vantor: can't read the scenario %s\n", options.script.c_str());
+            return apps::USAGE_ERROR;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            scenario = std::make_unique<apps::ScenarioPlayer>(
+                apps::ParseScenario(text.str()),
+                options.screenshots.empty() ? std::filesystem::current_path()
+                                            : std::filesystem::absolute(options.screenshots),
+                Say);
+        } catch (const apps::ScenarioError& e) {
+            std::fprintf(stderr, "vantor: %s: %s\n", options.script.c_str(), e.what());
+            return apps::USAGE_ERROR;
+        }
+    }
+
+    std::unique_ptr<engine::Renderer> renderer =
+        options.headless ? engine::Renderer::CreateOffscreen(1280, 720)
+                         : engine::Renderer::CreateWindow("Vantor", 1280, 720);
+    if (!renderer) {
+        std::fprintf(stderr, "vantor: nothing can be drawn (see the log above)\n");
+        return 1;
+    }
+    content::ApplyControlStyle(*renderer);
+    if (options.skipIntro) IOController::JustLoggedIn = false;
+
+    engine::Engine eng;
+    engine::Input::Attach();
+    eng.AddHook(engine::FramePhase::AfterFrame, [&eng] {
+        if (g_stopSignal) eng.Quit();
+    });
+    eng.AddHook(engine::FramePhase::BeforeFrame, [&renderer] {
+        if (engine::Input::GetKeyDown(engine::Key::F11))
+            renderer->SetFullscreen(!renderer->Fullscreen());
+    });
+    content::RegisterGameScenes();
+    if (scenario) scenario->Attach(eng);
+    renderer->AttachTo(eng);
+    engine::Scenes::Load("LoginScreen");
+
+    Pacer pacer(renderer->VSync());
+    auto sizeChanges = renderer->SizeChanges();
+    const auto start = std::chrono::steady_clock::now();
+    for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+        float dt = pacer.Next();
+        if (!renderer->RunFrame(eng, dt)) {
+            // A closed window quits the way the game's own quit does.
+            if (!eng.QuitRequested())
+                if (auto* scene = SceneController::OfMainCamera()) scene->QuitGame();
+            break;
+        }
+        // A new window size (the player's or full screen's) keeps the picture's aspect ratio.
+        if (renderer->SizeChanges() != sizeChanges) {
+            sizeChanges = renderer->SizeChanges();
+            for (auto* camera : engine::Camera::All())
+                if (camera->Owner().GetComponent<FixResolution>()) FixResolution::SetCamera(camera);
+        }
+        if (options.seconds >= 0 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
+                options.seconds)
+            break;
+    }
+    renderer->Detach();
+    if (g_stopSignal) Say("Stopped by a signal.");
+    if (!scenario) return 0;
+    if (eng.QuitRequested()) scenario->GameQuit();
+    if (scenario->Failed()) {
+        std::fprintf(stderr, "vantor: scenario %s failed at %s\n", options.script.c_str(),
+                     scenario->Failure().c_str());
+        return 1;
+    }
+    if (!scenario->Finished()) {
+        std::fprintf(stderr, "vantor: scenario %s did not finish\n", options.script.c_str());
+        return 1;
+    }
+    Say("Scenario finished: " + std::to_string(scenario->Screenshots()) + " screenshots.");
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Vantor client"};
     std::string dataDir;
-    double seconds = 60;
+    double seconds = -1;
+    PlayOptions play;
+    bool tour = false;
     app.add_option("--data-dir", dataDir,
                    "Keep the data, the preferences and the settings in this folder");
-    app.add_option("--seconds", seconds, "Stop after this many seconds of real time");
+    app.add_option("--seconds", seconds,
+                   "Stop after this many seconds of real time (the tour: 60 unless given)");
+    app.add_flag("--headless", play.headless, "Draw offscreen; no window, no display needed");
+    app.add_option("--script", play.script, "Play the scenario in this file (see below)");
+    app.add_option("--screenshots", play.screenshots,
+                   "The folder for a scenario's screenshots (default: the current folder)");
+    app.add_option("--frames", play.frames, "Stop after this many frames");
+    app.add_flag("--skip-intro", play.skipIntro,
+                 "Start at the login menu as if the intro movie had been seen");
+    app.add_flag("--tour", tour, "The headless tour of the account flow, even with a display");
     apps::AddCommonOptions(app, "vantor");
     app.footer(HELP_FOOTER);
     if (auto status = apps::Parse(app, argc, argv)) return *status;
@@ -235,6 +421,26 @@ int main(int argc, char** argv) {
     } else {
         Say("Service: " + engine::Settings::Current().ServiceBaseUrl);
     }
+
+    play.seconds = seconds;
+    bool window = !play.headless && !tour && DisplayPresent();
+    if (!tour && (play.headless || window || !play.script.empty())) {
+        if (!play.headless && !window) {
+            Say("No display: playing headless (set DISPLAY, or run under xvfb-run, for a window).");
+            play.headless = true;
+        }
+        int status = Play(play);
+        if (embedded) {
+            embedded->Stop();
+            Say("Embedded service stopped.");
+        }
+        return status;
+    }
+    if (!tour)
+        Say("No display, so no window: run where DISPLAY or WAYLAND_DISPLAY is set (or under "
+            "xvfb-run) to play, or see --help for --headless and --script. The account flow, "
+            "headless:");
+    if (seconds < 0) seconds = 60;
 
     int result = 1;
     {

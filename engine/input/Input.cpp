@@ -22,6 +22,7 @@ struct State {
     std::vector<Touch> touches;
     bool touchSupported = false;
     std::string typed;
+    Vector2 scroll{};
     std::weak_ptr<char> hookToken;  // expires with the engine that holds the hook
 };
 State& S() {
@@ -136,6 +137,12 @@ bool Input::TouchSupported() {
 const std::string& Input::TypedText() {
     return Q().typed;
 }
+Vector2 Input::ScrollDelta() {
+    return Q().scroll;
+}
+void Input::Scroll(Vector2 delta) {
+    S().scroll = S().scroll + delta;
+}
 
 void Input::PressKey(Key key) {
     Attach();
@@ -217,6 +224,7 @@ void Input::EndFrame() {
     s.lastMouse = s.mouse;
     s.mouseMoved = false;
     s.typed.clear();
+    s.scroll = {};
     // A lifted finger is seen for one frame (phase Ended), then it is gone.
     s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
                                    [](const Touch& t) { return t.phase == TouchPhase::Ended; }),

@@ -113,12 +113,15 @@ public:
     static int TouchCount() { return int(Touches().size()); }
     static bool TouchSupported();
     static const std::string& TypedText();  // characters typed this frame
+    // Wheel movement this frame: positive y up (away from the player), positive x right.
+    static Vector2 ScrollDelta();
 
     // Driver side: changes made between frames take effect in the next frame.
     static void PressKey(Key key);
     static void ReleaseKey(Key key);
     static void TapKey(Key key);  // down and up in the same frame
     static void TypeText(std::string_view text);
+    static void Scroll(Vector2 delta);
     static void MoveMouse(Vector2 position);
     static void PressMouse(int button = 0);
     static void ReleaseMouse(int button = 0);

@@ -95,6 +95,8 @@ struct Renderer::Impl {
     bool accelerated = false;
     bool ttf = false;
     bool closeRequested = false;
+    bool vsync = false;
+    std::uint64_t sizeChanges = 0;
     std::uint64_t frame = 0;
 
     struct Tex {
@@ -651,7 +653,15 @@ std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int w
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    impl->sdl = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
+    impl->sdl =
+        SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (impl->sdl) {
+        SDL_RendererInfo info{};
+        impl->vsync =
+            SDL_GetRendererInfo(impl->sdl, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    } else {
+        impl->sdl = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
+    }
     impl->accelerated = impl->sdl != nullptr;
     if (!impl->sdl) impl->sdl = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->sdl) {
@@ -660,6 +670,26 @@ std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int w
     }
     SDL_StartTextInput();
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+bool Renderer::VSync() const {
+    return _impl->vsync;
+}
+
+void Renderer::SetFullscreen(bool fullscreen) {
+    if (!_impl->window || fullscreen == Fullscreen()) return;
+    if (SDL_SetWindowFullscreen(_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(fmt::format("The window's full screen can't change: {}", SDL_GetError()));
+    ++_impl->sizeChanges;
+}
+
+bool Renderer::Fullscreen() const {
+    return _impl->window &&
+           (SDL_GetWindowFlags(_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+std::uint64_t Renderer::SizeChanges() const {
+    return _impl->sizeChanges;
 }
 
 int Renderer::Width() const {
@@ -892,6 +922,31 @@ bool Renderer::PumpEvents() {
                 break;
             case SDL_TEXTINPUT:
                 Input::TypeText(e.text.text);
+                break;
+            case SDL_MOUSEWHEEL: {
+                float dx = float(e.wheel.x), dy = float(e.wheel.y);
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+                Input::Scroll({dx, dy});
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Finger positions are fractions of the window; the mouse the touch also
+                // produces is left as it is (SDL sends it separately).
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(in.window, &ww, &wh);
+                int id = int(e.tfinger.fingerId & 0x7fffffff);
+                Input::SetTouchSupported(true);
+                if (e.type == SDL_FINGERUP)
+                    Input::LiftTouch(id);
+                else
+                    Input::SetTouch(id, toInterface(int(e.tfinger.x * float(ww)),
+                                                    int(e.tfinger.y * float(wh))));
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ++in.sizeChanges;
                 break;
             default:
                 break;

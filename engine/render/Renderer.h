@@ -55,6 +55,13 @@ public:
     bool Accelerated() const;
     // A new frame size: offscreen, a new frame; a window is resized (and its frame follows).
     void Resize(int width, int height);
+    // Whether presenting waits for the display's refresh (a window that offers it).
+    bool VSync() const;
+    // A window's desktop-sized full screen, and back; offscreen, nothing.
+    void SetFullscreen(bool fullscreen);
+    bool Fullscreen() const;
+    // Counts the window's size changes (by the user or SetFullscreen), for those who re-fit.
+    std::uint64_t SizeChanges() const;
 
     // Draws all active cameras into the frame.
     void Render();

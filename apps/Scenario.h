@@ -1,0 +1,94 @@
+#pragma once
+// A scenario: a small text script that plays the game as a person would (clicks and hovers on
+// objects by name, typing, keys, waits, screenshots), run by the headless runner and in the
+// window alike. One step per line; blank lines and lines starting with # are skipped:
+//
+//   click NAME             press and release the left button over the object NAME
+//   hover NAME             move the mouse over the object NAME
+//   type TEXT              type the rest of the line (UTF-8, so accents and other scripts too)
+//   key KEY [KEY...]       tap keys one frame apart: Tab, Return, Escape, Backspace, A, F11, ...
+//   wait N frames          let N frames pass
+//   wait N s               let N seconds of game time pass
+//   wait scene NAME        until NAME is the active scene
+//   wait text NAME TEXT    until the label NAME shows TEXT (the rest of the line)
+//   wait shown NAME        until the object NAME is shown (active in its hierarchy)
+//   wait hidden NAME       until no object NAME is shown
+//   wait quit              until the game quits (the last step: the run ends there)
+//   screenshot FILE        write the frame just drawn as PNG (relative: in the screenshots folder)
+//   timeout SECONDS        real seconds the later waits may take before the scenario fails
+//                          (default 30)
+//   quit                   end the run (the scenario also ends the run after its last step)
+//
+// An object is found by its name among the shown objects, or as MENU/NAME below the shown
+// object MENU; a click aims at the centre of its
+// collider, else of its widget. A step that can't be done (no such object, a wait that timed
+// out) fails the scenario with the line's number and why.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace apps {
+
+struct ScenarioStep {
+    int line = 0;
+    std::string verb;                // click, hover, type, key, wait, screenshot, timeout, quit
+    std::string what;                // frames, s, scene, text, shown, hidden (for wait)
+    std::vector<std::string> words;  // the step's arguments
+    std::string rest;                // the text of type, and of wait text
+    double number = 0;
+};
+
+// Thrown by ParseScenario with the line's number in the message.
+struct ScenarioError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<ScenarioStep> ParseScenario(const std::string& text);
+
+class ScenarioPlayer {
+public:
+    // `baseDir`: where relative screenshot paths lead. `say` receives one line per step done.
+    ScenarioPlayer(std::vector<ScenarioStep> steps, std::filesystem::path baseDir,
+                   std::function<void(const std::string&)> say = {});
+    ~ScenarioPlayer();
+    ScenarioPlayer(const ScenarioPlayer&) = delete;
+    ScenarioPlayer& operator=(const ScenarioPlayer&) = delete;
+
+    // Plays in `engine`'s frames (a hook at each frame's end, so fed input is seen by the whole
+    // next frame); scene loads do not end it.
+    void Attach(engine::Engine& engine);
+
+    // The game asked to quit: a scenario waiting for that has finished.
+    void GameQuit();
+    bool Finished() const { return _finished; }
+    bool Failed() const { return !_failure.empty(); }
+    const std::string& Failure() const { return _failure; }
+    int Screenshots() const { return _screenshots; }
+
+private:
+    void Advance();
+    bool Do(const ScenarioStep& step);  // false while the step still waits
+    void Fail(const ScenarioStep& step, const std::string& why);
+
+    std::vector<ScenarioStep> _steps;
+    std::filesystem::path _baseDir;
+    std::function<void(const std::string&)> _say;
+    std::size_t _next = 0;
+    int _framesWaited = 0;
+    double _stepStartGame = -1, _stepStartReal = -1;
+    double _timeout = 30;
+    std::size_t _keyIndex = 0;
+    bool _released = true;
+    bool _finished = false;
+    int _screenshots = 0;
+    std::string _failure;
+    std::string _pendingShot;
+    engine::Engine* _engine = nullptr;
+    engine::Engine::HookId _hook = 0;
+};
+
+}  // namespace apps

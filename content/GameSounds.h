@@ -1,0 +1,11 @@
+#pragma once
+// The game's sounds, synthesised on first use (nothing to ship): a slow ambient loop for the
+// menus and short blips for clicks.
+#include "engine/audio/AudioClip.h"
+
+namespace content {
+
+engine::AudioClipRef MenuMusic();
+engine::AudioClipRef ClickSound();
+
+}  // namespace content

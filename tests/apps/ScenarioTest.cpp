@@ -1,0 +1,122 @@
+// The scripted front end: the scenario format and its errors, and the whole account flow played
+// headless by the client against the embedded service, with its screenshots.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Files.h"
+#include "Harness.h"
+#include "Program.h"
+#include "apps/Scenario.h"
+#include "engine/image/Image.h"
+
+namespace {
+
+using testing_support::RunProgram;
+
+TEST(Scenario, StepsAreReadWithTheirArguments) {
+    auto steps = apps::ParseScenario(
+        "# a comment\n"
+        "\n"
+        "click LoginMenu/RocketButton\n"
+        "type  two spaces kept, señor \n"
+        "key Tab Return\n"
+        "wait 12 frames\n"
+        "wait 0.5 s\n"
+        "wait scene Arena\n"
+        "wait text Warning Incorrect player name or password\n"
+        "wait shown SkipButton\n"
+        "wait quit\n"
+        "screenshot shots/login.png\n"
+        "timeout 5\n");
+    ASSERT_EQ(steps.size(), 11u);
+    EXPECT_EQ(steps[0].line, 3);
+    EXPECT_EQ(steps[0].words, std::vector<std::string>{"LoginMenu/RocketButton"});
+    EXPECT_EQ(steps[1].rest, " two spaces kept, señor ");
+    EXPECT_EQ(steps[2].words, (std::vector<std::string>{"Tab", "Return"}));
+    EXPECT_EQ(steps[3].what, "frames");
+    EXPECT_EQ(steps[3].number, 12);
+    EXPECT_EQ(steps[4].what, "s");
+    EXPECT_EQ(steps[4].number, 0.5);
+    EXPECT_EQ(steps[5].words, std::vector<std::string>{"Arena"});
+    EXPECT_EQ(steps[6].words, std::vector<std::string>{"Warning"});
+    EXPECT_EQ(steps[6].rest, "Incorrect player name or password");
+    EXPECT_EQ(steps[7].what, "shown");
+    EXPECT_EQ(steps[8].what, "quit");
+    EXPECT_EQ(steps[9].words, std::vector<std::string>{"shots/login.png"});
+    EXPECT_EQ(steps[10].number, 5);
+}
+
+TEST(Scenario, AMistakeNamesItsLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"jump Rocket", "line 1: unknown step 'jump'"},
+        {"wait\n", "line 1: expected 'wait N frames|s'"},
+        {"\nwait 3 hours", "line 2: expected 'wait N frames|s'"},
+        {"wait -1 frames", "line 1: '-1' is not a number of at least 0"},
+        {"key Tab Sideways", "line 1: unknown key 'Sideways'"},
+        {"click", "line 1: expected 'click|hover NAME'"},
+        {"click Two Names", "line 1: expected 'click|hover NAME'"},
+        {"wait text", "line 1: expected 'wait text NAME TEXT'"},
+        {"screenshot", "line 1: expected 'screenshot FILE'"},
+        {"quit now", "line 1: expected 'quit'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            apps::ParseScenario(c.text);
+            ADD_FAILURE() << c.text << ": no error";
+        } catch (const apps::ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+}
+
+engine::Image ReadPng(const std::filesystem::path& file) {
+    auto bytes = testing_support::ReadBytes(file);
+    return engine::DecodePng(engine::Bytes(bytes.begin(), bytes.end())).value_or(engine::Image{});
+}
+
+// The whole account flow as a new player goes through it (tests/apps/scenarios): intro movie,
+// registration, arena, high scores, change of account, login, quit.
+TEST(Scenario, TheAccountFlowPlaysHeadlessAgainstTheEmbeddedService) {
+    testing_support::TempDir dir;
+    auto run = RunProgram(VANTOR_CLIENT_EXE,
+                          {"--data-dir", (dir.Path() / "data").string(), "--headless", "--script",
+                           std::string(VANTOR_TESTS_DIR) + "/apps/scenarios/account-flow.txt",
+                           "--screenshots", dir.Path().string(), "--seconds", "240"},
+                          {{"VANTOR_SERVICE_URL", std::nullopt}, {"VANTOR_LOG_QUIET", "1"}}, 300);
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("Scenario finished: 4 screenshots."), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Embedded service stopped."), std::string::npos) << run.Out;
+    for (const char* shot : {"login.png", "new-player.png", "arena.png", "high-scores.png"}) {
+        auto picture = ReadPng(dir.Path() / shot);
+        EXPECT_EQ(picture.width, 1280) << shot;
+        EXPECT_EQ(picture.height, 720) << shot;
+    }
+}
+
+TEST(Scenario, AStepThatCantBeDoneFailsTheRunWithItsLine) {
+    testing_support::TempDir dir;
+    auto script = dir.Path() / "broken.txt";
+    testing_support::WriteBytes(script, "wait shown RocketButton\nclick NoSuchButton\n");
+    auto run = RunProgram(VANTOR_CLIENT_EXE,
+                          {"--data-dir", (dir.Path() / "data").string(), "--headless",
+                           "--skip-intro", "--script", script.string()},
+                          {{"VANTOR_SERVICE_URL", std::nullopt}, {"VANTOR_LOG_QUIET", "1"}});
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("failed at line 2 (click): no object 'NoSuchButton' is shown"),
+              std::string::npos)
+        << run.Err;
+
+    testing_support::WriteBytes(script, "wait 2 hours\n");
+    run = RunProgram(
+        VANTOR_CLIENT_EXE,
+        {"--data-dir", (dir.Path() / "data").string(), "--headless", "--script", script.string()},
+        {{"VANTOR_SERVICE_URL", std::nullopt}, {"VANTOR_LOG_QUIET", "1"}});
+    EXPECT_EQ(run.ExitCode, 2) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("line 1: expected 'wait N frames|s'"), std::string::npos) << run.Err;
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The game's scenes as a player sees them: each screen and dialog drawn offscreen and compared
+// with its reference picture (VANTOR_UPDATE_REFERENCES=1, or `make update-references`, rewrites
+// them), against the reference service in this process; and every text of every screen in both
+// languages.
+#include <set>
+
+#include "AccountScreensFixture.h"
+#include "Pictures.h"
+#include "content/GameScenes.h"
+#include "engine/render/Renderer.h"
+#include "screens/AudioSettingsMenuController.h"
+#include "screens/HighScoreMenuController.h"
+#include "screens/NavigationMenuController.h"
+#include "service/Storage.h"
+
+using namespace engine;
+using testing_support::MatchesReference;
+
+namespace {
+
+class ScreenPicturesTest : public AccountScreensTest {
+protected:
+    void SetUp() override {
+        AccountScreensTest::SetUp();
+        content::RegisterGameScenes();
+        // Half the interface's size keeps the references small; the layout scales as one.
+        renderer = Renderer::CreateOffscreen(640, 360);
+        ASSERT_TRUE(renderer);
+        content::ApplyControlStyle(*renderer);
+        renderer->AttachTo(Engine::Current());
+    }
+    void TearDown() override {
+        if (renderer) renderer->Detach();
+        renderer.reset();
+        AccountScreensTest::TearDown();
+    }
+
+    // Lets fades, slides and requests settle, then takes the frame. The version is blanked,
+    // so that a new release does not change the pictures.
+    Image Settled(float seconds = 0.5f) {
+        Step(int(seconds * 60));
+        if (auto& login = MenuControl::LoginMenuController; login && login->VersionLabel)
+            login->VersionLabel->SetText("Version");
+        Step(1);
+        return renderer->ReadFrame();
+    }
+    // A player registered with the service outside the game, past its first choices.
+    void RegisterElsewhere(const std::string& name, const std::string& password,
+                           const std::string& email) {
+        httplib::SSLClient other("127.0.0.1", live->Port());
+        other.set_ca_cert_path(live->CaFile().c_str());
+        other.enable_server_certificate_verification(true);
+        Vantor::PlayerModel record;
+        record.PlayerName = name;
+        record.Password = password;
+        record.RegisteredTo = email;
+        record.Version = WebserviceController::VERSION;
+        record.PreviousEvents = {Enumerations::Event::PlayerNameSelect,
+                                 Enumerations::Event::PasswordSelect};
+        auto res = other.Post("/WebService/api/Master/InsertDidiredi",
+                              Webservice::Models::ToJson(record), "application/json");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
+    void AtLogin() {
+        StartAtLogin();
+        ASSERT_TRUE(Online());
+        Step(150);  // the scene's fade-in
+    }
+    void InArena(const std::string& name) {
+        RegisterElsewhere(name, "pass-" + name, name + "@example.org");
+        AtLogin();
+        LogIn(name, "pass-" + name);
+        ASSERT_TRUE(ArriveIn("Arena"));
+        Step(150);
+    }
+
+    std::unique_ptr<Renderer> renderer;
+};
+
+TEST_F(ScreenPicturesTest, LoginScreenAndItsMenus) {
+    StartService();
+    AtLogin();
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/login"));
+
+    ClickOn(Login().NewPlayer);
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/new-player"));
+    ClickOn(NewPlayer().CancelButton);
+
+    ClickOn(Login().ForgotPassword);
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/password-reset"));
+    ClickOn(Reset().CancelButton);
+
+    ClickOn(Login().AudioSettingsButton);
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/audio-settings"));
+    ClickOn(MenuControl::AudioSettingsMenuController->CloseButton);
+
+    ClickOn(Login().QuitButton);
+    EXPECT_TRUE(MenuControl::YesNoMenu->IsTop());
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/yes-no"));
+    ClickOn(MenuControl::YesNoMenuController->NoButton);
+
+    AlertMenuController::ShowAlert("The service will be down for maintenance tonight.");
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/alert"));
+    ClickOn(MenuControl::AlertMenuController->MenuButton);
+
+    // The language selection: the Spanish flag turns every text of the screen.
+    auto* spanish = SceneObject::Find("SpanishButton");
+    ASSERT_TRUE(spanish);
+    Click(CenterOfObject(*spanish));
+    EXPECT_EQ(Localization::Language(), "Spanish");
+    EXPECT_EQ(Login().NewPlayer->Owner().GetComponentInChildren<Label>()->Text(), "Nuevo jugador");
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/language-spanish"));
+}
+
+TEST_F(ScreenPicturesTest, PasswordSelect) {
+    StartService();
+    RegisterElsewhere("Ann", "ann-pass", "ann@example.org");
+    Scenes::Load("PasswordSelect");
+    Step(150);
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/password-select"));
+}
+
+TEST_F(ScreenPicturesTest, ArenaWithNavigationAndRealHighScores) {
+    StartService();
+    // Players with credits and reputation in the service's own store, ranked by it.
+    const struct {
+        const char* name;
+        int credits, reputation;
+    } players[] = {{"Vega", 9200, 310}, {"Orion", 7400, 560}, {"Lyra", 5100, 120}};
+    for (auto& p : players) {
+        RegisterElsewhere(p.name, "pass-" + std::string(p.name),
+                          std::string(p.name) + "@example.org");
+        auto row = live->Store().FindPlayerByName(p.name);
+        ASSERT_TRUE(row);
+        row->Credits = p.credits;
+        row->Reputation = p.reputation;
+        live->Store().UpdateProgress(*row);
+    }
+    InArena("Ann");
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/arena"));
+
+    ClickOn(MenuControl::NavigationMenuController->AudioSettingsButton);
+    EXPECT_TRUE(MenuControl::AudioSettingsMenu->IsTop());
+    ClickOn(MenuControl::AudioSettingsMenuController->CloseButton);
+
+    ClickOn(MenuControl::NavigationMenuController->ChangeAccountButton);
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/navigation-change-account"));
+    ClickOn(MenuControl::YesNoMenuController->NoButton);
+
+    auto* scores = SceneObject::Find("HighScoresButton");
+    ASSERT_TRUE(scores);
+    Click(CenterOfObject(*scores));
+    auto& names = MenuControl::HighScoreMenuController->HighScore1Names;
+    ASSERT_TRUE(WaitReal([&] { return names && names->Text().rfind("Vega\n", 0) == 0; }))
+        << (names ? names->Text() : "no label");
+    EXPECT_EQ(MenuControl::HighScoreMenuController->HighScore1Scores->Text().substr(0, 5),
+              "9.2K\n");
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/high-scores"));
+}
+
+// Every key a screen's labels carry, and the keys the controllers set later, have a text in
+// English and in Spanish, so switching the language changes what the player reads.
+TEST_F(ScreenPicturesTest, EveryTextOfEveryScreenInBothLanguages) {
+    std::set<std::string> keys = {"LoginMenu/WarningSessionToken",
+                                  "LoginMenu/WarningConnecting",
+                                  "LoginMenu/WarningTooManyAttempts",
+                                  "LoginMenu/WarningVersion",
+                                  "LoginMenu/Version",
+                                  "Version",
+                                  "NewPlayerMenu/Validating new player",
+                                  "NewPlayerMenu/Email is not valid",
+                                  "NewPlayerMenu/Name is not valid",
+                                  "NewPlayerMenu/Password is too short",
+                                  "PasswordResetMenu/Not a valid email address",
+                                  "PasswordResetMenu/Email/EmailLabel",
+                                  "AlertMenu/ButtonClose",
+                                  "AlertMenu/ForceUpdate",
+                                  "AlertMenu/ButtonUpdate",
+                                  "YesNoMenu/YesButtonLabel",
+                                  "YesNoMenu/NoButtonLabel",
+                                  "YesNoMenu/Quit Game?",
+                                  "YesNoMenu/Return to Login",
+                                  "LanguageSelectionMenu/English",
+                                  "LanguageSelectionMenu/Spanish",
+                                  "DatabaseController/Meridane Server Error",
+                                  "DatabaseController/No Connection",
+                                  "DatabaseController/Incorrect username or password",
+                                  "DatabaseController/Password reset email",
+                                  "DatabaseController/Could not find email address",
+                                  "DatabaseController/There is no Internet",
+                                  "DatabaseController/Email already exists",
+                                  "DatabaseController/Player already exists",
+                                  "Credits",
+                                  "Reputation",
+                                  "Space Debris",
+                                  "Math Timed Test",
+                                  "Asteroid Racer 2D",
+                                  "Asteroid Racer 3D",
+                                  "R&D",
+                                  "Launch Difficulty",
+                                  "{0} sec\n"};
+    for (const char* scene : {"LoginScreen", "PasswordSelect", "Arena"}) {
+        IOController::JustLoggedIn = false;
+        Scenes::Load(scene);
+        Step(2);
+        for (auto* label : SceneObject::FindComponents<Label>(true))
+            if (!label->Key().empty()) keys.insert(label->Key());
+    }
+    EXPECT_GT(keys.size(), 60u);
+    for (const char* language : {"English", "Spanish"}) {
+        Localization::SetLanguage(language);
+        for (const auto& key : keys) EXPECT_TRUE(Localization::Has(key)) << language << ": " << key;
+    }
+}
+
+}  // namespace
