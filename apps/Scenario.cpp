@@ -254,7 +254,7 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
         }
         auto path = std::filesystem::path(step.words[0]);
         if (path.is_relative()) path = _baseDir / path;
-        auto bytes = engine::EncodePng(renderer->ReadFrame(engine::PixelFormat::Rgba8));
+        auto bytes = engine::EncodePng(renderer->ReadFrame(engine::PixelFormat::Rgb8));
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!out.flush()) {

@@ -170,7 +170,8 @@ const char* const HELP_FOOTER = R"(Front ends:
                          WAYLAND_DISPLAY); F11 toggles full screen, closing the window quits.
                          Without a display: a note on how to get a window, then a headless tour
                          of the account flow with a short report.
-  vantor --headless      the same game drawn offscreen at 1280 x 720, no display needed
+  vantor --headless      the same game drawn offscreen (1280 x 720, or --width and --height),
+                         no display needed
   vantor [--headless] --script FILE
                          plays the scenario in FILE, in the window or headless
 
@@ -237,6 +238,7 @@ struct PlayOptions {
     long frames = -1;
     std::string script;
     std::string screenshots;
+    int width = 1280, height = 720;
 };
 
 // Frames at a steady pace: the display's refresh where presenting waits for it, else at most
@@ -292,8 +294,8 @@ int Play(const PlayOptions& options) {
     }
 
     std::unique_ptr<engine::Renderer> renderer =
-        options.headless ? engine::Renderer::CreateOffscreen(1280, 720)
-                         : engine::Renderer::CreateWindow("Vantor", 1280, 720);
+        options.headless ? engine::Renderer::CreateOffscreen(options.width, options.height)
+                         : engine::Renderer::CreateWindow("Vantor", options.width, options.height);
     if (!renderer) {
         std::fprintf(stderr, "vantor: nothing can be drawn (see the log above)\n");
         return 1;
@@ -371,6 +373,10 @@ int main(int argc, char** argv) {
     app.add_option("--screenshots", play.screenshots,
                    "The folder for a scenario's screenshots (default: the current folder)");
     app.add_option("--frames", play.frames, "Stop after this many frames");
+    app.add_option("--width", play.width, "Width of the window or the offscreen frame (1280)")
+        ->check(CLI::Range(160, 7680));
+    app.add_option("--height", play.height, "Height of the window or the offscreen frame (720)")
+        ->check(CLI::Range(90, 4320));
     app.add_flag("--skip-intro", play.skipIntro,
                  "Start at the login menu as if the intro movie had been seen");
     app.add_flag("--tour", tour, "The headless tour of the account flow, even with a display");

@@ -183,7 +183,7 @@ void BuildPasswordSelect() {
 
 void BuildArena() {
     RegisterInterfaceArt();
-    MainCamera(false);
+    SceneController* scene = MainCamera(false);
     Sky();
     auto* hud = SceneObject::Create("Arena");
     hud->AddComponent<Panel>(Rect{0, 0, INTERFACE_WIDTH, INTERFACE_HEIGHT});
@@ -192,6 +192,12 @@ void BuildArena() {
     auto* hint = layout::Text("Hint", hud, {340, 270, 600, 40}, "Arena/Hint", 20);
     hint->Align = TextAlign::Center;
     auto* scores = layout::Button("HighScoresButton", hud, {540, 360, 200, 56}, "Arena/HighScores");
+    // The door to the timed mini-game, once a scene of that name is registered.
+    UIEventTrigger* door = nullptr;
+    if (Scenes::Has("RnDTimedTest")) {
+        door = layout::Button("RnDTimedTestDoor", hud, {540, 440, 200, 56}, "Arena/RnDTimedTest");
+        door->Add("", scene, "SwitchSceneName", std::string("RnDTimedTest"));
+    }
 
     auto* menus = SceneObject::Create("MenuControl");
     NavigationMenuLayout(menus);
@@ -205,6 +211,7 @@ void BuildArena() {
     scores->Add("", control, "OpenMenu",
                 Ref<SuperMenu>(highScores->GetComponent<HighScoreMenuController>()));
     scores->Add("", control, "PlayAudio", Ref<UIEventTrigger>(scores));
+    if (door) door->Add("", control, "PlayAudio", Ref<UIEventTrigger>(door));
 
     SceneObject::Create("Zorbit")->AddComponent<GetZorbitPlayerValidation>();
 }

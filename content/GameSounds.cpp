@@ -14,8 +14,9 @@ constexpr float PI = 3.14159265f;
 // A sine wave by rotation: one complex multiplication a sample instead of a sine.
 struct Oscillator {
     float re = 1, im = 0, cr = 1, ci = 0;
-    explicit Oscillator(float hz) : cr(std::cos(2 * PI * hz / engine::AudioClip::SampleRate)),
-                                    ci(std::sin(2 * PI * hz / engine::AudioClip::SampleRate)) {}
+    explicit Oscillator(float hz)
+        : cr(std::cos(2 * PI * hz / engine::AudioClip::SampleRate)),
+          ci(std::sin(2 * PI * hz / engine::AudioClip::SampleRate)) {}
     float Next() {
         float out = im;
         float r = re * cr - im * ci;

@@ -355,8 +355,12 @@ struct Painter {
         }
         const int sx[4] = {0, b.left, t.w - b.right, t.w};
         const int sy[4] = {0, b.top, t.h - b.bottom, t.h};
-        const float dx[4] = {d.x, d.x + l, d.x + d.w - r, d.x + d.w};
-        const float dy[4] = {d.y, d.y + tp, d.y + d.h - bt, d.y + d.h};
+        // Edges on whole pixels: pieces with fractional edges are rounded one by one and leave
+        // a seam of one pixel between them at scales like 0.75.
+        const float dx[4] = {std::round(d.x), std::round(d.x + l), std::round(d.x + d.w - r),
+                             std::round(d.x + d.w)};
+        const float dy[4] = {std::round(d.y), std::round(d.y + tp), std::round(d.y + d.h - bt),
+                             std::round(d.y + d.h)};
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i) {
                 SDL_Rect s{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};

@@ -199,7 +199,8 @@ TEST_F(ScreenPicturesTest, EveryTextOfEveryScreenInBothLanguages) {
                                   "Asteroid Racer 3D",
                                   "R&D",
                                   "Launch Difficulty",
-                                  "{0} sec\n"};
+                                  "{0} sec\n",
+                                  "Arena/RnDTimedTest"};
     for (const char* scene : {"LoginScreen", "PasswordSelect", "Arena"}) {
         IOController::JustLoggedIn = false;
         Scenes::Load(scene);
