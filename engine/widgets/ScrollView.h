@@ -12,10 +12,16 @@ public:
     bool Horizontal = false;
     bool Vertical = true;
 
+    // How far one notch of the mouse wheel moves the content, while the pointer is over the view
+    // (anywhere, for a view whose panel has no area of its own).
+    float WheelStep = 40;
+
     Vector2 Offset() const { return _offset; }
     // Moves the content by `delta` (restricted to the allowed directions).
     void Scroll(Vector2 delta);
     void ResetPosition();
+
+    void OnFrame() override;
 
 private:
     Vector2 _offset{};

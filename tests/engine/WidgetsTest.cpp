@@ -324,6 +324,14 @@ TEST_F(WidgetsTest, GridsLayOutActiveChildrenAndScrollViewsReset) {
     EXPECT_EQ(cells[1]->Bounds().x, 100);  // vertical only
     view->ResetPosition();
     EXPECT_EQ(cells[1]->Bounds(), (Rect{100, 100, 40, 40}));
+
+    // The mouse wheel: a notch toward the player moves the content up by one step.
+    Input::MoveMouse({120, 120});
+    Input::Scroll({0, -1});
+    Step();
+    EXPECT_EQ(cells[1]->Bounds().y, 100 - view->WheelStep);
+    Step();
+    EXPECT_EQ(cells[1]->Bounds().y, 100 - view->WheelStep) << "a notch is seen by one frame";
 }
 
 TEST_F(WidgetsTest, DragItemsMoveIntoContainersOrGoBack) {
