@@ -5,6 +5,7 @@
 #include "content/DialogLayouts.h"
 #include "content/GameSounds.h"
 #include "content/InterfaceArt.h"
+#include "content/RnDTimedTest.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
@@ -220,6 +221,7 @@ void RegisterGameScenes() {
     Scenes::Register("LoginScreen", [] { BuildLoginScreen(); });
     Scenes::Register("PasswordSelect", [] { BuildPasswordSelect(); });
     Scenes::Register("Arena", [] { BuildArena(); });
+    RegisterRnDTimedTest();
 }
 
 }  // namespace content

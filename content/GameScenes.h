@@ -10,7 +10,8 @@ class SceneObject;
 
 namespace content {
 
-// Registers the three scenes (and draws the interface images once).
+// Registers the three scenes and the mini-game's (the interface images are drawn on the first
+// build).
 void RegisterGameScenes();
 
 void BuildLoginScreen();

@@ -157,6 +157,13 @@ TEST_F(ScreenPicturesTest, ArenaWithNavigationAndRealHighScores) {
     EXPECT_EQ(MenuControl::HighScoreMenuController->HighScore1Scores->Text().substr(0, 5),
               "9.2K\n");
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/high-scores"));
+    ClickOn(MenuControl::HighScoreMenuController->CloseButton);
+
+    // The door to the timed mini-game.
+    auto* door = SceneObject::Find("RnDTimedTestDoor");
+    ASSERT_TRUE(door);
+    Click(CenterOfObject(*door));
+    EXPECT_TRUE(ArriveIn("RnDTimedTest"));
 }
 
 // Every key a screen's labels carry, and the keys the controllers set later, have a text in
@@ -201,7 +208,7 @@ TEST_F(ScreenPicturesTest, EveryTextOfEveryScreenInBothLanguages) {
                                   "Launch Difficulty",
                                   "{0} sec\n",
                                   "Arena/RnDTimedTest"};
-    for (const char* scene : {"LoginScreen", "PasswordSelect", "Arena"}) {
+    for (const char* scene : {"LoginScreen", "PasswordSelect", "Arena", "RnDTimedTest"}) {
         IOController::JustLoggedIn = false;
         Scenes::Load(scene);
         Step(2);
