@@ -1,5 +1,6 @@
 #include "content/DialogLayouts.h"
 
+#include "content/KeyboardFocus.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Slider.h"
@@ -59,6 +60,7 @@ SceneObject* YesNoMenuLayout(SceneObject* parent) {
     y->YesNoInputLabel = Centered("Input", menu, {400, 350, 480, 30}, "", 18);
     y->YesButton = layout::Button("Yes", menu, {470, 410, 160, 50}, "YesNoMenu/Yes");
     y->NoButton = layout::Button("No", menu, {650, 410, 160, 50}, "YesNoMenu/No");
+    menu->AddComponent<KeyboardFocus>()->Dialog = y;
     layout::PlaceClosed(menu);
     return menu;
 }

@@ -97,6 +97,8 @@ TEST_F(ScreenPicturesTest, LoginScreenAndItsMenus) {
 
     ClickOn(Login().QuitButton);
     EXPECT_TRUE(MenuControl::YesNoMenu->IsTop());
+    auto* yes = MenuControl::YesNoMenuController->YesButton->GetComponent<engine::Button>();
+    EXPECT_EQ(yes->NormalSprite, "ButtonFocus") << "Return presses Yes: it shows the focus ring";
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/yes-no"));
     ClickOn(MenuControl::YesNoMenuController->NoButton);
 
