@@ -84,6 +84,7 @@ SceneController* MainCamera(bool withMovie) {
         movie->SkipButtonPanel =
             skip->AddComponent<Panel>(Rect{0, 0, INTERFACE_WIDTH, INTERFACE_HEIGHT});
         movie->SkipButton = layout::Button("SkipButton", skip, {1100, 640, 150, 50}, "Movie/Skip");
+        ApplyTheme(*skip);
         OnLayer(*skip, MOVIE_LAYER);
         skip->SetActive(false);
     }

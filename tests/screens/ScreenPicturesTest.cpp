@@ -7,6 +7,7 @@
 #include "AccountScreensFixture.h"
 #include "Pictures.h"
 #include "content/GameScenes.h"
+#include "engine/render/Images.h"
 #include "engine/render/Renderer.h"
 #include "screens/AudioSettingsMenuController.h"
 #include "screens/HighScoreMenuController.h"
@@ -222,6 +223,37 @@ TEST_F(ScreenPicturesTest, EveryTextOfEveryScreenInBothLanguages) {
         Localization::SetLanguage(language);
         for (const auto& key : keys) EXPECT_TRUE(Localization::Has(key)) << language << ": " << key;
     }
+}
+
+// Every button of every scene has a resting, a hover and a pressed look, and the pointer
+// brings them on.
+TEST_F(ScreenPicturesTest, EveryButtonHasItsHoverAndPressedLooks) {
+    for (const char* scene : {"LoginScreen", "PasswordSelect", "Arena"}) {
+        IOController::JustLoggedIn = false;
+        Scenes::Load(scene);
+        Step(2);
+        int buttons = 0;
+        for (auto* b : SceneObject::FindComponents<engine::Button>(true)) {
+            if (b->NormalSprite.empty()) continue;
+            ++buttons;
+            for (const auto& look : {b->NormalSprite, b->HoverSprite, b->PressedSprite})
+                EXPECT_TRUE(Images::Find(look)) << scene << ": " << b->Name() << " " << look;
+        }
+        EXPECT_GT(buttons, 1) << scene;
+    }
+    Scenes::Load("LoginScreen");
+    Step(150);
+    auto* sprite = Login().NewPlayer->GetComponent<Sprite>();
+    Input::MoveMouse(CenterOfObject(Login().NewPlayer->Owner()));
+    Step(2);
+    EXPECT_EQ(sprite->SpriteName(), "ButtonHover");
+    Input::PressMouse();
+    Step();
+    EXPECT_EQ(sprite->SpriteName(), "ButtonPressed");
+    Input::ReleaseMouse();
+    Input::MoveMouse({5, 700});
+    Step(20);
+    EXPECT_EQ(sprite->SpriteName(), "Button");
 }
 
 }  // namespace
