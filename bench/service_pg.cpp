@@ -1,0 +1,169 @@
+// The reference service on PostgreSQL: "GetHighestScores" over 1,000,000 score rows of 100,000
+// players with wrk (2 threads, keep-alive HTTPS) against the real executable, beside the same
+// call on SQLite in the same run; and login throughput of two service processes on one database
+// over one, each process on its own share of the cores, as on a machine of its own.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Harness.h"
+#include "engine/net/EmbeddedService.h"
+#include "postgres/PgServer.h"
+#include "service/Passwords.h"
+#include "service/PgStorage.h"
+#include "service/SqliteStorage.h"
+
+namespace {
+
+constexpr int PLAYERS = 100'000;
+constexpr int ROWS_PER_PLAYER = 10;
+constexpr const char* STATISTIC = "Asteroids";
+constexpr const char* PASSWORD = "correct horse";
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+std::optional<double> Rps(const std::string& out) {
+    std::smatch m;
+    static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
+    static const std::regex ERRORS(R"(Non-2xx or 3xx responses:\s+([0-9]+))");
+    if (!std::regex_search(out, m, RPS)) {
+        std::fprintf(stderr, "service-pg: wrk gave no figures:\n%s\n", out.c_str());
+        return std::nullopt;
+    }
+    double rps = std::stod(m[1].str());
+    if (std::regex_search(out, m, ERRORS))
+        std::fprintf(stderr, "service-pg: %s non-2xx answers\n", m[1].str().c_str());
+    return rps;
+}
+
+std::string Wrk(const std::string& cpus, int threads, int connections, const std::string& script,
+                const std::string& url) {
+    std::string pin = cpus.empty() ? "" : "taskset -c " + cpus + " ";
+    return pin + "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) +
+           " -d10s -s '" + script + "' '" + url + "' 2>&1";
+}
+
+std::string CpuList(int from, int count) {
+    return std::to_string(from) + "-" + std::to_string(from + count - 1);
+}
+
+// Starts the service with this process's CPU set narrowed to `cpus` (its threads inherit it).
+std::unique_ptr<engine::net::EmbeddedService> StartOn(
+    const engine::net::EmbeddedService::Options& o, int from, int count) {
+    cpu_set_t all, some;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&some);
+    for (int i = from; i < from + count; ++i) CPU_SET(i, &some);
+    if (count > 0) sched_setaffinity(0, sizeof some, &some);
+    auto s = engine::net::EmbeddedService::Start(o);
+    sched_setaffinity(0, sizeof all, &all);
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    auto* server = pg_tests::PgServer::Get();
+    if (!server) {
+        std::fprintf(stderr, "service-pg: skipped: %s\n", pg_tests::PgServer::Why().c_str());
+        return 0;
+    }
+    testing_support::TempDir temp;
+    service::Passwords passwords;
+    const std::string hash = passwords.Hash(PASSWORD);
+    std::string url = server->NewDatabase();
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        service::PgStorage pg(url, 1);
+        pg.SeedScores(PLAYERS, "Player", STATISTIC, ROWS_PER_PLAYER, hash, 1'800'000'000);
+        std::filesystem::create_directories(temp.Path() / "sqlite");
+        service::SqliteStorage lite(temp.Path() / "sqlite" / "vantor.db");
+        std::vector<service::SqliteStorage::SeedPlayer> players;
+        players.reserve(PLAYERS);
+        for (int i = 0; i < PLAYERS; ++i)
+            players.push_back({"seed-" + std::to_string(i), "Player" + std::to_string(i)});
+        lite.SeedScores(players, STATISTIC, ROWS_PER_PLAYER, hash, 1'800'000'000);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::fprintf(stderr,
+                     "service-pg: seeded both with %d players and %d score rows in %.1f s\n",
+                     PLAYERS, PLAYERS * ROWS_PER_PLAYER, s);
+    }
+
+    std::string ranked = (temp.Path() / "ranked.lua").string();
+    std::ofstream(ranked) << "wrk.method = \"POST\"\n"
+                          << "wrk.body = '{\"Statistic\":\"" << STATISTIC << "\"}'\n"
+                          << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
+    std::string login = (temp.Path() / "login.lua").string();
+    std::ofstream(login) << "wrk.method = \"POST\"\n"
+                         << "wrk.headers[\"Content-Type\"] = \"application/json\"\n"
+                         << "request = function()\n"
+                         << "  local body = '{\"PlayerName\":\"Player' .. math.random(0, 99999) .. "
+                            "'\",\"Password\":\""
+                         << PASSWORD << "\",\"Version\":\"0.9.42\"}'\n"
+                         << "  return wrk.format(nil, nil, nil, body)\n"
+                         << "end\n";
+    const std::string path = "/WebService/api/Master/";
+
+    engine::net::EmbeddedService::Options o;
+    o.Executable = VANTOR_SERVICE_EXE;
+    std::optional<double> pgRps, liteRps;
+    {
+        o.DataDir = temp.Path() / "sqlite";
+        auto s = engine::net::EmbeddedService::Start(o);
+        liteRps = Rps(RunCommand(Wrk("", 2, 16, ranked, s->BaseUrl() + path + "GetHighestScores")));
+    }
+    o.DataDir = temp.Path() / "pg-a";
+    o.ExtraArguments = {"--database", url};
+    {
+        auto s = engine::net::EmbeddedService::Start(o);
+        pgRps = Rps(RunCommand(Wrk("", 2, 16, ranked, s->BaseUrl() + path + "GetHighestScores")));
+    }
+    if (pgRps) std::printf("service-pg-ranked-list-rps: %.0f req/s (target >= 5000)\n", *pgRps);
+    if (pgRps && liteRps)
+        std::printf("service-pg-over-sqlite: %.2f x (no target; SQLite %.0f req/s)\n",
+                    *pgRps / *liteRps, *liteRps);
+
+    // Login: a quarter of the cores for each process, the rest for the load.
+    int cores = int(std::thread::hardware_concurrency());
+    int share = std::max(1, cores / 4);
+    std::string loadCpus = cores > 2 * share ? CpuList(2 * share, cores - 2 * share) : "";
+    std::optional<double> one, twoA, twoB;
+    {
+        auto a = StartOn(o, 0, share);
+        one = Rps(RunCommand(Wrk(loadCpus, 2, 32, login, a->BaseUrl() + path + "ValidatePlayer")));
+        o.DataDir = temp.Path() / "pg-b";
+        auto b = StartOn(o, share, share);
+        std::string outB;
+        std::thread loadB([&] {
+            outB = RunCommand(Wrk(loadCpus, 2, 32, login, b->BaseUrl() + path + "ValidatePlayer"));
+        });
+        twoA = Rps(RunCommand(Wrk(loadCpus, 2, 32, login, a->BaseUrl() + path + "ValidatePlayer")));
+        loadB.join();
+        twoB = Rps(outB);
+    }
+    if (one && twoA && twoB)
+        std::printf(
+            "service-two-instances-ratio: %.2f x (target >= 1.7 with >= 4 cores; %d cores, %d "
+            "per process; one %.0f logins/s, two %.0f)\n",
+            (*twoA + *twoB) / *one, cores, share, *one, *twoA + *twoB);
+    return 0;
+}
