@@ -197,6 +197,56 @@ TEST_F(TwoInstances, HealthAnswersWhileTheDatabaseDoes) {
     EXPECT_TRUE(a.web->Store().SharedByInstances());
 }
 
+// Polls for a condition another process brings about; the deadline is only a safety net.
+template <class F>
+bool Eventually(F&& condition) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST_F(TwoInstances, StoppingLetsAnAnswerUnderWayFinish) {
+    std::string token = Register(a, "Ann", "pw", "ann@example.org");
+    // Hold the player's row, so that an update waits inside the service.
+    PGconn* holder = PQconnectdb(dbUrl.c_str());
+    PQclear(PQexec(holder, "BEGIN"));
+    PQclear(PQexec(holder, "SELECT 1 FROM players WHERE name = 'Ann' FOR UPDATE"));
+    Reply update;
+    std::thread request([&] {
+        auto c = a.NewClient();
+        update = Post(*c, "UpdatePlayer", SessionBody("Ann", token, ",\"Credits\":42"));
+    });
+    auto count = [&](const char* sql) {
+        PGresult* r = PQexec(holder, sql);
+        int n = PQntuples(r) ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        return n;
+    };
+    ASSERT_TRUE(Eventually([&] {
+        return count(
+                   "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                   "datname = current_database()") == 1;
+    }));
+    std::thread stopper([&] { a.web->Stop(); });
+    // Once the listener is closed the stop is under way; then let the update through.
+    ASSERT_TRUE(Eventually([&] {
+        httplib::SSLClient probe("127.0.0.1", a.port);
+        probe.enable_server_certificate_verification(false);
+        probe.set_connection_timeout(1);
+        return !probe.Get("/health");
+    }));
+    PQclear(PQexec(holder, "COMMIT"));
+    request.join();
+    stopper.join();
+    PQfinish(holder);
+    EXPECT_EQ(update.status, 200);
+    Reply seen = b.Post("GetPlayer", SessionBody("Ann", token));
+    EXPECT_EQ(service::JsonObject::Parse(seen.body).OptionalInt("Credits"), 42);
+}
+
 TEST(ServiceProgramOnPostgres, MigratesOnlyWhenAskedAndKeepsAcknowledgedWritesWhenKilled) {
     PG_DATABASE_OR_SKIP(url);
     // Writes to the killed process's connections must fail, not end this program.
