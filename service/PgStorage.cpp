@@ -379,7 +379,11 @@ struct PgStorage::Impl {
 
     std::unique_ptr<Connection> Connect() {
         auto c = std::make_unique<Connection>();
-        c->pg = PQconnectdb(url.c_str());
+        // A server that does not answer fails the call within seconds rather than hanging a
+        // serving thread; the URL's own connect_timeout wins.
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {"10", url.c_str(), nullptr};
+        c->pg = PQconnectdbParams(keys, values, 1);
         if (c->Broken()) {
             std::string msg = c->pg ? PQerrorMessage(c->pg) : "out of memory";
             while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();

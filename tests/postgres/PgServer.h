@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,12 +104,13 @@ private:
             return false;
         }
         _bin = *bin;
-        char tmpl[] = "/tmp/vantor-pg-XXXXXX";
-        if (!::mkdtemp(tmpl)) {
+        StopLeftovers();
+        std::string tmpl = "/tmp/vantor-pg-" + std::to_string(::getpid()) + "-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
             _why = "no temporary folder";
             return false;
         }
-        _dir = tmpl;
+        _dir = tmpl.c_str();
         if (::geteuid() == 0) {
             passwd* nobody = ::getpwnam("nobody");
             if (!nobody || ::chown(_dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
@@ -133,6 +137,29 @@ private:
         }
         _started = true;
         return true;
+    }
+
+    // A test program that was killed leaves its server running: stop those of programs gone.
+    void StopLeftovers() const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/tmp", ec)) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("vantor-pg-", 0) != 0) continue;
+            pid_t owner = std::atoi(name.c_str() + 10);
+            if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+            auto data = e.path() / "data";
+            if (std::filesystem::exists(data / "postmaster.pid", ec)) {
+                std::string as;
+                struct stat st {};
+                if (::geteuid() == 0 && ::stat(data.c_str(), &st) == 0 && st.st_uid != 0)
+                    as = "setpriv --reuid=" + std::to_string(st.st_uid) +
+                         " --regid=" + std::to_string(st.st_gid) + " --clear-groups ";
+                std::string line = "cd " + e.path().string() + " && " + as + Bin("pg_ctl") +
+                                   " -D " + data.string() + " -m immediate -w stop >/dev/null 2>&1";
+                std::system(line.c_str());
+            }
+            std::filesystem::remove_all(e.path(), ec);
+        }
     }
 
     std::string SetupLog() const {
