@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -165,7 +166,14 @@ DROP TABLE failed_logins;
 ALTER TABLE outbox ADD COLUMN sender TEXT NOT NULL DEFAULT '';
 ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
 )sql",
+    // Keys whose events are long past are dropped now and then: names tried once stay no longer.
+    R"sql(
+CREATE INDEX rate_events_last ON rate_events ((events[cardinality(events)]));
+)sql",
 };
+
+// Events older than this serve no limit (every window is shorter) and are pruned.
+constexpr std::int64_t EVENT_KEEP_SECONDS = 2 * 24 * 3600;
 
 // Any number: the lock that lets one process at a time migrate.
 constexpr long long MIGRATION_LOCK = 0x56414e544f52;  // "VANTOR"
@@ -370,6 +378,7 @@ std::string RedactedDatabaseUrl(std::string_view url) {
 
 struct PgStorage::Impl {
     std::string url;
+    std::atomic<std::uint64_t> events{0};
     int max = 1;
     std::mutex mutex;
     std::condition_variable returned;
@@ -634,6 +643,9 @@ bool PgStorage::CountEvent(std::string_view kind, std::string_view key, std::int
         "array(SELECT e FROM unnest(r.events) e WHERE e > $4::bigint) || $3::bigint "
         "WHERE (SELECT count(*) FROM unnest(r.events) e WHERE e > $4::bigint) < $5 RETURNING 1",
         {kind, key, now, now - window, limit});
+    if (_impl->events++ % 64 == 0)
+        c->Run("DELETE FROM rate_events WHERE events[cardinality(events)] < $1",
+               {now - std::max(window, EVENT_KEEP_SECONDS)});
     return r.Rows() == 1;
 }
 

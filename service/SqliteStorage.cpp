@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -162,7 +164,14 @@ INSERT INTO rate_events (kind, key, at) SELECT 'login', lower(name), at FROM fai
 DROP TABLE failed_logins;
 ALTER TABLE outbox ADD COLUMN sender TEXT NOT NULL DEFAULT '';
 )sql",
+    // Keys whose events are long past are dropped now and then: names tried once stay no longer.
+    R"sql(
+CREATE INDEX rate_events_at ON rate_events(at);
+)sql",
 };
+
+// Events older than this serve no limit (every window is shorter) and are pruned.
+constexpr std::int64_t EVENT_KEEP_SECONDS = 2 * 24 * 3600;
 
 class Error : public std::runtime_error {
 public:
@@ -339,6 +348,7 @@ void KeepOwnerOnly(const std::filesystem::path& file) {
 
 struct SqliteStorage::Impl {
     std::filesystem::path file;
+    std::atomic<std::uint64_t> events{0};
     std::mutex mutex;
     std::vector<std::unique_ptr<Connection>> idle;
     // Prepared-statement keys must be stable pointers: build the two player look-ups once.
@@ -629,6 +639,10 @@ bool SqliteStorage::CountEvent(std::string_view kind, std::string_view key, std:
         .Bind(2, key)
         .Bind(3, now)
         .Run();
+    if (_impl->events++ % 64 == 0)
+        Stmt(*c, "DELETE FROM rate_events WHERE at < ?1")
+            .Bind(1, now - std::max(window, EVENT_KEEP_SECONDS))
+            .Run();
     t.Commit();
     return true;
 }

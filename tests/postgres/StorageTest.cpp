@@ -1,6 +1,7 @@
 // The storage calls against both storages from one suite: SQLite in a temporary file and a
 // database on the tests' own PostgreSQL server.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -32,6 +33,28 @@ protected:
         if (GetParam() == Kind::Sqlite)
             return std::make_unique<SqliteStorage>(temp->Path() / "vantor.db");
         return std::make_unique<PgStorage>(dbUrl, 4);
+    }
+    // One number straight from the database, for what the interface does not show.
+    long Count(const char* sql) {
+        long n = -1;
+        if (GetParam() == Kind::Sqlite) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2((temp->Path() / "vantor.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr);
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW)
+                n = long(sqlite3_column_int64(s, 0));
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+        } else {
+            PGconn* c = PQconnectdb(dbUrl.c_str());
+            PGresult* r = PQexec(c, sql);
+            if (PQntuples(r) == 1) n = std::atol(PQgetvalue(r, 0, 0));
+            PQclear(r);
+            PQfinish(c);
+        }
+        return n;
     }
     PlayerRow Player(const std::string& id, const std::string& name, const std::string& email) {
         PlayerRow p;
@@ -126,6 +149,17 @@ TEST_P(StorageTest, EventsAreCountedWithinTheirWindowUpToTheLimit) {
     store->ForgetEvents("mail", "1.2.3.4");
     EXPECT_TRUE(store->CountEvent("mail", "1.2.3.4", 110, 10, 3));
     EXPECT_FALSE(store->CountEvent("mail", "x", 110, 10, 0));
+}
+
+TEST_P(StorageTest, KeysLongPastArePrunedAsEventsComeIn) {
+    for (int i = 0; i < 64; ++i)
+        store->CountEvent("login", "name" + std::to_string(i), 1000, 900, 10);
+    // Days later the next events sweep them out; a key counted then is kept.
+    std::int64_t later = 1000 + 3 * 24 * 3600;
+    for (int i = 0; i < 64; ++i) store->CountEvent("login", "fresh", later, 900, 100);
+    EXPECT_EQ(Count("SELECT count(*) FROM rate_events WHERE key LIKE 'name%'"), 0);
+    EXPECT_GT(Count("SELECT count(*) FROM rate_events WHERE key = 'fresh'"), 0);
+    EXPECT_FALSE(store->CountEvent("login", "fresh", later, 900, 64));
 }
 
 TEST_P(StorageTest, ParallelEventsThroughTwoOpenersMeetTheLimitExactly) {
