@@ -331,8 +331,12 @@ int Play(const PlayOptions& options) {
         // A new window size (the player's or full screen's) keeps the picture's aspect ratio.
         if (renderer->SizeChanges() != sizeChanges) {
             sizeChanges = renderer->SizeChanges();
-            for (auto* camera : engine::Camera::All())
-                if (camera->Owner().GetComponent<FixResolution>()) FixResolution::SetCamera(camera);
+            // Narrowing works from the whole screen: each camera starts over from it.
+            for (auto* camera : engine::Camera::All()) {
+                if (camera == FixResolution::_BackgroundCamera.Get()) continue;
+                camera->Viewport = {0, 0, 1, 1};
+                FixResolution::SetCamera(camera);
+            }
         }
         if (options.seconds >= 0 &&
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
