@@ -10,6 +10,7 @@
 #include "engine/widgets/Sprite.h"
 #include "engine/widgets/TextInput.h"
 #include "glue/VantorActions.h"
+#include "glue/WebGLClipboardMono.h"
 #include "scene/SceneController.h"
 #include "screens/GetZorbitPlayerValidation.h"
 #include "screens/InstructionMenuController.h"
@@ -55,6 +56,8 @@ void BuildRnDTimedTest() {
     cameraObject->AddComponent<Camera>()->Background = kBackground;
     auto* scenes = cameraObject->AddComponent<SceneController>();
     cameraObject->AddComponent<WebserviceController>();
+    // Pasted answers (Ctrl+V) come through the clipboard relay.
+    cameraObject->AddComponent<Zorbit::WebGLClipboardMono>();
 
     auto* root = SceneObject::Create(Enumerations::Scenes::RNDTIMEDTEST);
     root->AddComponent<Panel>();

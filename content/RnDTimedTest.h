@@ -3,7 +3,7 @@
 // clock, run by the graph content/graphs/RnDTimedTest.graph. Its scene, built in code in the
 // 1280 x 720 interface space:
 //
-//   Main Camera         camera, scene controller, web-service client
+//   Main Camera         camera, scene controller, web-service client, clipboard relay
 //   RnDTimedTest        panel
 //     Game              the state machine (held back while the instructions show)
 //     Title             label "Math Timed Test"

@@ -1,10 +1,12 @@
 // The mini-game played by input to its end against the reference service: instructions, ten
-// typed answers (one wrong), the point and the time sent, the time in the high-score list.
+// typed answers (one wrong, one pasted), the point and the time sent, the time in the high-score
+// list.
 #include <sstream>
 
 #include "content/RnDTimedTest.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/input/Input.h"
+#include "engine/widgets/Clipboard.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/TextInput.h"
 #include "screens/InstructionMenuController.h"
@@ -77,7 +79,20 @@ TEST_F(RnDTimedTestTest, PlayedToTheEndItsTimeIsInTheHighScores) {
             frames += 2;
         }
         Step(20);  // thinking
-        Answer(std::to_string(right));
+        if (q == 5) {
+            // Pasted rather than typed: through the scene's clipboard relay.
+            EXPECT_TRUE(Clipboard::HasRelay());
+            Clipboard::SetSource(
+                [right] { return std::optional<std::string>(std::to_string(right)); });
+            Input::PressKey(Key::LeftControl);
+            Input::TapKey(Key::V);
+            Step();
+            Input::ReleaseKey(Key::LeftControl);
+            Input::TapKey(Key::Return);
+            Step();
+        } else {
+            Answer(std::to_string(right));
+        }
         frames += 22;
     }
     EXPECT_EQ(machine->CurrentState(), "Finish");
