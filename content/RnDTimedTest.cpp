@@ -1,8 +1,11 @@
 #include "content/RnDTimedTest.h"
 
+#include "content/GameScenes.h"
+#include "content/InterfaceArt.h"
 #include "engine/core/Core.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/render/Camera.h"
+#include "engine/widgets/AlphaGroup.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Label.h"
@@ -11,10 +14,12 @@
 #include "engine/widgets/TextInput.h"
 #include "glue/VantorActions.h"
 #include "glue/WebGLClipboardMono.h"
+#include "scene/FixResolution.h"
 #include "scene/SceneController.h"
 #include "screens/GetZorbitPlayerValidation.h"
 #include "screens/InstructionMenuController.h"
 #include "screens/InstructionMenuLayout.h"
+#include "screens/LayoutParts.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/WebserviceController.h"
 #include "world/Enumerations.h"
@@ -24,9 +29,8 @@ using namespace engine;
 namespace content {
 namespace {
 
-const Color kBackground{0.05f, 0.07f, 0.12f, 1};
+const Color kBackground{0.02f, 0.03f, 0.08f, 1};
 const Color kField{0.2f, 0.24f, 0.32f, 1};
-const Color kButton{0.18f, 0.36f, 0.6f, 1};
 
 Label* Text(SceneObject* parent, const std::string& name, Rect r, const std::string& text,
             int size = 32) {
@@ -51,19 +55,29 @@ void RegisterRnDTimedTest() {
 
 void BuildRnDTimedTest() {
     Zorbit::RegisterActions();
+    RegisterInterfaceArt();
 
     auto* cameraObject = SceneObject::Create("Main Camera");
+    cameraObject->SetTag("MainCamera");
     cameraObject->AddComponent<Camera>()->Background = kBackground;
     auto* scenes = cameraObject->AddComponent<SceneController>();
     cameraObject->AddComponent<WebserviceController>();
+    cameraObject->AddComponent<FixResolution>();
     // Pasted answers (Ctrl+V) come through the clipboard relay.
     cameraObject->AddComponent<Zorbit::WebGLClipboardMono>();
+
+    auto* sky = SceneObject::Create("Sky");
+    sky->AddComponent<Panel>(Rect{0, 0, 1280, 720})->SetDepth(-1000);
+    sky->AddComponent<Sprite>(Rect{0, 0, 1280, 720}, "SpaceSky");
 
     auto* root = SceneObject::Create(Enumerations::Scenes::RNDTIMEDTEST);
     root->AddComponent<Panel>();
     Text(root, "Title", {240, 40, 800, 70}, "Math Timed Test", 48);
 
     auto* board = SceneObject::Create("Board", root);
+    SceneObject::Create("Card", board)
+        ->AddComponent<Sprite>(Rect{240, 120, 800, 400}, "Panel")
+        ->SetDepth(-2);
     Text(board, "Progress", {240, 140, 800, 40}, "", 24);
     Text(board, "Question", {240, 220, 800, 90}, "", 64);
     auto* field = SceneObject::Create("Answer", board);
@@ -75,14 +89,10 @@ void BuildRnDTimedTest() {
 
     Text(root, "Result", {240, 300, 800, 60}, "", 36)->Owner().SetActive(false);
 
-    auto* back = SceneObject::Create("Back", root);
-    back->AddComponent<Sprite>(Rect{490, 560, 300, 70})->SetColor(kButton);
-    back->AddComponent<BoxCollider>();
-    back->AddComponent<Button>(Rect{490, 560, 300, 70});
-    Text(back, "Label", {490, 560, 300, 70}, "Back to the Arena", 26);
-    back->AddComponent<UIEventTrigger>()->Add("", Ref<SceneController>(scenes), "SwitchSceneName",
-                                              std::string(Enumerations::Scenes::ARENA));
-    back->SetActive(false);
+    auto* back = layout::Button("Back", root, {490, 560, 300, 70}, "RnDTimedTest/Back");
+    back->Add("", Ref<SceneController>(scenes), "SwitchSceneName",
+              std::string(Enumerations::Scenes::ARENA));
+    back->Owner().SetActive(false);
 
     auto* game = SceneObject::Create("Game", root);
     auto* machine = game->AddComponent<fsm::StateMachine>();
@@ -91,7 +101,13 @@ void BuildRnDTimedTest() {
     game->AddComponent<GetZorbitPlayerValidation>();
 
     // The instructions hold the graph back until they are skipped or their time is up.
-    InstructionMenuLayout(root, Enumerations::Scenes::RNDTIMEDTEST)->StartGameComponent = machine;
+    auto* instructions = InstructionMenuLayout(root, Enumerations::Scenes::RNDTIMEDTEST);
+    instructions->StartGameComponent = machine;
+    // The skip button's sprite is raised above the input block; its caption goes with it.
+    if (auto* caption = instructions->SkipButton->FindChild("SkipButtonCaption"))
+        if (auto* label = caption->GetComponent<Label>()) label->SetDepth(11);
+
+    ApplyTheme(*root);
 }
 
 }  // namespace content

@@ -4,10 +4,11 @@
 // 1280 x 720 interface space:
 //
 //   Main Camera         camera, scene controller, web-service client, clipboard relay
+//   Sky                 the game's starry sky
 //   RnDTimedTest        panel
 //     Game              the state machine (held back while the instructions show)
 //     Title             label "Math Timed Test"
-//     Board             the question: Progress, Question, Answer (text input), Feedback
+//     Board             on a card: Progress, Question, Answer (text input), Feedback
 //     Result            label with the time taken (shown at the end)
 //     Back              button back to the "Arena"
 //     InstructionMenu   the instruction screen (10 seconds, or until skipped)
