@@ -171,6 +171,8 @@ void Engine::Run(double maxSeconds, float fps) {
         if (maxSeconds >= 0 &&
             std::chrono::duration<double>(clock::now() - start).count() >= maxSeconds)
             break;
+        // A frame that asked to quit ends the loop now, not a frame's pacing later.
+        if (_quit) break;
         std::this_thread::sleep_until(now + frame);
     }
 }

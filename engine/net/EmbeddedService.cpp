@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/net/HttpClient.h"
 #include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 
@@ -150,6 +153,11 @@ EmbeddedService::~EmbeddedService() {
 
 void EmbeddedService::Reap(double waitSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    // A descriptor for the child wakes us the moment it ends, so stopping costs no polling delay.
+    int pidFd = -1;
+#ifdef SYS_pidfd_open
+    if (_pid > 0) pidFd = int(::syscall(SYS_pidfd_open, _pid, 0));
+#endif
     while (_pid > 0) {
         int status = 0;
         pid_t r = ::waitpid(_pid, &status, WNOHANG);
@@ -157,13 +165,25 @@ void EmbeddedService::Reap(double waitSeconds) {
             _pid = -1;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (pidFd >= 0) {
+            pollfd p{pidFd, POLLIN, 0};
+            ::poll(&p, 1, int(std::min<long long>(left.count() + 1, 1000)));
+        } else {
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::min<long long>(left.count() + 1, 2)));
+        }
     }
+    if (pidFd >= 0) ::close(pidFd);
 }
 
 void EmbeddedService::Stop() {
     if (_pid > 0) {
+        // Our idle keep-alive connections would otherwise hold the service's shutdown until their
+        // timeout.
+        HttpClient::Shared().CloseIdleConnections();
         ::kill(_pid, SIGTERM);
         Reap(5.0);
         if (_pid > 0) Kill();
