@@ -1,6 +1,9 @@
 // The frame loop's cost: 10,000 components with an empty OnFrame stepped by the engine, against a
 // plain loop of virtual calls over 10,000 objects; and what 10,000 routines asleep on game time
 // add to a frame of the same scene.
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -36,15 +39,20 @@ struct Idle : engine::Component {
     void OnFrame() override {}
 };
 
+std::vector<Idle*> g_idle;
+
 // A scene of COUNT components on COUNT / PER_OBJECT objects, started; when asked, each component
 // starts a long sleep in OnStart, as components usually start their routines.
 std::unique_ptr<engine::Engine> MakeScene(bool sleepers) {
+    g_idle.clear();
     auto eng = std::make_unique<engine::Engine>();
     engine::Scenes::Register("Bench", [sleepers] {
         for (int o = 0; o < COUNT / PER_OBJECT; ++o) {
             auto* obj = engine::SceneObject::Create("Object");
             for (int c = 0; c < PER_OBJECT; ++c) {
-                obj->AddComponent<Idle>()->sleeper = sleepers;
+                auto* idle = obj->AddComponent<Idle>();
+                idle->sleeper = sleepers;
+                g_idle.push_back(idle);
             }
         }
     });
@@ -73,15 +81,43 @@ void BM_EngineStep(benchmark::State& state) {
     for (auto _ : state) eng->Step(1.0f / 60);
 }
 
-void BM_EngineStepWithSleepers(benchmark::State& state) {
-    auto eng = MakeScene(true);
-    if (eng->SleepingRoutineCount() != COUNT) state.SkipWithError("routines not asleep");
-    for (auto _ : state) eng->Step(1.0f / 60);
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// What the sleepers add, in percent of a frame: one scene stepped in short turns with and without
+// its 10,000 sleeping routines (started and stopped between turns, untimed), so that both sides
+// see the same machine; the median over many turns, on this thread's CPU time.
+double SleepingOverheadPercent() {
+    constexpr int TURNS = 151, STEPS = 20;
+    auto eng = MakeScene(false);
+    auto steps = [&eng] {
+        double t0 = ThreadSeconds();
+        for (int i = 0; i < STEPS; ++i) eng->Step(1.0f / 60);
+        return ThreadSeconds() - t0;
+    };
+    std::vector<double> percents;
+    for (int turn = 0; turn < TURNS; ++turn) {
+        double without = steps();
+        for (auto* c : g_idle) c->StartRoutine(SleepLong());
+        if (eng->SleepingRoutineCount() < std::size_t(COUNT)) return -1e9;
+        double with = steps();
+        for (auto* c : g_idle) c->StopAllRoutines();
+        // The other order in every other turn, so that warming up favours neither side.
+        if (turn % 2) {
+            double again = steps();
+            without = (without + again) / 2;
+        }
+        percents.push_back((with - without) / without * 100.0);
+    }
+    std::sort(percents.begin(), percents.end());
+    return percents[percents.size() / 2];
 }
 
 BENCHMARK(BM_PlainVirtualLoop)->Repetitions(7);
 BENCHMARK(BM_EngineStep)->Repetitions(7);
-BENCHMARK(BM_EngineStepWithSleepers)->Repetitions(7);
 
 }  // namespace
 
@@ -93,10 +129,13 @@ int main(int argc, char** argv) {
 
     double plain = collector.Best("BM_PlainVirtualLoop");
     double step = collector.Best("BM_EngineStep");
-    double sleeping = collector.Best("BM_EngineStepWithSleepers");
-    if (!AllRan("frame_loop", {plain, step, sleeping})) return 1;
+    if (!AllRan("frame_loop", {plain, step})) return 1;
+    double sleeping = SleepingOverheadPercent();
+    if (sleeping < -1e8) {
+        std::fprintf(stderr, "frame_loop: routines not asleep\n");
+        return 1;
+    }
     PrintFigure("frame-loop-ratio", step / plain, 2, "ratio", "<= 2");
-    PrintFigure("sleeping-routines-overhead", (sleeping - step) / step * 100.0, 2, "percent",
-                "<= 5");
+    PrintFigure("sleeping-routines-overhead", sleeping, 2, "percent", "<= 5");
     return 0;
 }

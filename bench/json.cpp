@@ -1,14 +1,16 @@
 // Writing and reading a player record in the records' JSON form, ours against nlohmann/json
-// producing and consuming the same bytes, in the same run.
+// producing and consuming the same bytes, and our reader against simdjson's own parse and walk of
+// those bytes, in the same run.
 #include "webservice/models/Json.h"
 
-#include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "BenchSupport.h"
 #include "engine/json/JsonWriter.h"
 #include "engine/store/Settings.h"
 
@@ -169,28 +171,56 @@ void BM_OursRead(benchmark::State& state) {
 void BM_NlohmannRead(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(NlohmannRead(SampleText()));
 }
+// The ceiling for our reader, which parses with simdjson: a reused parser and a walk that touches
+// every value once.
+std::size_t Walk(simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+        case T::OBJECT: {
+            std::size_t n = 0;
+            for (auto field : simdjson::dom::object(e)) n += field.key.size() + Walk(field.value);
+            return n;
+        }
+        case T::ARRAY: {
+            std::size_t n = 0;
+            for (auto item : simdjson::dom::array(e)) n += Walk(item);
+            return n;
+        }
+        case T::STRING:
+            return std::string_view(e).size();
+        case T::INT64:
+            return std::size_t(int64_t(e));
+        case T::UINT64:
+            return std::size_t(uint64_t(e));
+        case T::DOUBLE:
+            return std::size_t(double(e));
+        case T::BOOL:
+            return bool(e);
+        case T::NULL_VALUE:
+            return 1;
+    }
+    return 0;
+}
+void BM_SimdjsonWalk(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    const std::string& text = SampleText();
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root)) state.SkipWithError("simdjson failed");
+        benchmark::DoNotOptimize(Walk(root));
+    }
+}
 // What both readers pay before reading a member: the record's default constructor.
 void BM_NewPlayerModel(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(PlayerModel());
 }
-BENCHMARK(BM_OursWrite);
-BENCHMARK(BM_NlohmannWrite);
-BENCHMARK(BM_CopyBytes);
-BENCHMARK(BM_OursRead);
-BENCHMARK(BM_NlohmannRead);
-BENCHMARK(BM_NewPlayerModel);
-
-// Keeps each case's time per iteration, in nanoseconds.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    Recorder() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_OursWrite)->Repetitions(9);
+BENCHMARK(BM_NlohmannWrite)->Repetitions(9);
+BENCHMARK(BM_CopyBytes)->Repetitions(9);
+BENCHMARK(BM_OursRead)->Repetitions(9);
+BENCHMARK(BM_NlohmannRead)->Repetitions(9);
+BENCHMARK(BM_SimdjsonWalk)->Repetitions(9);
+BENCHMARK(BM_NewPlayerModel)->Repetitions(9);
 
 }  // namespace
 
@@ -211,21 +241,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
-    Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    benchmark::Shutdown();
-
-    auto t = [&](const char* name) { return recorder.ns.count(name) ? recorder.ns[name] : 0.0; };
+    // Repetitions of all cases take turns; each keeps its fastest, in nanoseconds of CPU time.
+    bench_support::BestOfRepetitions collector(bench_support::BestOfRepetitions::Clock::Cpu);
+    bench_support::RunInterleaved(argc, argv, collector);
+    auto t = [&](const char* name) { return collector.Best(name); };
     double oursWrite = t("BM_OursWrite"), theirsWrite = t("BM_NlohmannWrite");
     double oursRead = t("BM_OursRead"), theirsRead = t("BM_NlohmannRead");
-    double copy = t("BM_CopyBytes");
-    if (oursWrite <= 0 || oursRead <= 0 || copy <= 0) return 1;
+    double copy = t("BM_CopyBytes"), simd = t("BM_SimdjsonWalk");
+    if (!bench_support::AllRan("json", {oursWrite, theirsWrite, oursRead, theirsRead, copy, simd}))
+        return 1;
     std::printf("json-write-ratio: %.2f ratio (target >= 3)\n", theirsWrite / oursWrite);
     std::printf("json-read-ratio: %.2f ratio (target >= 3)\n", theirsRead / oursRead);
     std::printf("json-write-ns: %.0f ns (target <= 2000)\n", oursWrite);
     std::printf("json-read-ns: %.0f ns (target <= 4000)\n", oursRead);
     // Writing against copying the same bytes: what the formatting itself costs.
-    std::printf("json-write-copy-ratio: %.1f ratio (target <= 60)\n", oursWrite / copy);
+    std::printf("json-write-copy-ratio: %.1f ratio (target <= 20)\n", oursWrite / copy);
+    std::printf("json-read-over-simdjson: %.2f ratio (target <= 1.8; %zu bytes)\n", oursRead / simd,
+                SampleText().size());
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Harness.h"
 #include "TestServer.h"
@@ -167,30 +168,39 @@ int main(int argc, char** argv) {
     auto& client = engine::net::HttpClient::Shared();
 
     // Throughput: each round runs both loops over 1,000 sequential POSTs, interleaved in chunks
-    // of 100 so that a burst of other work on the machine falls on both alike; each loop keeps
-    // its best round.
-    constexpr int CHUNK = 100;
-    double ours = 1e9, raw = 1e9;
-    std::uint64_t handshakes = 0;
+    // of 50 (which loop goes first alternates) so that a burst of other work on the machine falls
+    // on both alike; the figure is the median of the rounds' ratios.
+    constexpr int CHUNK = 50, ROUNDS = 15;
+    std::vector<double> ratios;
+    std::uint64_t connections = 0;
     bool failed = false;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < ROUNDS; ++round) {
         client.CloseIdleConnections();
         auto before = client.ConnectionsOpened();
         auto baseline = MakeRaw();
         double t = 0, r = 0;
-        for (int done = 0; done < SEQUENTIAL; done += CHUNK) {
-            double a = Seconds([&] { return w.PostOnce(); }, CHUNK);
-            double b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
+        for (int done = 0, turn = 0; done < SEQUENTIAL; done += CHUNK, ++turn) {
+            double a = 0, b = 0;
+            if (turn % 2) {
+                b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
+                a = Seconds([&] { return w.PostOnce(); }, CHUNK);
+            } else {
+                a = Seconds([&] { return w.PostOnce(); }, CHUNK);
+                b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
+            }
             if (a < 0 || b < 0) failed = true;
             t += a;
             r += b;
         }
-        if (round == 0) handshakes = client.ConnectionsOpened() - before;
+        if (round == 0) connections = client.ConnectionsOpened() - before;
         if (baseline->Connects() > 1) failed = true;
-        ours = std::min(ours, t);
-        raw = std::min(raw, r);
+        ratios.push_back(r / t);
     }
-    if (failed) std::fprintf(stderr, "pipeline: some requests failed\n");
+    std::sort(ratios.begin(), ratios.end());
+    if (failed) {
+        std::fprintf(stderr, "pipeline: some requests failed\n");
+        return 1;
+    }
 
     // 100 requests in flight at once, each counting its own callback.
     int delivered = 0;
@@ -201,11 +211,12 @@ int main(int argc, char** argv) {
     }
     w.RunUntil([&] { return delivered == IN_FLIGHT; }, 60);
 
-    std::printf("pipeline-throughput-ratio: %.3f ratio (target >= 0.9)\n",
-                failed ? 0.0 : raw / ours);
-    // A sequential keep-alive run needs one connection; every extra handshake is a lost reuse.
-    std::printf("pipeline-handshakes-per-connection: %.3f handshakes (target == 1)\n",
-                double(handshakes));
+    std::printf("pipeline-throughput-ratio: %.3f ratio (target >= 0.9; median of %d rounds)\n",
+                ratios[ratios.size() / 2], ROUNDS);
+    // 1,000 sequential keep-alive requests need one connection; every extra one is a lost reuse
+    // (and one more TLS handshake).
+    std::printf("pipeline-connections-per-1000-requests: %.0f connections (target == 1)\n",
+                double(connections));
     std::printf("pipeline-in-flight-lost: %d count (target == 0)\n", IN_FLIGHT - delivered);
     g_world.reset();
     return 0;

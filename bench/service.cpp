@@ -67,8 +67,20 @@ std::optional<std::pair<double, double>> RankedList(const std::string& baseUrl,
     double rps = std::stod(m[1].str());
     double p99 = -1;
     if (std::regex_search(out, m, P99)) p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
-    if (std::regex_search(out, m, ERRORS))
-        std::fprintf(stderr, "service: %s non-2xx answers\n", m[1].str().c_str());
+    // wrk's rate counts every answer: one that is no success, or a failed request, makes the
+    // figure meaningless.
+    if (std::regex_search(out, m, ERRORS)) {
+        std::fprintf(stderr, "service: %s answers were no success:\n%s\n", m[1].str().c_str(),
+                     out.c_str());
+        return std::nullopt;
+    }
+    static const std::regex SOCKET(
+        R"(Socket errors: connect ([0-9]+), read ([0-9]+), write ([0-9]+), timeout ([0-9]+))");
+    if (std::regex_search(out, m, SOCKET) &&
+        (m[1].str() != "0" || m[2].str() != "0" || m[3].str() != "0" || m[4].str() != "0")) {
+        std::fprintf(stderr, "service: requests failed:\n%s\n", out.c_str());
+        return std::nullopt;
+    }
     return std::make_pair(rps, p99);
 }
 
@@ -151,6 +163,7 @@ int main(int argc, char** argv) {
         auto old = engine::net::EmbeddedService::Start(options);
         auto before = RankedList(old->BaseUrl(), script);
         old->Stop();
+        if (!before) return 1;
         if (before)
             std::printf(
                 "service-ranked-list-rps-vs-baseline: %.2f x (target >= 1; baseline %.0f "

@@ -1,5 +1,7 @@
-// The local player store: saving space objects one after another (each new one rewrites the
-// index, so a save costs more as the index grows) and loading them back.
+// The local player store: saving a new space object into a folder of 100 and of 10,000 (a save
+// adds its id at the index's end, so its cost must not grow with the index), the syncs a save
+// asks for, 10,000 saves one after another, and loading objects back.
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/json/JsonSettings.h"
 #include "engine/store/DataFolders.h"
+#include "engine/store/SafeFiles.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
 #include "webservice/models/PlayerModel.h"
@@ -89,11 +92,26 @@ void BM_LoadObjects(benchmark::State& state) {
 
 BENCHMARK(BM_SaveNewObject)
     ->Arg(100)
-    ->Arg(1000)
+    ->Arg(10000)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_LoadObjects)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 new objects saved one after another into an empty folder: seconds, and syncs a save.
+std::pair<double, double> TenThousandSaves() {
+    constexpr int SAVES = 10000;
+    Folder folder(0);
+    std::vector<SpaceObject> objects;
+    for (int i = 0; i < SAVES; ++i) objects.push_back(NewObject(i));
+    auto syncs = engine::files::SyncsDone();
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto& o : objects) Vantor::LocalPlayController::AddSaveLocal(o);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double perSave = double(engine::files::SyncsDone() - syncs) / SAVES;
+    if (IOController::LoadSpaceObjectsLocal().size() != std::size_t(SAVES)) return {-1, -1};
+    return {s, perSave};
+}
 
 }  // namespace
 
@@ -104,12 +122,19 @@ int main(int argc, char** argv) {
     RunInterleaved(argc, argv, collector);
 
     double at100 = collector.Best("BM_SaveNewObject/100");  // microseconds
-    double at1000 = collector.Best("BM_SaveNewObject/1000");
+    double at10k = collector.Best("BM_SaveNewObject/10000");
     double load = collector.Best("BM_LoadObjects");  // milliseconds per load
-    if (!AllRan("store", {at100, at1000, load})) return 1;
+    if (!AllRan("store", {at100, at10k, load})) return 1;
+    auto [tenThousand, syncs] = TenThousandSaves();
+    if (tenThousand < 0) {
+        std::fprintf(stderr, "store: saved objects missing after 10,000 saves\n");
+        return 1;
+    }
     PrintFigure("store-save-us-at-100", at100, 1, "us", "<= 5000");
-    PrintFigure("store-save-us-at-1000", at1000, 1, "us", "<= 5000");
-    PrintFigure("store-save-growth", at1000 / at100, 2, "ratio", "<= 2");
+    PrintFigure("store-save-us-at-10000", at10k, 1, "us", "<= 5000");
+    PrintFigure("store-save-growth", at10k / at100, 2, "ratio", "<= 1.2");
+    PrintFigure("store-syncs-per-save", syncs, 2, "syncs", "<= 2");
+    PrintFigure("store-10k-saves-s", tenThousand, 2, "s", "none");
     PrintFigure("store-load-objects-per-s", LOAD_COUNT / (load / 1000.0), 0, "objects/s",
                 ">= 20000");
     return 0;

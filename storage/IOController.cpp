@@ -1,14 +1,23 @@
 #include "storage/IOController.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "engine/core/Guid.h"
 #include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
 #include "engine/json/JsonSettings.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/SafeFiles.h"
 #include "storage/Hash.h"
+#include "storage/LocalPlayController.h"
+#include "storage/StoreFiles.h"
 #include "webservice/WebserviceController.h"
 #include "webservice/models/Json.h"
 #include "world/UtilityMethods.h"
@@ -40,6 +49,42 @@ void RemoveStaleTemporaries(const std::string& folder) {
     if (n > 0)
         engine::Log::Info(
             fmt::format("Removed {} temporary files left by interrupted writes in {}", n, folder));
+}
+
+// Mends the index after a crash: a torn last entry is cut, and an object file whose id never
+// reached the index (its file is written first; the index's end may be lost) is listed again,
+// oldest first. Returns the mended text, the same text when nothing was wrong.
+std::string MendedIndex(const std::string& path, std::string index) {
+    std::vector<std::string> notes;
+    if (!storage::ListTailWhole(index)) {
+        index = storage::WithoutTornTail(index);
+        notes.push_back("cut a torn last entry");
+    }
+    std::unordered_set<std::string_view> listed;
+    for (std::size_t from = 0, end; (end = index.find(';', from)) != std::string::npos;
+         from = end + 1)
+        listed.insert(std::string_view(index).substr(from, end - from));
+    std::vector<std::pair<fs::file_time_type, std::string>> lost;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), done; !ec && it != done; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        // Object ids are GUID texts; files moved aside and temporaries never look like one.
+        if (name.size() != 36 || listed.count(name) || !engine::Guid::TryParse(name)) continue;
+        std::error_code e2;
+        if (!it->is_regular_file(e2)) continue;
+        lost.emplace_back(it->last_write_time(e2), name);
+    }
+    if (!lost.empty()) {
+        std::sort(lost.begin(), lost.end());
+        for (auto& [when, name] : lost) index += name + ";";
+        notes.push_back(fmt::format("listed {} unlisted space objects", lost.size()));
+    }
+    if (!notes.empty()) {
+        Vantor::LocalPlayController::WriteLocalSpaceObjectsIndex(index);
+        engine::Log::Info(
+            fmt::format("Mended the space-object index in {}: {}", path, fmt::join(notes, ", ")));
+    }
+    return index;
 }
 
 }  // namespace
@@ -115,7 +160,7 @@ std::int32_t IOController::SpaceObjectCount(const std::string& spaceObjectType) 
 std::vector<SpaceObject> IOController::LoadSpaceObjectsLocal() {
     const std::string& path = RequirePath();
     std::vector<SpaceObject> list;
-    std::string index = GetLocalSpaceObjectsIndex();
+    std::string index = MendedIndex(path, GetLocalSpaceObjectsIndex());
     std::size_t from = 0;
     while (true) {
         std::size_t end = index.find(';', from);

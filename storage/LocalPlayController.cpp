@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/store/SafeFiles.h"
 #include "storage/IOController.h"
 #include "storage/StoreFiles.h"
 
@@ -28,27 +29,39 @@ bool Listed(const std::string& index, const std::string& objectId) {
     return false;
 }
 
+// Adds the id at the index's end without rewriting what is there; a torn tail left by a crash
+// is cut first (a whole rewrite, which syncs the folder itself). True when the caller still has
+// to sync the folder.
+bool AppendToIndex(const std::string& path, const std::string& objectId) {
+    if (storage::AppendListEntry(path + INDEX_FILE, objectId + ";")) return true;
+    LocalPlayController::WriteLocalSpaceObjectsIndex(
+        storage::WithoutTornTail(IOController::GetLocalSpaceObjectsIndex()) + objectId + ";");
+    return false;
+}
+
 }  // namespace
 
+// The object's file is written (and synced) before its id is indexed, so an indexed id always
+// has its file; the folder is synced once at the end, for the file's rename and the index.
 void LocalPlayController::AddSaveLocal(const SpaceObject& spaceObject) {
     RequireSafeId(spaceObject.ObjectId);
     const std::string& path = IOController::RequirePath();
     std::string json = ToJson(spaceObject);
     std::string file = path + spaceObject.ObjectId;
     std::error_code ec;
+    bool syncFolder = true;
     if (!fs::exists(file, ec)) {
-        storage::WriteStringFile(file, json);
-        WriteLocalSpaceObjectsIndex(IOController::GetLocalSpaceObjectsIndex() +
-                                    spaceObject.ObjectId + ";");
+        storage::WriteStringFile(file, json, /*syncFolder=*/false);
+        syncFolder = AppendToIndex(path, spaceObject.ObjectId);
     } else {
         // Replaced whole, never written over in place: a crash leaves the old or the new object.
-        storage::WriteStringFile(file, json);
+        storage::WriteStringFile(file, json, /*syncFolder=*/false);
         // A crash between writing a new object's file and the index leaves the file unlisted,
         // and the loader would never see it again: list it now.
-        std::string index = IOController::GetLocalSpaceObjectsIndex();
-        if (!Listed(index, spaceObject.ObjectId))
-            WriteLocalSpaceObjectsIndex(index + spaceObject.ObjectId + ";");
+        if (!Listed(IOController::GetLocalSpaceObjectsIndex(), spaceObject.ObjectId))
+            syncFolder = AppendToIndex(path, spaceObject.ObjectId);
     }
+    if (syncFolder) engine::files::SyncFolder(path);
 }
 
 void LocalPlayController::WriteLocalSpaceObjectsIndex(const std::string& spaceObjectIndex) {

@@ -3,8 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <fcntl.h>
 #include <pcre2.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -68,10 +70,11 @@ std::string ReadWhole(const std::filesystem::path& file) {
     return ss.str();
 }
 
-void ReplaceWhole(const std::filesystem::path& file, const std::string& data) {
+void ReplaceWhole(const std::filesystem::path& file, const std::string& data,
+                  bool syncFolder = true) {
     try {
         // Owner only: the files carry the player's record, session token and password digest.
-        engine::files::WriteFileAtomically(file, data, /*ownerOnly=*/true);
+        engine::files::WriteFileAtomically(file, data, /*ownerOnly=*/true, syncFolder);
     } catch (const std::exception& e) {
         throw StoreError(e.what());
     }
@@ -120,8 +123,8 @@ std::string ReadStringFile(const std::filesystem::path& file) {
     }
 }
 
-void WriteStringFile(const std::filesystem::path& file, std::string_view text) {
-    ReplaceWhole(file, EncodeLengthPrefixed(text));
+void WriteStringFile(const std::filesystem::path& file, std::string_view text, bool syncFolder) {
+    ReplaceWhole(file, EncodeLengthPrefixed(text), syncFolder);
 }
 
 void OverwriteStringFile(const std::filesystem::path& file, std::string_view text) {
@@ -161,6 +164,48 @@ std::string RemoveEvery(std::string_view text, std::string_view part) {
         out.append(text.substr(from, at - from));
     out.append(text.substr(from));
     return out;
+}
+
+bool ListTailWhole(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return text.empty() || text.back() == ';';
+}
+
+std::string WithoutTornTail(std::string_view text) {
+    auto last = text.rfind(';');
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+bool AppendListEntry(const std::filesystem::path& file, std::string_view entry) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw StoreError(Why("can't open", file));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw StoreError(Why("can't read", file));
+    // Only the last few bytes decide: ";" and the closing line break ("\n" or "\r\n").
+    char tail[3] = {};
+    auto size = std::int64_t(st.st_size);
+    std::int64_t from = std::max<std::int64_t>(0, size - 3);
+    ssize_t got = ::pread(fd, tail, std::size_t(size - from), from);
+    if (got != size - from) throw StoreError(Why("can't read", file));
+    std::string_view rest(tail, std::size_t(got));
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+    // Nothing but line breaks in the last bytes of a longer file is no whole end either.
+    bool whole = rest.empty() ? size <= 3 : rest.back() == ';';
+    if (!whole) return false;
+    std::int64_t at = from + std::int64_t(rest.size());
+    std::string data(entry);
+    data += LINE_BREAK;
+    for (std::size_t done = 0; done < data.size();) {
+        ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, at + std::int64_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw StoreError(Why("can't write", file));
+        done += std::size_t(n);
+    }
+    return true;
 }
 
 std::string SafeFolderName(std::string_view name) {

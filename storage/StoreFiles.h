@@ -29,7 +29,8 @@ std::string DecodeLengthPrefixed(std::string_view data);
 // Throws StoreError when the file is missing or unreadable, or its prefix is bad.
 std::string ReadStringFile(const std::filesystem::path& file);
 // Creates or replaces the whole file (temporary file, flush, rename).
-void WriteStringFile(const std::filesystem::path& file, std::string_view text);
+void WriteStringFile(const std::filesystem::path& file, std::string_view text,
+                     bool syncFolder = true);
 // Writes the string from the start of an existing file without shortening it; the prefix
 // bounds what a reader takes, so old bytes left behind it are never read.
 void OverwriteStringFile(const std::filesystem::path& file, std::string_view text);
@@ -42,6 +43,19 @@ void WriteTextFile(const std::filesystem::path& file, std::string_view text);
 
 // `text` with every occurrence of `part` taken out, left to right in one pass.
 std::string RemoveEvery(std::string_view text, std::string_view part);
+
+// Adds `entry` (an id and its ";") to the end of a list text file such as the index, in place:
+// the file's closing line break is written over with the entry and a new line break, so the file
+// reads as if written whole. The file is created when missing. False, with nothing written, when
+// its tail is torn (it does not end in ";" and line breaks) and must be repaired first. The
+// caller syncs (the folder, with the rest of its change).
+bool AppendListEntry(const std::filesystem::path& file, std::string_view entry);
+
+// Whether a list text's end is whole: empty, or its last character other than a line break is
+// ";". A crash while an entry was added can leave part of it.
+bool ListTailWhole(std::string_view text);
+// The list text cut after its last ";" (line breaks and a torn tail dropped).
+std::string WithoutTornTail(std::string_view text);
 
 // One path component for a player's folder: letters, digits, blank, ".", "_" and "-" stay; every
 // other byte and a leading "." become "%XX". Different names give different folders, and no

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,13 @@
 
 namespace engine::files {
 namespace {
+
+std::atomic<std::uint64_t> g_syncs{0};
+
+int CountedSync(int fd) {
+    g_syncs.fetch_add(1, std::memory_order_relaxed);
+    return ::fsync(fd);
+}
 
 std::string Errno(std::string_view what) {
     return fmt::format("{}: {}", what, std::strerror(errno));
@@ -32,14 +40,6 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-// Makes the folder entry itself durable (a rename or link is only safe once the folder is).
-void SyncFolder(const std::filesystem::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // A synced temporary file beside `file` holding `data`; empty path on failure (error set).
 std::filesystem::path WriteTemp(const std::filesystem::path& file, std::string_view data,
                                 unsigned mode, std::string& error) {
@@ -49,7 +49,7 @@ std::filesystem::path WriteTemp(const std::filesystem::path& file, std::string_v
         error = Errno("can't create a temporary file");
         return {};
     }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && CountedSync(fd) == 0;
     if (!ok) error = Errno("can't write the temporary file");
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -63,6 +63,21 @@ std::filesystem::path WriteTemp(const std::filesystem::path& file, std::string_v
 }
 
 }  // namespace
+
+void SyncFolder(const std::filesystem::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    CountedSync(fd);
+    ::close(fd);
+}
+
+bool SyncFile(int fd) {
+    return CountedSync(fd) == 0;
+}
+
+std::uint64_t SyncsDone() {
+    return g_syncs.load(std::memory_order_relaxed);
+}
 
 FileLock::FileLock(const std::filesystem::path& lockFile) {
     _fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -118,7 +133,7 @@ ReadResult ReadWhole(const std::filesystem::path& file, bool noFollow) {
 }
 
 std::string ReplaceAtomically(const std::filesystem::path& file, std::string_view data,
-                              unsigned mode) {
+                              unsigned mode, bool syncFolder) {
     std::string error;
     auto tmp = WriteTemp(file, data, mode, error);
     if (tmp.empty()) return error;
@@ -127,14 +142,16 @@ std::string ReplaceAtomically(const std::filesystem::path& file, std::string_vie
         ::unlink(tmp.c_str());
         return error;
     }
-    SyncFolder(file.parent_path());
+    if (syncFolder) SyncFolder(file.parent_path());
     return {};
 }
 
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view data, bool ownerOnly) {
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view data, bool ownerOnly,
+                         bool syncFolder) {
     std::error_code ec;
     if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (auto error = ReplaceAtomically(file, data, ownerOnly ? 0600 : 0644); !error.empty())
+    if (auto error = ReplaceAtomically(file, data, ownerOnly ? 0600 : 0644, syncFolder);
+        !error.empty())
         throw std::runtime_error(error);
 }
 

@@ -2,6 +2,7 @@
 // Small POSIX file helpers for files that must never be half-written: an advisory lock held on
 // a lock file, atomic replace, atomic create-once, and moving a bad file aside.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,14 +38,22 @@ ReadResult ReadWhole(const std::filesystem::path& file, bool noFollow = false);
 
 // Writes `data` to a temporary file beside `file`, syncs it, renames it over `file` and syncs
 // the folder: the old or the new content survives a crash, never a mix. Empty on success,
-// otherwise why it failed.
+// otherwise why it failed. A caller that changes more in the folder may sync it itself, once,
+// after the last change (`syncFolder` false); until then the rename may be lost in a crash.
 std::string ReplaceAtomically(const std::filesystem::path& file, std::string_view data,
-                              unsigned mode = 0600);
+                              unsigned mode = 0600, bool syncFolder = true);
 
 // ReplaceAtomically for callers that want an exception: creates the folder when missing and
 // throws std::runtime_error when the file can't be written. `ownerOnly` gives mode 0600, else 0644.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view data,
-                         bool ownerOnly = false);
+                         bool ownerOnly = false, bool syncFolder = true);
+
+// Makes the folder's entries durable (a rename or a new file is only safe once the folder is).
+void SyncFolder(const std::filesystem::path& dir);
+// Syncs an open file; false when it failed.
+bool SyncFile(int fd);
+// How many syncs these helpers have asked of the system in this process.
+std::uint64_t SyncsDone();
 
 // Creates `file` with `data` and `mode` only if it does not exist yet, all at once (a reader
 // never sees it partly written). Returns "" when created, "exists" when another got there first,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "Files.h"
@@ -168,18 +169,79 @@ TEST_F(StoreTest, SavingAgainReplacesTheWholeObjectFile) {
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
 }
 
-TEST_F(StoreTest, AnObjectFileACrashLeftOutOfTheIndexJoinsItOnTheNextSave) {
+TEST_F(StoreTest, AnObjectFileACrashLeftOutOfTheIndexIsListedAgain) {
     SignIn();
-    SpaceObject a = Object("A"), b = Object("B");
+    SpaceObject a = Object("A"), b = Object("B"), c = Object("C");
     LocalPlayController::AddSaveLocal(a);
-    // The file of b was written, the index not yet, when the game stopped.
+    // The file of b was written, the index not yet, when the game stopped: the next save lists it.
     storage::WriteStringFile(File(b.ObjectId), ToJson(b));
-    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
     LocalPlayController::AddSaveLocal(b);
     LocalPlayController::AddSaveLocal(b);
-    LocalPlayController::AddSaveLocal(a);
     EXPECT_EQ(IOController::GetLocalSpaceObjectsIndex(), a.ObjectId + ";" + b.ObjectId + ";");
-    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b}));
+    // The same for c, found by the next load; a file moved aside or a temporary is no object.
+    storage::WriteStringFile(File(c.ObjectId), ToJson(c));
+    storage::WriteStringFile(File(c.ObjectId + ".unreadable-20261224T000000Z"), ToJson(c));
+    storage::WriteStringFile(File("." + c.ObjectId + ".a1b2c3"), ToJson(c));
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b, c}));
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")),
+              a.ObjectId + ";" + b.ObjectId + ";" + c.ObjectId + ";\n");
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b, c}));
+}
+
+// What a crash while an id was added can leave at the index's end, and what the next load and
+// the next save make of it: the torn entry is cut, no id runs into another.
+TEST_F(StoreTest, ATornIndexTailIsCutOnLoadAndBeforeTheNextEntry) {
+    struct Case {
+        const char* what;
+        std::string tail;  // after "<a>;"
+    };
+    const Case cases[] = {{"half an id", "0f3e9a8b-4c6d"},
+                          {"an id without its \";\"", "0f3e9a8b-4c6d-4e5f-8a0b-3c4d5e6f7a8b"},
+                          {"zero bytes", std::string(5, '\0')},
+                          {"a line break inside an id", "0f3e\n9a8b"}};
+    for (const auto& c : cases) {
+        for (bool loadFirst : {true, false}) {
+            SignIn("Torn" + std::to_string(&c - cases) + (loadFirst ? "L" : "S"));
+            SpaceObject a = Object("A"), b = Object("B");
+            LocalPlayController::AddSaveLocal(a);
+            std::ofstream(File("SpaceObjects.dat"), std::ios::binary | std::ios::trunc)
+                << a.ObjectId + ";" + c.tail;
+            if (loadFirst) {
+                EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a})
+                    << c.what;
+                EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), a.ObjectId + ";\n") << c.what;
+            }
+            LocalPlayController::AddSaveLocal(b);
+            EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), a.ObjectId + ";" + b.ObjectId + ";\n")
+                << c.what;
+            EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b}))
+                << c.what;
+        }
+    }
+}
+
+// Adding an id writes over the closing line break only, whatever line break the file ends with,
+// and never rewrites the rest; removing one rewrites the index whole and keeps every other id.
+TEST_F(StoreTest, NewIdsJoinTheIndexInPlaceAndRemovalKeepsEveryOtherId) {
+    SignIn();
+    std::vector<SpaceObject> saved;
+    for (int i = 0; i < 5; ++i) saved.push_back(Object("O" + std::to_string(i)));
+    LocalPlayController::AddSaveLocal(saved[0]);
+    // A peer's index ending in "\r\n".
+    std::ofstream(File("SpaceObjects.dat"), std::ios::binary | std::ios::trunc)
+        << saved[0].ObjectId + ";\r\n";
+
+    for (int i = 1; i < 5; ++i) LocalPlayController::AddSaveLocal(saved[i]);
+    std::string all;
+    for (auto& o : saved) all += o.ObjectId + ";";
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), all + "\n");
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), saved);
+    LocalPlayController::RemoveLocal(saved[2].ObjectId);
+    saved.erase(saved.begin() + 2);
+    all.clear();
+    for (auto& o : saved) all += o.ObjectId + ";";
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), all + "\n");
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), saved);
 }
 
 TEST_F(StoreTest, LoaderSkipsMissingFilesAndIdsThatAreNoPlainFileName) {
