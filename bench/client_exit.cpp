@@ -33,7 +33,8 @@ std::optional<double> OneRun() {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string exe = VANTOR_CLIENT_EXE, data = dir.Path().string();
-    std::vector<char*> argv = {exe.data(), const_cast<char*>("--data-dir"), data.data(), nullptr};
+    std::vector<char*> argv = {exe.data(), const_cast<char*>("--tour"),
+                               const_cast<char*>("--data-dir"), data.data(), nullptr};
     pid_t pid = -1;
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
