@@ -12,6 +12,7 @@
 #include "apps/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/store/SafeFiles.h"
+#include "service/PgStorage.h"
 #include "service/WebService.h"
 
 namespace {
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
             files.rlim_cur = std::min(wanted, files.rlim_max);
             setrlimit(RLIMIT_NOFILE, &files);
         }
+        if (!config.Database.empty())
+            engine::Log::Info("database " + service::RedactedDatabaseUrl(config.Database));
         service::WebService web(config);
         int chosen = web.Start();
         const std::string& host = web.Config().Bind;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <thread>
 
+#include "Files.h"
 #include "Harness.h"
 #include "PgServer.h"
 #include "Program.h"
@@ -269,6 +270,8 @@ TEST(ServiceProgramOnPostgres, MigratesOnlyWhenAskedAndKeepsAcknowledgedWritesWh
     o.DataDir = temp.Path() / "data";
     o.ExtraArguments = {"--database", url};
     auto s = engine::net::EmbeddedService::Start(o);
+    EXPECT_NE(testing_support::ReadBytes(s->LogFile()).find("database postgresql://"),
+              std::string::npos);
     auto c = Client(s->Port(), s->CaFile());
     auto health = c->Get("/health");
     ASSERT_TRUE(health);
