@@ -17,6 +17,7 @@
 #include "apps/CommandLine.h"
 #include "apps/Scenario.h"
 #include "content/GameScenes.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Core.h"
 #include "engine/input/Input.h"
 #include "engine/net/EmbeddedService.h"
@@ -301,6 +302,9 @@ int Play(const PlayOptions& options) {
         return 1;
     }
     content::ApplyControlStyle(*renderer);
+    // A window is played by a person: sound goes to the device (SDL's dummy one where there is no
+    // sound card). Headless runs keep mixing in the frame loop, so they stay the same everywhere.
+    if (!options.headless) engine::AudioMixer::OpenDevice();
     if (options.skipIntro) IOController::JustLoggedIn = false;
 
     engine::Engine eng;
@@ -344,6 +348,7 @@ int Play(const PlayOptions& options) {
             break;
     }
     renderer->Detach();
+    engine::AudioMixer::CloseDevice();
     if (g_stopSignal) Say("Stopped by a signal.");
     if (!scenario) return 0;
     if (eng.QuitRequested()) scenario->GameQuit();

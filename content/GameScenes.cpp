@@ -66,9 +66,12 @@ SceneController* MainCamera(bool withMovie) {
         ->SetColor(Color::Black());
 
     if (withMovie) {
-        auto* player = camera->AddComponent<VideoPlayer>();
+        // The player has an object of its own: a movie that fails switches off its player's
+        // object, which must not be the main camera.
+        auto* intro = SceneObject::Create("Intro Movie", camera);
+        auto* player = intro->AddComponent<VideoPlayer>();
         player->PlayOnStart = false;
-        auto* movie = camera->AddComponent<VideoPlayerController>();
+        auto* movie = intro->AddComponent<VideoPlayerController>();
         // The logo lasts four seconds: skipping is offered once it has been seen for a moment.
         movie->SecondsUntilCanSkip = 1.5f;
 
