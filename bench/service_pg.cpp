@@ -80,8 +80,8 @@ std::unique_ptr<engine::net::EmbeddedService> StartOn(
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Whole-program figures only: the flags are read, no micro-benchmark is registered.
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
     auto* server = pg_tests::PgServer::Get();
     if (!server) {
         std::fprintf(stderr, "service-pg: skipped: %s\n", pg_tests::PgServer::Why().c_str());
