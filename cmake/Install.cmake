@@ -10,9 +10,11 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATAD
 set_target_properties(vantor_engine PROPERTIES EXPORT_NAME engine)
 set_target_properties(vantor_models PROPERTIES EXPORT_NAME models)
 set_target_properties(vantor_system PROPERTIES EXPORT_NAME system)
+set_target_properties(vantor_system_archive PROPERTIES EXPORT_NAME system_archive)
 set_target_properties(vantor_content PROPERTIES EXPORT_NAME content)
 set_target_properties(vantor_client PROPERTIES EXPORT_NAME client)
-install(TARGETS vantor_engine vantor_models vantor_system vantor_content vantor_client
+install(TARGETS vantor_engine vantor_models vantor_system_archive vantor_system vantor_content
+  vantor_client
   EXPORT vantorTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantor)

@@ -14,6 +14,14 @@
 
 using namespace engine;
 
+namespace {
+
+// Every scene's "AlertMenu" fills MenuControl::AlertMenuController.
+[[maybe_unused]] const bool REGISTERED =
+    MenuControl::RegisterControllerSlot("AlertMenu", MenuControl::AlertMenuController);
+
+}  // namespace
+
 Ref<AlertMenuController> AlertMenuController::_Instance;
 
 AlertMenuController* AlertMenuController::Instance() {

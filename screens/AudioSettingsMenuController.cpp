@@ -17,6 +17,14 @@
 using namespace engine;
 
 namespace {
+
+// Every scene's "AudioSettingsMenu" fills MenuControl::AudioSettingsMenuController.
+[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+    "AudioSettingsMenu", MenuControl::AudioSettingsMenuController);
+
+}  // namespace
+
+namespace {
 const char* const MUSIC = "MusicVol";
 const char* const EFFECTS = "SoundEffectsVol";
 }  // namespace

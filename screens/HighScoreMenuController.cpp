@@ -13,6 +13,14 @@ using namespace engine;
 
 namespace {
 
+// Every scene's "HighscoreMenu" fills MenuControl::HighScoreMenuController.
+[[maybe_unused]] const bool REGISTERED =
+    MenuControl::RegisterControllerSlot("HighscoreMenu", MenuControl::HighScoreMenuController);
+
+}  // namespace
+
+namespace {
+
 // One list: its title key, the name sent to the service, and where the list comes from.
 struct ScoreList {
     const char* title;

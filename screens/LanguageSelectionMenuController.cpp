@@ -20,6 +20,14 @@ using namespace engine;
 
 namespace {
 
+// The login scene's "LanguageSelectionMenu" fills MenuControl::LanguageSelectionMenuController.
+[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+    "LanguageSelectionMenu", MenuControl::LanguageSelectionMenuController);
+
+}  // namespace
+
+namespace {
+
 void PlayTweenOf(const Ref<UIEventTrigger>& button, bool forward) {
     if (!button) return;
     if (auto* tween = button->GetComponent<Tween>()) tween->Play(forward);

@@ -27,6 +27,14 @@ using namespace engine;
 
 namespace {
 
+// The login scene's "LoginMenu" fills MenuControl::LoginMenuController.
+[[maybe_unused]] const bool REGISTERED =
+    MenuControl::RegisterControllerSlot("LoginMenu", MenuControl::LoginMenuController);
+
+}  // namespace
+
+namespace {
+
 UIEventTrigger* TriggerOf(const Component* c) {
     return c ? c->GetComponent<UIEventTrigger>() : nullptr;
 }

@@ -9,6 +9,14 @@
 
 using namespace engine;
 
+namespace {
+
+// Every scene's "NavigationMenu" fills MenuControl::NavigationMenuController.
+[[maybe_unused]] const bool REGISTERED =
+    MenuControl::RegisterControllerSlot("NavigationMenu", MenuControl::NavigationMenuController);
+
+}  // namespace
+
 void NavigationMenuController::OnStart() {
     auto* control = MenuControl::Instance();
     auto* scene = SceneController::OfMainCamera();

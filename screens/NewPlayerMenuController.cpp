@@ -16,6 +16,14 @@
 
 using namespace engine;
 
+namespace {
+
+// Every scene's "NewPlayerMenu" fills MenuControl::NewPlayerMenuController.
+[[maybe_unused]] const bool REGISTERED =
+    MenuControl::RegisterControllerSlot("NewPlayerMenu", MenuControl::NewPlayerMenuController);
+
+}  // namespace
+
 bool NewPlayerMenuController::Validating = false;
 
 namespace {

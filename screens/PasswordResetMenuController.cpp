@@ -15,6 +15,14 @@
 
 using namespace engine;
 
+namespace {
+
+// The login scene's "PasswordResetMenu" fills MenuControl::PasswordResetMenuController.
+[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+    "PasswordResetMenu", MenuControl::PasswordResetMenuController);
+
+}  // namespace
+
 void PasswordResetMenuController::OnStart() {
     auto* control = MenuControl::Instance();
     Ref<PasswordResetMenuController> self(this);

@@ -22,6 +22,14 @@
 
 using namespace engine;
 
+namespace {
+
+// A player-creation scene's "PasswordSelectMenu" fills MenuControl::PasswordSelectMenuController.
+[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+    "PasswordSelectMenu", MenuControl::PasswordSelectMenuController);
+
+}  // namespace
+
 void PasswordSelectMenuController::OnStart() {
     if (PasswordInput) InputDispatcher::SetSelected(PasswordInput->OwnerPtr());
     Ref<PasswordSelectMenuController> self(this);

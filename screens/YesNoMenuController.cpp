@@ -15,6 +15,14 @@ using namespace engine;
 
 namespace {
 
+// Every scene's "YesNoMenu" fills MenuControl::YesNoMenuController.
+[[maybe_unused]] const bool REGISTERED =
+    MenuControl::RegisterControllerSlot("YesNoMenu", MenuControl::YesNoMenuController);
+
+}  // namespace
+
+namespace {
+
 Label* CaptionOf(const Ref<UIEventTrigger>& button) {
     return button ? button->Owner().GetComponentInChildren<Label>(true) : nullptr;
 }

@@ -1,6 +1,7 @@
 #include "ui/MenuControl.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
@@ -16,16 +17,6 @@
 #include "engine/widgets/Tween.h"
 #include "engine/widgets/Widget.h"
 #include "scene/SceneController.h"
-#include "screens/AlertMenuController.h"
-#include "screens/AudioSettingsMenuController.h"
-#include "screens/HighScoreMenuController.h"
-#include "screens/LanguageSelectionMenuController.h"
-#include "screens/LoginMenuController.h"
-#include "screens/NavigationMenuController.h"
-#include "screens/NewPlayerMenuController.h"
-#include "screens/PasswordResetMenuController.h"
-#include "screens/PasswordSelectMenuController.h"
-#include "screens/YesNoMenuController.h"
 #include "ui/Arguments.h"
 #include "ui/PlayTweenGroups.h"
 #include "ui/SuperIcon.h"
@@ -40,6 +31,7 @@ Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu,
     MenuControl::PasswordResetMenu, MenuControl::PasswordSelectMenu, MenuControl::AlertMenu,
     MenuControl::AudioSettingsMenu, MenuControl::HighscoreMenu, MenuControl::NavigationMenu,
     MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
+// A Ref of a type declared only ahead is fine here: nothing in this file looks through them.
 Ref<AlertMenuController> MenuControl::AlertMenuController;
 Ref<AudioSettingsMenuController> MenuControl::AudioSettingsMenuController;
 Ref<HighScoreMenuController> MenuControl::HighScoreMenuController;
@@ -53,54 +45,102 @@ Ref<YesNoMenuController> MenuControl::YesNoMenuController;
 
 namespace {
 
-// The slot table. A screen that brings its controller adds its filler here, e.g.
-//   [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::LoginMenuController, o); }
-struct MenuSlot {
-    const char* name;
-    Ref<SuperMenu>* menu;
-    void (*controller)(SceneObject& menuObject);
+struct MenuEntry {
+    std::string name;
+    MenuControl::MenuScenes scenes = MenuControl::MenuScenes::EveryScene;
+    Ref<SuperMenu>* menu = nullptr;  // none until the menu itself is registered
+    bool wellKnown = false;          // one of the manager's own, in the fixed lookup order
+    std::vector<MenuControl::SlotFiller> fillers;
+    std::vector<std::function<void()>> clears;
 };
 
-const MenuSlot LOGIN_SLOTS[] = {
-    {"LanguageSelectionMenu", &MenuControl::LanguageSelectionMenu,
-     [](SceneObject& o) {
-         MenuControl::FillControllerSlot(MenuControl::LanguageSelectionMenuController, o);
-     }},
-    {"LoginMenu", &MenuControl::LoginMenu,
-     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::LoginMenuController, o); }},
-    {"PasswordResetMenu", &MenuControl::PasswordResetMenu,
-     [](SceneObject& o) {
-         MenuControl::FillControllerSlot(MenuControl::PasswordResetMenuController, o);
-     }},
-};
-const MenuSlot CREATION_SLOTS[] = {
-    {"PasswordSelectMenu", &MenuControl::PasswordSelectMenu,
-     [](SceneObject& o) {
-         MenuControl::FillControllerSlot(MenuControl::PasswordSelectMenuController, o);
-     }},
-};
-const MenuSlot COMMON_SLOTS[] = {
-    {"AlertMenu", &MenuControl::AlertMenu,
-     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::AlertMenuController, o); }},
-    {"AudioSettingsMenu", &MenuControl::AudioSettingsMenu,
-     [](SceneObject& o) {
-         MenuControl::FillControllerSlot(MenuControl::AudioSettingsMenuController, o);
-     }},
-    {"HighscoreMenu", &MenuControl::HighscoreMenu,
-     [](SceneObject& o) {
-         MenuControl::FillControllerSlot(MenuControl::HighScoreMenuController, o);
-     }},
-    {"NavigationMenu", &MenuControl::NavigationMenu,
-     [](SceneObject& o) {
-         MenuControl::FillControllerSlot(MenuControl::NavigationMenuController, o);
-     }},
-    {"NewPlayerMenu", &MenuControl::NewPlayerMenu,
-     [](SceneObject& o) {
-         MenuControl::FillControllerSlot(MenuControl::NewPlayerMenuController, o);
-     }},
-    {"YesNoMenu", &MenuControl::YesNoMenu,
-     [](SceneObject& o) { MenuControl::FillControllerSlot(MenuControl::YesNoMenuController, o); }},
-};
+// Filled during static initialisation from every screen's source, so it is built on first use.
+std::vector<MenuEntry>& Registry() {
+    static std::vector<MenuEntry> entries = [] {
+        using S = MenuControl::MenuScenes;
+        std::vector<MenuEntry> e;
+        auto add = [&](const char* name, S scenes, Ref<SuperMenu>& slot) {
+            e.push_back({name, scenes, &slot, true, {}, {}});
+        };
+        add("LanguageSelectionMenu", S::LoginScene, MenuControl::LanguageSelectionMenu);
+        add("LoginMenu", S::LoginScene, MenuControl::LoginMenu);
+        add("PasswordResetMenu", S::LoginScene, MenuControl::PasswordResetMenu);
+        add("PasswordSelectMenu", S::PlayerCreation, MenuControl::PasswordSelectMenu);
+        add("AlertMenu", S::EveryScene, MenuControl::AlertMenu);
+        add("AudioSettingsMenu", S::EveryScene, MenuControl::AudioSettingsMenu);
+        add("HighscoreMenu", S::EveryScene, MenuControl::HighscoreMenu);
+        add("NavigationMenu", S::EveryScene, MenuControl::NavigationMenu);
+        add("NewPlayerMenu", S::EveryScene, MenuControl::NewPlayerMenu);
+        add("YesNoMenu", S::EveryScene, MenuControl::YesNoMenu);
+        return e;
+    }();
+    return entries;
+}
+
+MenuEntry& EntryFor(const std::string& name) {
+    auto& r = Registry();
+    for (auto& e : r)
+        if (e.name == name) return e;
+    r.push_back({name, MenuControl::MenuScenes::EveryScene, nullptr, false, {}, {}});
+    return r.back();
+}
+
+// Lookup order: the scenes' groups in turn; in each, the well-known menus in their fixed order,
+// then the screens' own menus by name.
+std::vector<const MenuEntry*> LookupOrder() {
+    std::vector<const MenuEntry*> out;
+    for (auto scenes :
+         {MenuControl::MenuScenes::LoginScene, MenuControl::MenuScenes::PlayerCreation,
+          MenuControl::MenuScenes::EveryScene}) {
+        std::vector<const MenuEntry*> own;
+        for (auto& e : Registry()) {
+            if (e.scenes != scenes) continue;
+            (e.wellKnown ? out : own).push_back(&e);
+        }
+        std::sort(own.begin(), own.end(),
+                  [](const MenuEntry* a, const MenuEntry* b) { return a->name < b->name; });
+        out.insert(out.end(), own.begin(), own.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+bool MenuControl::RegisterFiller(const std::string& menuName, SlotFiller fill,
+                                 std::function<void()> clear) {
+    auto& e = EntryFor(menuName);
+    if (fill) e.fillers.push_back(std::move(fill));
+    if (clear) e.clears.push_back(std::move(clear));
+    return true;
+}
+
+bool MenuControl::RegisterMenu(const std::string& menuName, MenuScenes scenes,
+                               Ref<SuperMenu>& menuSlot) {
+    auto& e = EntryFor(menuName);
+    if (e.menu) throw std::logic_error("Menu registered twice: " + menuName);
+    e.scenes = scenes;
+    e.menu = &menuSlot;
+    return true;
+}
+
+std::vector<std::pair<std::string, std::size_t>> MenuControl::RegisteredMenus() {
+    std::vector<std::pair<std::string, std::size_t>> out;
+    for (auto* e : LookupOrder()) out.emplace_back(e->name, e->fillers.size());
+    return out;
+}
+
+void MenuControl::Reset() {
+    _Instance.Reset();
+    _AllMenus.clear();
+    _HiddenMenus.clear();
+    CurrentSpaceObject.reset();
+    for (auto& e : Registry()) {
+        if (e.menu) e.menu->Reset();
+        for (auto& clear : e.clears) clear();
+    }
+}
+
+namespace {
 
 std::vector<Panel*> PanelsOf(SuperMenu* menu) {
     return menu->Owner().GetComponentsInChildren<Panel>();
@@ -147,21 +187,22 @@ void MenuControl::OnCreate() {
 }
 
 void MenuControl::FillSlots() {
-    auto fill = [&](const MenuSlot& slot, bool reportMissing) {
-        SceneObject* child = Owner().FindChild(slot.name);
-        if (!child) {
-            if (reportMissing) Log::Error(std::string("Missing menu: ") + slot.name);
-            return;
-        }
-        *slot.menu = child->GetComponent<SuperMenu>();
-        if (slot.controller) slot.controller(*child);
-    };
     // The scene controller, created before the manager, has set the flags for this scene.
-    if (SceneController::InLoginScreen())
-        for (auto& s : LOGIN_SLOTS) fill(s, true);
-    if (SceneController::InPlayerCreation())
-        for (auto& s : CREATION_SLOTS) fill(s, false);
-    for (auto& s : COMMON_SLOTS) fill(s, false);
+    bool login = SceneController::InLoginScreen();
+    bool creation = SceneController::InPlayerCreation();
+    for (const MenuEntry* e : LookupOrder()) {
+        if (e->scenes == MenuScenes::LoginScene && !login) continue;
+        if (e->scenes == MenuScenes::PlayerCreation && !creation) continue;
+        SceneObject* child = Owner().FindChild(e->name);
+        if (!child) {
+            // Only the login scene's own trio is reported; any other menu is optional.
+            if (e->wellKnown && e->scenes == MenuScenes::LoginScene)
+                Log::Error("Missing menu: " + e->name);
+            continue;
+        }
+        if (e->menu) *e->menu = child->GetComponent<SuperMenu>();
+        for (auto& fill : e->fillers) fill(*child);
+    }
 }
 
 void MenuControl::OnStart() {

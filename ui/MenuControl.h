@@ -3,11 +3,13 @@
 // well-known ones in static slots, keeps the stack of open menus (top first) and the panels'
 // drawing order in line with it, hides and shows menus, switches colliders, selects icons and
 // binds the default button events.
+#include <cstddef>
 #include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -21,6 +23,7 @@
 namespace engine {
 class Grid;
 }
+// The screens' controllers; each screen's source defines its class and registers its slot.
 class AlertMenuController;
 class AudioSettingsMenuController;
 class HighScoreMenuController;
@@ -57,9 +60,8 @@ public:
         PasswordSelectMenu, AlertMenu, AudioSettingsMenu, HighscoreMenu, NavigationMenu,
         NewPlayerMenu, YesNoMenu;
 
-    // Controller slots are declared here by each screen (static engine::Ref<XMenuController>
-    // XMenuController) and filled from the slot table in MenuControl.cpp with this lookup: the
-    // controller component found on the menu's object.
+    // Controller slots, one per screen, named like its type. MenuControl only holds them: the
+    // screen's source registers the filler (see RegisterControllerSlot).
     static engine::Ref<::AlertMenuController> AlertMenuController;
     static engine::Ref<::AudioSettingsMenuController> AudioSettingsMenuController;
     static engine::Ref<::HighScoreMenuController> HighScoreMenuController;
@@ -71,10 +73,37 @@ public:
     static engine::Ref<::PasswordSelectMenuController> PasswordSelectMenuController;
     static engine::Ref<::YesNoMenuController> YesNoMenuController;
 
+    // The slot registry. When the manager is created it looks up each registered menu name among
+    // its direct children; a found menu fills its menu slot and runs the fillers registered for
+    // its name. The well-known menus above are registered here, in their lookup order; a screen
+    // adds its controller's filler by menu name, and a menu of its own with a slot of its own.
+    //
+    // A screen registers from a namespace-scope initialiser in its own source file:
+    //   [[maybe_unused]] const bool REGISTERED =
+    //       MenuControl::RegisterControllerSlot("LoginMenu", MenuControl::LoginMenuController);
+    // The system library is linked whole (see CMakeLists.txt), so that initialiser is kept even
+    // when nothing else refers to the screen's file.
+    enum class MenuScenes { LoginScene, PlayerCreation, EveryScene };
+    using SlotFiller = std::function<void(engine::SceneObject& menuObject)>;
+
+    // Adds `fill` (and `clear`, run by Reset) to the menu named `menuName`. Returns true, so that
+    // it can initialise a namespace-scope constant.
+    static bool RegisterFiller(const std::string& menuName, SlotFiller fill,
+                               std::function<void()> clear = {});
+    // The common filler: `slot` := the T component on the menu's object.
     template <class T>
-    static void FillControllerSlot(engine::Ref<T>& slot, engine::SceneObject& menuObject) {
-        slot = menuObject.GetComponent<T>();
+    static bool RegisterControllerSlot(const std::string& menuName, engine::Ref<T>& slot) {
+        engine::Ref<T>* at = &slot;
+        return RegisterFiller(
+            menuName, [at](engine::SceneObject& o) { *at = o.GetComponent<T>(); },
+            [at] { at->Reset(); });
     }
+    // A menu the manager does not know: looked up in `scenes` (after the well-known menus of
+    // those scenes, in name order), silently skipped when missing, filling `menuSlot`.
+    static bool RegisterMenu(const std::string& menuName, MenuScenes scenes,
+                             engine::Ref<SuperMenu>& menuSlot);
+    // The names registered, in lookup order, each with the number of fillers it carries.
+    static std::vector<std::pair<std::string, std::size_t>> RegisteredMenus();
 
     static const std::vector<engine::Ref<SuperMenu>>& AllMenus() { return _AllMenus; }
 
@@ -108,6 +137,10 @@ public:
 
     static void AddOpenMenuEvent(UIEventTrigger* button, const engine::Ref<SuperMenu>& menu);
     static void AddButtonDefaultEvents(UIEventTrigger* button);
+
+    // Back to the state of a fresh run: no manager, no registered or hidden menus, every
+    // registered slot none. The registrations themselves stay.
+    static void Reset();
 
     void OnCreate() override;
     void OnStart() override;

@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "UiFixture.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/input/InputScript.h"
@@ -179,6 +181,68 @@ TEST_F(MenuTest, SlotsAreFilledByNameFromTemplatesAndReadAsNoneAfterTheSceneGoes
         },
         "PasswordSelect");
     EXPECT_TRUE(MenuControl::PasswordSelectMenu);
+    EXPECT_FALSE(logs.HasSubstring("Missing menu"));
+}
+
+// Screens of this test, registered the way a screen's source registers: a menu of its own with a
+// controller slot, a login-scene-only menu, and one more filler on a well-known menu.
+class TestScreenController : public SuperMenu {};
+Ref<SuperMenu> testScreenMenu, testLoginOnlyMenu;
+Ref<TestScreenController> testScreenController;
+int alertFills = 0;
+[[maybe_unused]] const bool TEST_SCREENS_REGISTERED =
+    MenuControl::RegisterControllerSlot("TestScreenMenu", testScreenController) &&
+    MenuControl::RegisterMenu("TestScreenMenu", MenuControl::MenuScenes::EveryScene,
+                              testScreenMenu) &&
+    MenuControl::RegisterMenu("ATestLoginOnlyMenu", MenuControl::MenuScenes::LoginScene,
+                              testLoginOnlyMenu) &&
+    MenuControl::RegisterFiller("AlertMenu", [](SceneObject&) { ++alertFills; });
+
+// The screens' own files register their controller slots although this program refers to nothing
+// in them; the lookup keeps the fixed order and puts the screens' own menus after it, by name.
+TEST_F(MenuTest, RegistryHoldsEveryScreensSlotsInLookupOrder) {
+    using Entry = std::pair<std::string, std::size_t>;
+    std::vector<Entry> expected = {
+        {"LanguageSelectionMenu", 1}, {"LoginMenu", 1},          {"PasswordResetMenu", 1},
+        {"ATestLoginOnlyMenu", 0},    {"PasswordSelectMenu", 1}, {"AlertMenu", 2},
+        {"AudioSettingsMenu", 1},     {"HighscoreMenu", 1},      {"NavigationMenu", 1},
+        {"NewPlayerMenu", 1},         {"YesNoMenu", 1},          {"TestScreenMenu", 1}};
+    EXPECT_EQ(MenuControl::RegisteredMenus(), expected);
+    EXPECT_THROW(MenuControl::RegisterMenu("TestScreenMenu", MenuControl::MenuScenes::EveryScene,
+                                           testScreenMenu),
+                 std::logic_error);
+}
+
+TEST_F(MenuTest, RegisteredScreensFillTheirSlotsInTheirScenesOnly) {
+    alertFills = 0;
+    auto build = [&] {
+        SceneObject::Create("Main Camera")->AddComponent<SceneController>();
+        auto* m = SceneObject::Create("Menus");
+        for (auto* name : {"LanguageSelectionMenu", "LoginMenu", "PasswordResetMenu", "AlertMenu",
+                           "ATestLoginOnlyMenu"})
+            SceneObject::Create(name, m)->AddComponent<SuperMenu>();
+        SceneObject::Create("TestScreenMenu", m)->AddComponent<TestScreenController>();
+        m->AddComponent<MenuControl>();
+    };
+    LoadScene(build, "LoginScreen");
+    ASSERT_TRUE(testScreenController);
+    EXPECT_EQ(testScreenMenu.Get(), testScreenController.Get());
+    EXPECT_TRUE(testLoginOnlyMenu);
+    EXPECT_EQ(alertFills, 1);
+    // A reset empties every registered slot, the screens' own ones too, even with the scene there.
+    MenuControl::Reset();
+    EXPECT_FALSE(testScreenController || testScreenMenu || testLoginOnlyMenu ||
+                 MenuControl::LoginMenu || MenuControl::_Instance);
+
+    LoadScene(build, "Arena");
+    EXPECT_TRUE(testScreenController);
+    EXPECT_FALSE(testLoginOnlyMenu);  // the login scene's menu is gone and not looked up here
+    EXPECT_EQ(alertFills, 2);
+    EXPECT_FALSE(logs.HasSubstring("Missing menu"));
+
+    // A scene without the screen's menu: no error, the slot reads as none with its scene gone.
+    LoadScene([] { SceneObject::Create("Menus")->AddComponent<MenuControl>(); }, "Arena");
+    EXPECT_FALSE(testScreenController);
     EXPECT_FALSE(logs.HasSubstring("Missing menu"));
 }
 
