@@ -145,10 +145,8 @@ ScenarioPlayer::ScenarioPlayer(std::vector<ScenarioStep> steps, std::filesystem:
                                std::function<void(const std::string&)> say)
     : _steps(std::move(steps)), _baseDir(std::move(baseDir)), _say(std::move(say)) {}
 
-ScenarioPlayer::~ScenarioPlayer() {
-    if (_engine && _hook && engine::Engine::HasCurrent() && &engine::Engine::Current() == _engine)
-        _engine->RemoveHook(_hook);
-}
+// The hook's subscription ends it, in its own engine only.
+ScenarioPlayer::~ScenarioPlayer() = default;
 
 void ScenarioPlayer::Attach(engine::Engine& eng) {
     engine::Input::Attach();

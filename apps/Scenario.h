@@ -88,7 +88,7 @@ private:
     std::string _failure;
     std::string _pendingShot;
     engine::Engine* _engine = nullptr;
-    engine::Engine::HookId _hook = 0;
+    engine::Subscription _hook;
 };
 
 }  // namespace apps

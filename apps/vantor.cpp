@@ -309,10 +309,10 @@ int Play(const PlayOptions& options) {
 
     engine::Engine eng;
     engine::Input::Attach();
-    eng.AddHook(engine::FramePhase::AfterFrame, [&eng] {
+    engine::Subscription stopOnSignal = eng.AddHook(engine::FramePhase::AfterFrame, [&eng] {
         if (g_stopSignal) eng.Quit();
     });
-    eng.AddHook(engine::FramePhase::BeforeFrame, [&renderer] {
+    engine::Subscription fullscreenKey = eng.AddHook(engine::FramePhase::BeforeFrame, [&renderer] {
         if (engine::Input::GetKeyDown(engine::Key::F11))
             renderer->SetFullscreen(!renderer->Fullscreen());
     });
@@ -460,7 +460,7 @@ int main(int argc, char** argv) {
     int result = 1;
     {
         engine::Engine eng;
-        eng.AddHook(engine::FramePhase::AfterFrame, [&eng] {
+        engine::Subscription stopOnSignal = eng.AddHook(engine::FramePhase::AfterFrame, [&eng] {
             if (g_stopSignal) eng.Quit();
         });
         HeadlessTour* tour = nullptr;

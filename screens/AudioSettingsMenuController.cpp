@@ -65,8 +65,9 @@ void AudioSettingsMenuController::OnStart() {
         CloseButton->Add("", control, "PlayAudio", CloseButton);
         CloseButton->Add("", this, "TurnOffCollider");
     }
-    if (MusicSlider) MusicSlider->OnChange.Add(Ref<Component>(this), "UpdateMusicVolume");
-    if (SfxSlider) SfxSlider->OnChange.Add(Ref<Component>(this), "UpdateSfxVolume");
+    if (MusicSlider)
+        _MusicChange = MusicSlider->OnChange.Add(Ref<Component>(this), "UpdateMusicVolume");
+    if (SfxSlider) _SfxChange = SfxSlider->OnChange.Add(Ref<Component>(this), "UpdateSfxVolume");
     if (MusicSlider && Preferences::HasKey(MUSIC))
         if (auto v = ReadVolume(MUSIC)) MusicSlider->SetValue(*v);
     if (SfxSlider && Preferences::HasKey(EFFECTS))

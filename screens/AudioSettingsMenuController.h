@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Subscription.h"
 #include "ui/SuperMenu.h"
 
 namespace engine {
@@ -42,4 +43,6 @@ protected:
 
 private:
     void SetMixerLevel(const std::string& parameter, float sliderValue);
+    // The sliders' change actions on this menu, ended with it.
+    engine::Subscription _MusicChange, _SfxChange;
 };

@@ -12,12 +12,12 @@ void PlayTweenGroups::OnStart() {
         _Tweens[group].emplace_back(t);
         _TweenFinished[t] = false;
         Ref<Tween> tween(t);
-        t->OnFinished.Add([self, tween, group] {
+        _FinishedSubscriptions.push_back(t->OnFinished.Add([self, tween, group] {
             // Only a forward run counts: a menu closing plays the same tweens in reverse.
             if (!self || !tween || !tween->Forward()) return;
             self->_TweenFinished[tween.Get()] = true;
             self->TweenFinished(group);
-        });
+        }));
     }
 }
 

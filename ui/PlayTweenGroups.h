@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscription.h"
 #include "engine/widgets/Tween.h"
 
 class PlayTweenGroups : public engine::Component {
@@ -28,4 +29,6 @@ private:
     std::int32_t _CurrentTweenGroupIndex = 0;
     std::map<std::int32_t, std::vector<engine::Ref<engine::Tween>>> _Tweens;
     std::map<const engine::Tween*, bool> _TweenFinished;
+    // Our actions on the tweens' OnFinished, ended with this component.
+    std::vector<engine::Subscription> _FinishedSubscriptions;
 };

@@ -54,7 +54,7 @@ struct MixerState {
     bool byHand = false;
     double owedFrames = 0;
     std::vector<float> discard;
-    std::weak_ptr<char> frameHook;  // alive while the current engine holds the hook
+    EngineHook frameHook;  // in each engine once
 };
 
 // Never destroyed: the audio thread may still run while static objects go at exit.
@@ -325,10 +325,8 @@ void AudioMixer::SetDrivenByHand(bool byHand) {
 
 void AudioMixer::FollowFrameLoop() {
     auto& s = S();
-    if (!s.frameHook.expired() || !Engine::HasCurrent()) return;
-    // The hook alone holds the guard, so it expires with the engine and the next one gets its own.
-    auto guard = std::make_shared<char>(0);
-    Engine::Current().AddHook(FramePhase::EndOfFrame, [guard] {
+    if (!Engine::HasCurrent()) return;
+    s.frameHook.Attach(FramePhase::EndOfFrame, [] {
         auto& st = S();
         std::lock_guard lock(st.deviceLock);
         if (st.device || st.byHand) return;
@@ -341,7 +339,6 @@ void AudioMixer::FollowFrameLoop() {
         st.discard.resize(frames * 2);
         MixInto(st.discard.data(), frames, true);
     });
-    s.frameHook = guard;
 }
 
 bool AudioMixer::Pull(float* out, std::size_t frames) {

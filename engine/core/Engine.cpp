@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/core/EngineInternals.h"
@@ -27,6 +28,8 @@ Engine::Engine() : _in(std::make_unique<Internals>()) {
 }
 
 Engine::~Engine() {
+    // From here on, subscriptions that end (in the hooks torn down below, too) leave us alone.
+    _life.reset();
     auto roots = Roots();
     for (auto* r : roots) _in->Teardown(r);
     _in->deadComponents.clear();
@@ -37,9 +40,10 @@ Engine::~Engine() {
 
 Engine& Engine::Current() {
     if (!g_current) {
-        // Code that runs without a test harness or app still gets an engine.
-        static Engine* fallback = new Engine();
-        return *fallback;
+        Log::Error("No engine is running.");
+        throw std::logic_error(
+            "No engine is running: create an engine before using scenes, "
+            "routines, hooks or input.");
     }
     return *g_current;
 }
@@ -63,15 +67,22 @@ std::size_t Engine::FrameComponentCount() const {
                          [](Component* c) { return c != nullptr; });
 }
 
-Engine::HookId Engine::AddHook(FramePhase phase, std::function<void()> fn) {
+Subscription Engine::AddHook(FramePhase phase, std::function<void()> fn) {
     HookId id = _in->nextHook++;
     _in->hooks.push_back({id, phase, std::move(fn)});
-    return id;
+    return Subscription(std::shared_ptr<void>(_life, this), &Engine::RemoveHook, id);
 }
 
-void Engine::RemoveHook(HookId id) {
-    for (auto& h : _in->hooks)
-        if (h.id == id) h.fn = nullptr;
+void Engine::RemoveHook(void* engine, std::uint64_t id) {
+    // Emptied, not erased: the hooks may be running; RunHooks drops empty ones afterwards. The
+    // callback is destroyed after the loop, as what it holds may add or end hooks too.
+    std::function<void()> fn;
+    for (auto& h : static_cast<Engine*>(engine)->_in->hooks)
+        if (h.id == id) {
+            fn = std::move(h.fn);
+            h.fn = nullptr;
+            break;
+        }
 }
 
 void Engine::Internals::RunHooks(FramePhase phase) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Routine.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 
@@ -29,6 +30,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The running engine. With none, logs an error and throws std::logic_error: every part of
+    // the engine needs one, and none is made behind the caller's back.
     static Engine& Current();
     static bool HasCurrent();
 
@@ -40,9 +43,8 @@ public:
     bool QuitRequested() const { return _quit; }
     bool InFrame() const { return _inFrame; }
 
-    using HookId = std::uint64_t;
-    HookId AddHook(FramePhase phase, std::function<void()> fn);
-    void RemoveHook(HookId id);
+    // Runs `fn` at `phase` of every frame until the subscription ends (or the engine does).
+    Subscription AddHook(FramePhase phase, std::function<void()> fn);
 
     // Roots of the active scene followed by the surviving objects.
     std::vector<SceneObject*> Roots() const;
@@ -62,10 +64,14 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    using HookId = std::uint64_t;
+    static void RemoveHook(void* engine, std::uint64_t id);
     void RunLoad(const std::string& name);
     void ProcessDestroyQueue();
 
     std::unique_ptr<Internals> _in;
+    // Subscriptions hold the engine through this; it ends first when the engine goes.
+    std::shared_ptr<char> _life = std::make_shared<char>(0);
     std::string _sceneName;
     std::string _pendingLoad;
     bool _hasPendingLoad = false;
@@ -86,6 +92,26 @@ private:
     std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> _gameTimers, _realTimers;
     friend void detail::ScheduleGameTime(RoutineState*, std::coroutine_handle<>, double);
     friend void detail::ScheduleRealTime(RoutineState*, std::coroutine_handle<>, double);
+};
+
+// A subsystem's hook, put into each engine once: Attach() hooks again only when the engine it
+// sat in is gone, so a new engine (a new run, a new test) gets it once and an old one keeps none.
+class EngineHook {
+public:
+    // Hooks `fn` into the current engine unless it already sits in a live one. True when it
+    // hooked just now: whatever the subsystem kept of an earlier engine is stale. Throws as
+    // Engine::Current() does when there is no engine.
+    template <class Fn>
+    bool Attach(FramePhase phase, Fn&& fn) {
+        if (_hook.Connected()) return false;
+        _hook = Engine::Current().AddHook(phase, std::function<void()>(std::forward<Fn>(fn)));
+        return true;
+    }
+    bool Attached() const { return _hook.Connected(); }
+    void Detach() { _hook.Disconnect(); }
+
+private:
+    Subscription _hook;
 };
 
 // The scene registry: a scene is a builder registered by name.

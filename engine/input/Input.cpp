@@ -23,11 +23,15 @@ struct State {
     bool touchSupported = false;
     std::string typed;
     Vector2 scroll{};
-    std::weak_ptr<char> hookToken;  // expires with the engine that holds the hook
 };
 State& S() {
     static State s;
     return s;
+}
+// The end-of-frame clean-up, kept apart from the state so that Reset leaves it in place.
+EngineHook& Hook() {
+    static EngineHook hook;
+    return hook;
 }
 
 const char* const NAMES[] = {
@@ -77,13 +81,8 @@ std::string KeyName(Key key) {
 }
 
 void Input::Attach() {
-    auto& s = S();
-    if (!s.hookToken.expired()) return;
-    // A new engine: start from a clean state and hook the clean-up into it.
-    Reset();
-    auto token = std::make_shared<char>(0);
-    s.hookToken = token;
-    Engine::Current().AddHook(FramePhase::EndOfFrame, [token] { Input::EndFrame(); });
+    // A new engine starts from a clean state.
+    if (Hook().Attach(FramePhase::EndOfFrame, [] { Input::EndFrame(); })) Reset();
 }
 
 // Queries go through Q(), so state left by an engine that is gone is never read.
@@ -210,9 +209,7 @@ void Input::SetTouchSupported(bool supported) {
 }
 
 void Input::Reset() {
-    auto token = S().hookToken;
     S() = State{};
-    S().hookToken = token;
 }
 
 void Input::EndFrame() {

@@ -4,10 +4,6 @@
 
 namespace engine {
 
-InputScript::~InputScript() {
-    if (_hook && Engine::HasCurrent()) Engine::Current().RemoveHook(_hook);
-}
-
 void InputScript::OnCreate() {
     // Feeding at the end of a frame, after the input's own clean-up (hooked first), makes the
     // input visible to the whole next frame, the dispatcher included.
@@ -19,8 +15,7 @@ void InputScript::OnCreate() {
 }
 
 void InputScript::OnDestroy() {
-    if (_hook) Engine::Current().RemoveHook(_hook);
-    _hook = 0;
+    _hook.Disconnect();
 }
 
 void InputScript::Advance() {

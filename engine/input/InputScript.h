@@ -10,14 +10,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/core/Subscription.h"
 #include "engine/input/Input.h"
 
 namespace engine {
 
 class InputScript : public Component {
 public:
-    ~InputScript() override;
-
     // After `frames` frames, run `feed` (which calls the Input driver functions).
     InputScript& Then(int frames, std::function<void()> feed);
     // Common steps: a left click (press, then release one frame later), a key tap, typing.
@@ -39,7 +38,7 @@ private:
     std::vector<Step> _steps;
     std::size_t _next = 0;
     int _waited = 0;
-    Engine::HookId _hook = 0;
+    Subscription _hook;
 };
 
 }  // namespace engine

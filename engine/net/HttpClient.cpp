@@ -78,16 +78,14 @@ struct IdleHandle {
     bool setUp = false;  // false for a handle that has never carried a request
 };
 
-struct HookGuard;
-
 struct ClientCore : std::enable_shared_from_this<ClientCore> {
     CURLM* multi = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 0;
     std::uint64_t connections = 0;
     HttpLimits limits;
-    // Alive while our poll hook sits in the current engine; the engine drops it when it goes.
-    std::weak_ptr<HookGuard> hook;
+    // Our poll hook, put into each engine once.
+    EngineHook hook;
     std::vector<IdleHandle> idleHandles;
 
     ~ClientCore() {
@@ -129,23 +127,19 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
 // transfers are gone with it, so the transfers are dropped without completing.
 struct HookGuard {
     std::weak_ptr<ClientCore> core;
-    Engine* engine = nullptr;
-    Engine::HookId id = 0;
     ~HookGuard() {
         if (auto c = core.lock()) c->RemoveAll();
     }
 };
 
 void ClientCore::EnsureHook() {
-    if (!hook.expired()) return;
+    if (hook.Attached()) return;
     auto guard = std::make_shared<HookGuard>();
     guard->core = weak_from_this();
-    guard->engine = &Engine::Current();
     // The hook holds the guard alone: small enough that the engine copies it without allocating.
-    guard->id = guard->engine->AddHook(FramePhase::AfterFrame, [guard] {
+    hook.Attach(FramePhase::AfterFrame, [guard] {
         if (auto c = guard->core.lock()) c->Poll();
     });
-    hook = guard;
 }
 
 // A reused connection that ended before any byte of the answer: the server closed it as idle
@@ -265,10 +259,7 @@ HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {
 }
 
 HttpClient::~HttpClient() {
-    if (auto guard = _core->hook.lock()) {
-        guard->core.reset();
-        guard->engine->RemoveHook(guard->id);
-    }
+    _core->hook.Detach();
     _core->RemoveAll();
     curl_multi_cleanup(_core->multi);
 }

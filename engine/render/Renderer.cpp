@@ -961,28 +961,18 @@ bool Renderer::PumpEvents() {
 
 bool Renderer::RunFrame(Engine& engine, float realDelta) {
     if (!PumpEvents()) return false;
-    if (!_attached) AttachTo(engine);
+    if (!_hook.Connected()) AttachTo(engine);
     engine.Step(realDelta);
     Present();
     return !engine.QuitRequested() && !_impl->closeRequested;
 }
 
 void Renderer::AttachTo(Engine& engine) {
-    Detach();
-    auto a = std::make_shared<Attachment>();
-    a->renderer = this;
-    a->hook = engine.AddHook(FramePhase::Render, [a] {
-        if (a->renderer)
-            a->renderer->Render();
-        else
-            Engine::Current().RemoveHook(a->hook);
-    });
-    _attached = std::move(a);
+    _hook = engine.AddHook(FramePhase::Render, [this] { Render(); });
 }
 
 void Renderer::Detach() {
-    if (_attached) _attached->renderer = nullptr;
-    _attached.reset();
+    _hook.Disconnect();
 }
 
 namespace {

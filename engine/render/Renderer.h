@@ -99,13 +99,9 @@ private:
     std::unique_ptr<Impl> _impl;
     ControlStyle _style;
     RenderStats _stats;
-    // The attachment: the engine's hook draws through it while it points here, and removes
-    // itself (inside its own engine) once it does not, so an engine that went first is no risk.
-    struct Attachment {
-        Renderer* renderer = nullptr;
-        Engine::HookId hook = 0;
-    };
-    std::shared_ptr<Attachment> _attached;
+    // The engine's hook drawing through this renderer; it holds its engine weakly, so an engine
+    // that went first is no risk, and it ends with the renderer.
+    Subscription _hook;
 };
 
 }  // namespace engine

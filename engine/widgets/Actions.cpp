@@ -7,14 +7,14 @@
 
 namespace engine {
 
-ActionList::Id ActionList::Add(std::function<void()> fn) {
-    Id id = _next++;
-    _actions.push_back({id, std::move(fn)});
-    return id;
+Subscription ActionList::Add(std::function<void()> fn) {
+    std::uint64_t id = _list->next++;
+    _list->actions.push_back({id, std::move(fn)});
+    return Subscription(_list, &ActionList::Remove, id);
 }
 
-ActionList::Id ActionList::Add(Ref<Component> target, std::string operation,
-                               std::optional<std::any> argument) {
+Subscription ActionList::Add(Ref<Component> target, std::string operation,
+                             std::optional<std::any> argument) {
     return Add([target, operation, argument] {
         auto* t = target.Get();
         if (!t) {
@@ -28,14 +28,18 @@ ActionList::Id ActionList::Add(Ref<Component> target, std::string operation,
     });
 }
 
-void ActionList::Remove(Id id) {
-    _actions.erase(std::remove_if(_actions.begin(), _actions.end(),
-                                  [id](const Action& a) { return a.id == id; }),
-                   _actions.end());
+void ActionList::Remove(void* list, std::uint64_t id) {
+    auto& actions = static_cast<List*>(list)->actions;
+    auto it =
+        std::find_if(actions.begin(), actions.end(), [id](const Action& a) { return a.id == id; });
+    if (it == actions.end()) return;
+    // Destroyed after the erase: what the action holds may end other actions of this list.
+    auto fn = std::move(it->fn);
+    actions.erase(it);
 }
 
 void ActionList::Run() const {
-    auto copy = _actions;
+    auto copy = _list->actions;
     for (auto& a : copy) {
         try {
             a.fn();

@@ -4,36 +4,46 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 
 class ActionList {
 public:
-    using Id = std::uint64_t;
-    Id Add(std::function<void()> fn);
+    ActionList() = default;
+    ActionList(const ActionList&) = delete;
+    ActionList& operator=(const ActionList&) = delete;
+
+    // Each add returns the action's subscription: the action runs until it ends.
+    Subscription Add(std::function<void()> fn);
     // Calls `operation` on `target` by name; a target that is gone is skipped with an error.
-    Id Add(Ref<Component> target, std::string operation,
-           std::optional<std::any> argument = std::nullopt);
-    void Remove(Id id);
-    void Clear() { _actions.clear(); }
-    std::size_t Size() const { return _actions.size(); }
-    bool Empty() const { return _actions.empty(); }
+    Subscription Add(Ref<Component> target, std::string operation,
+                     std::optional<std::any> argument = std::nullopt);
+    void Clear() { _list->actions.clear(); }
+    std::size_t Size() const { return _list->actions.size(); }
+    bool Empty() const { return _list->actions.empty(); }
     // Runs over a copy, so actions may change the list.
     void Run() const;
 
 private:
     struct Action {
-        Id id;
+        std::uint64_t id;
         std::function<void()> fn;
     };
-    std::vector<Action> _actions;
-    Id _next = 1;
+    // Shared with the subscriptions, weakly, so that one may outlive the list.
+    struct List {
+        std::vector<Action> actions;
+        std::uint64_t next = 1;
+    };
+    static void Remove(void* list, std::uint64_t id);
+    std::shared_ptr<List> _list = std::make_shared<List>();
 };
 
 }  // namespace engine

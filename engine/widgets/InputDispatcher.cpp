@@ -24,11 +24,15 @@ struct State {
     int finger = -1;
     Vector2 pressPos{}, lastPos{};
     double lastClickTime = -1;
-    std::weak_ptr<char> hookToken;
 };
 State& S() {
     static State s;
     return s;
+}
+// The per-frame dispatch, kept apart from the state so that Reset leaves it in place.
+EngineHook& Hook() {
+    static EngineHook hook;
+    return hook;
 }
 
 template <class Fn>
@@ -54,12 +58,8 @@ void Deliver(SceneObject* object, Fn&& fn) {
 }  // namespace
 
 void InputDispatcher::Attach() {
-    auto& s = S();
-    if (!s.hookToken.expired()) return;
-    Reset();
-    auto token = std::make_shared<char>(0);
-    s.hookToken = token;
-    Engine::Current().AddHook(FramePhase::BeforeFrame, [token] { InputDispatcher::Process(); });
+    // A new engine starts from a clean state.
+    if (Hook().Attach(FramePhase::BeforeFrame, [] { InputDispatcher::Process(); })) Reset();
 }
 
 SceneObject* InputDispatcher::Hovered() {
@@ -276,9 +276,7 @@ void InputDispatcher::Process() {
 }
 
 void InputDispatcher::Reset() {
-    auto token = S().hookToken;
     S() = State{};
-    S().hookToken = token;
 }
 
 }  // namespace engine

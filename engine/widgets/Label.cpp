@@ -4,10 +4,6 @@
 
 namespace engine {
 
-Label::~Label() {
-    if (_listener) Localization::RemoveListener(_listener);
-}
-
 void Label::SetText(std::string text) {
     _key.clear();
     _text = std::move(text);
@@ -17,7 +13,7 @@ void Label::SetText(std::string text) {
 void Label::SetKey(std::string key) {
     _key = std::move(key);
     if (_key.empty()) return;
-    if (!_listener) {
+    if (!_listener.Connected()) {
         Ref<Label> self(this);
         _listener = Localization::AddListener([self] {
             if (auto* l = self.Get()) l->Relocalize();

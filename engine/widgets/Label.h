@@ -15,7 +15,6 @@ class Label : public Widget {
 public:
     Label() = default;
     explicit Label(Rect bounds, std::string text = "") : Widget(bounds), _text(std::move(text)) {}
-    ~Label() override;
 
     const std::string& Text() const { return _text; }
     void SetText(std::string text);
@@ -43,7 +42,7 @@ private:
     std::string _text;
     std::string _key;
     int _fontSize = 20;
-    Localization::ListenerId _listener = 0;
+    Subscription _listener;
 };
 
 }  // namespace engine

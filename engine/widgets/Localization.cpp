@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -14,8 +15,12 @@ struct State {
     std::string language = "English";
     std::vector<std::string> languages;  // in the order the tables name them
     std::map<std::string, std::map<std::string, std::string>> texts;  // language -> key -> text
-    std::map<Localization::ListenerId, std::function<void()>> listeners;
-    Localization::ListenerId next = 1;
+    // Shared with the subscriptions, weakly: a listener ended after the state is gone is safe.
+    struct Listeners {
+        std::map<std::uint64_t, std::function<void()>> byId;
+        std::uint64_t next = 1;
+    };
+    std::shared_ptr<Listeners> listeners = std::make_shared<Listeners>();
 };
 State& S() {
     static State s;
@@ -31,9 +36,14 @@ void Ensure() {
 }
 
 void Notify() {
-    auto copy = S().listeners;
+    auto listeners = S().listeners;
+    auto copy = listeners->byId;
     for (auto& [id, fn] : copy)
-        if (S().listeners.count(id)) fn();  // a listener may remove another
+        if (listeners->byId.count(id)) fn();  // a listener may remove another
+}
+
+void RemoveListener(void* listeners, std::uint64_t id) {
+    static_cast<State::Listeners*>(listeners)->byId.erase(id);
 }
 
 void AddLanguage(const std::string& language) {
@@ -205,14 +215,11 @@ void Localization::Reset() {
     S().language = "English";
 }
 
-Localization::ListenerId Localization::AddListener(std::function<void()> fn) {
-    auto id = S().next++;
-    S().listeners[id] = std::move(fn);
-    return id;
-}
-
-void Localization::RemoveListener(ListenerId id) {
-    S().listeners.erase(id);
+Subscription Localization::AddListener(std::function<void()> fn) {
+    auto& l = S().listeners;
+    auto id = l->next++;
+    l->byId[id] = std::move(fn);
+    return Subscription(l, &RemoveListener, id);
 }
 
 }  // namespace engine

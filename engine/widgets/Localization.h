@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Subscription.h"
+
 namespace engine {
 
 class Localization {
@@ -36,9 +38,8 @@ public:
     static std::optional<std::vector<std::vector<std::string>>> ParseCsv(
         std::string_view text, std::string* error = nullptr);
 
-    using ListenerId = std::uint64_t;
-    static ListenerId AddListener(std::function<void()> onLanguageChanged);
-    static void RemoveListener(ListenerId id);
+    // Calls `onLanguageChanged` after each change of language, until the subscription ends.
+    static Subscription AddListener(std::function<void()> onLanguageChanged);
 };
 
 }  // namespace engine

@@ -86,7 +86,7 @@ TEST_F(LocalizationTest, LabelsFollowTheLanguageUntilTheirTextIsSetDirectly) {
     Label* keyed = nullptr;
     Label* plain = nullptr;
     int notified = 0;
-    auto id = Localization::AddListener([&] { ++notified; });
+    auto listening = Localization::AddListener([&] { ++notified; });
     LoadScene([&] {
         auto* o = SceneObject::Create("Labels");
         keyed = o->AddComponent<Label>();
@@ -100,7 +100,7 @@ TEST_F(LocalizationTest, LabelsFollowTheLanguageUntilTheirTextIsSetDirectly) {
     EXPECT_EQ(keyed->Text(), "Schliessen");
     EXPECT_EQ(plain->Text(), "fixed");
     EXPECT_EQ(notified, 1);
-    Localization::RemoveListener(id);
+    listening.Disconnect();
 
     // A destroyed label is no longer told.
     DestroyNow(&keyed->Owner());

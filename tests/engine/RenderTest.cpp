@@ -734,13 +734,13 @@ TEST(RendererLifetime, AnEngineThatGoesFirstIsNoRisk) {
     // Likely at the same address, with hook numbers starting over.
     engine::Engine second;
     int runs = 0;
-    second.AddHook(FramePhase::Render, [&] { ++runs; });
+    Subscription counting = second.AddHook(FramePhase::Render, [&] { ++runs; });
     renderer.reset();
     second.Step(0.01f);
     second.Step(0.01f);
     EXPECT_EQ(runs, 2);
 
-    // Detached, the hook goes by itself at its engine's next frame.
+    // Detached, the hook is gone at once.
     auto other = Renderer::CreateOffscreen(8, 8);
     other->AttachTo(second);
     second.Step(0.01f);

@@ -196,7 +196,7 @@ TEST_F(WidgetsTest, TextInputTakesTypingWhileSelected) {
     Click({5, 5});
     EXPECT_TRUE(input->IsSelected());
     int changes = 0;
-    input->OnChange.Add([&] { ++changes; });
+    auto counting = input->OnChange.Add([&] { ++changes; });
     Input::TypeText("gü");
     Step();
     Input::TypeText("est!");
@@ -217,8 +217,8 @@ TEST_F(WidgetsTest, TogglesFlipOnClickAndSlidersRunChangeActionsWhileActive) {
             Clickable("Slider", {100, 0, 200, 20})->AddComponent<Slider>(Rect{100, 0, 200, 20});
     });
     int toggled = 0, moved = 0;
-    toggle->OnChange.Add([&] { ++toggled; });
-    slider->OnChange.Add([&] { ++moved; });
+    auto countToggles = toggle->OnChange.Add([&] { ++toggled; });
+    auto countMoves = slider->OnChange.Add([&] { ++moved; });
     Click({5, 5});
     EXPECT_TRUE(toggle->Value());
     Click({5, 5});
@@ -272,8 +272,8 @@ TEST_F(WidgetsTest, TweensPlayBothWaysAndRunFinishActions) {
         play->ResetOnPlay = true;
     });
     int finished = 0, playFinished = 0;
-    tween->OnFinished.Add([&] { ++finished; });
-    play->OnFinished.Add([&] { ++playFinished; });
+    auto countTween = tween->OnFinished.Add([&] { ++finished; });
+    auto countPlay = play->OnFinished.Add([&] { ++playFinished; });
     tween->PlayForward();
     Step(15);
     EXPECT_TRUE(tween->Playing());
@@ -367,7 +367,7 @@ TEST_F(WidgetsTest, DragItemsMoveIntoContainersOrGoBack) {
 TEST(TextInputSelection, TypingReplacesAWholeSelection) {
     TextInput t;
     int changes = 0;
-    t.OnChange.Add([&] { ++changes; });
+    auto counting = t.OnChange.Add([&] { ++changes; });
     t.SelectAll();
     EXPECT_FALSE(t.AllSelected()) << "nothing to select";
     t.SetValue("old name");

@@ -102,7 +102,7 @@ TEST_F(SceneControllerTest, FadeOutTakesFadeSpeedSecondsAndLoadsOnlyAtFullBlack)
         Frames();
         ++frames;
     }
-    Engine().RemoveHook(hook);
+    hook.Disconnect();
     EXPECT_EQ(last, 1.0f) << "loaded before the screen was black";
     EXPECT_TRUE(In("Next"));
     EXPECT_NEAR(frames * FRAME, 2.0f, 0.06f);
