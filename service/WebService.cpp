@@ -17,7 +17,6 @@
 #include "engine/core/Log.h"
 #include "engine/crypto/Certificates.h"
 #include "engine/store/SafeFiles.h"
-#include "engine/store/Settings.h"
 #include "service/Api.h"
 #include "service/HttpsServer.h"
 #include "service/Mailer.h"
@@ -168,9 +167,6 @@ struct WebService::Impl {
 
 WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     auto& d = *_impl;
-    // The records read the client settings (a new player's default digest) on first use, and
-    // that first load is not safe from many threads at once: load them here, before serving.
-    (void)engine::Settings::Current();
     d.config = std::move(config);
     if (d.config.DataDir.empty()) throw std::runtime_error("no data folder given");
     engine::files::CreatePrivateFolders(d.config.DataDir);

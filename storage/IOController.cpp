@@ -32,6 +32,15 @@ std::int32_t IOController::FinishedLoadingSpaceObjects = 0;
 std::optional<std::vector<SpaceObject>> IOController::SpaceObjectList;
 std::string IOController::_Path;
 
+void IOController::Reset() {
+    PlayerModel.reset();
+    Online = false;
+    JustLoggedIn = true;
+    FinishedLoadingSpaceObjects = 0;
+    SpaceObjectList.reset();
+    _Path.clear();
+}
+
 namespace {
 
 constexpr const char* PLAYER_FILE = "Player.dat";

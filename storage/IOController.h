@@ -43,6 +43,9 @@ public:
     // The player's folder, ending in "/"; empty until SetPlayerPasswordLocal.
     static std::string _Path;
 
+    // Back to a fresh run's state: no player, offline, just started, no objects, no folder.
+    static void Reset();
+
     // Names the folder after the current player (creating it), saves the player record, then
     // keeps the digest of `password` in "pw.dat".
     static void SetPlayerPasswordLocal(const std::string& password);

@@ -79,6 +79,11 @@ void WebserviceController::OnCreate() {
     EnableDebugging = false;
 }
 
+void WebserviceController::Reset() {
+    _Instance.Reset();
+    _FailedAttempts = 0;
+}
+
 WebserviceController* WebserviceController::Instance() {
     if (!_Instance) {
         for (auto* c : engine::SceneObject::FindComponents<WebserviceController>())

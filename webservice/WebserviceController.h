@@ -60,6 +60,8 @@ public:
 
     // The cached component, or the first active one in the loaded scenes; may be none.
     static WebserviceController* Instance();
+    // Back to a fresh run's state: no cached component, no network failure counted.
+    static void Reset();
 
     // Starts the request routine on this component. Its first step (URL, headers, the guest
     // rule, the name added to _QueriesRunning, the send) has happened when this returns.

@@ -2,7 +2,6 @@
 
 #include <toml++/toml.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -22,13 +21,11 @@ std::optional<SettingsValues>& Values() {
     return v;
 }
 
-// The reference service reads settings from its worker threads; the lazy first load is the
-// one moment two of them could write at once.
-std::mutex& FirstLoadMutex() {
+// Writers of the values (the first load, Load, Set) take turns.
+std::mutex& WriteMutex() {
     static std::mutex m;
     return m;
 }
-std::atomic<bool> g_loaded{false};
 std::optional<std::string> g_fileProblem;
 
 // Each setting: its key in settings.toml, its environment variable and its field.
@@ -198,11 +195,17 @@ SettingsValues Settings::Defaults() {
 }
 
 const SettingsValues& Settings::Current() {
-    if (!g_loaded.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> lock(FirstLoadMutex());
-        if (!Values()) Load();
-        g_loaded.store(true, std::memory_order_release);
-    }
+    // The first use loads, exactly once, whichever thread gets here first (the reference
+    // service's workers may): every caller returns after it, and no start-up order is needed.
+    static std::once_flag firstLoad;
+    std::call_once(firstLoad, [] {
+        bool set;
+        {
+            std::lock_guard<std::mutex> lock(WriteMutex());
+            set = Values().has_value();
+        }
+        if (!set) Load();
+    });
     return *Values();
 }
 
@@ -220,19 +223,20 @@ void Settings::LoadFrom(const std::filesystem::path& file) {
     SettingsValues v = Defaults();
     auto problem = file.empty() ? std::nullopt : FromFile(v, file);
     FromEnv(v);
+    std::lock_guard<std::mutex> lock(WriteMutex());
     Values() = std::move(v);
     g_fileProblem = std::move(problem);
-    g_loaded.store(true, std::memory_order_release);
 }
 
 std::optional<std::string> Settings::FileProblem() {
+    std::lock_guard<std::mutex> lock(WriteMutex());
     return g_fileProblem;
 }
 
 void Settings::Set(const SettingsValues& values) {
+    std::lock_guard<std::mutex> lock(WriteMutex());
     Values() = values;
     g_fileProblem.reset();
-    g_loaded.store(true, std::memory_order_release);
 }
 
 std::filesystem::path Settings::File() {

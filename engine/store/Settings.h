@@ -44,7 +44,7 @@ std::optional<std::string> ServiceAddressProblem(const SettingsValues& values);
 
 class Settings {
 public:
-    // The values in force (loaded on first use).
+    // The values in force, loaded on first use exactly once, from whichever thread comes first.
     static const SettingsValues& Current();
     // Reads settings.toml from the config folder (or `file`) and the environment again.
     static void Load();
@@ -52,7 +52,8 @@ public:
     // What was wrong with the settings file at the last load, as logged; none when it was read
     // (or is missing).
     static std::optional<std::string> FileProblem();
-    // Tests and the app's flags replace values directly.
+    // Tests and the app's flags replace values directly. Load and Set are for start-up and the
+    // main thread: a reference from Current() sees the new values in place.
     static void Set(const SettingsValues& values);
     static SettingsValues Defaults();
     // settings.toml in the config folder in force now.

@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "Harness.h"
 #include "Zone.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Guid.h"
@@ -15,6 +16,7 @@ namespace {
 // Sets the machine's zone for one test (ctest runs each test in its own process).
 class DateTimeZoneTest : public ::testing::Test {
 protected:
+    void SetUp() override { testing_support::ResetStaticState(); }
     void UseZone(const char* tz) { _zone.Use(tz); }
     void TearDown() override { _zone.Restore(); }
 

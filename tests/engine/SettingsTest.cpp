@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "Harness.h"
 #include "engine/crypto/Crypto.h"
@@ -157,6 +160,26 @@ TEST_F(SettingsTest, BadValuesAreReportedAndLeaveTheDefault) {
           "line 3: unknown setting 'StorPageUrl'",
           "VANTOR_DEFAULT_PASSWORD_DIGEST: DefaultPasswordDigest"})
         EXPECT_TRUE(logs.HasSubstring(part)) << part << "\n" << logs.Dump();
+}
+
+// The reference service's workers may be the first to read the settings, all at once: each gets
+// the values of the one first load, with nothing loaded ahead by whoever starts them.
+TEST_F(SettingsTest, ThreadsMeetingAtTheFirstUseShareOneLoad) {
+    WriteSettings("ServiceBaseUrl = \"https://play.example.org\"\n");
+    constexpr int THREADS = 8;
+    std::vector<std::string> seen(THREADS);
+    std::latch go(THREADS + 1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([&, i] {
+            go.arrive_and_wait();
+            seen[i] = Settings::Current().ServiceBaseUrl;
+        });
+    go.arrive_and_wait();
+    for (auto& t : threads) t.join();
+    // Under ctest this is the file's address; run with the other tests in one process, the
+    // values an earlier test left.
+    for (auto& url : seen) EXPECT_EQ(url, Settings::Current().ServiceBaseUrl);
 }
 
 }  // namespace

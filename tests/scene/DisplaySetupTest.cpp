@@ -25,7 +25,6 @@ class DisplaySetupTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        SceneController::ResetStatics();
         Cursor::Reset();
         QualitySettings::Reset();
     }

@@ -29,10 +29,6 @@ AudioClipRef Music(const std::string& name) {
 
 class MusicManagerTest : public testing_support::EngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        SceneController::ResetStatics();
-    }
     // A scene with its controller and music (empty: none) and, when asked, its own manager.
     void Scene(const std::string& name, const std::string& music, bool ownManager = false) {
         LoadScene(

@@ -32,15 +32,11 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        SceneController::ResetStatics();
-        IOController::PlayerModel.reset();
-        IOController::JustLoggedIn = true;
         // Every scene a switch may lead to.
         for (const char* name : {"Next", "SolarSystem", "LoginScreen", "Arena", "PasswordSelect"})
             Scenes::Register(name, [] { Plain(true); });
     }
     void TearDown() override {
-        SceneController::ResetStatics();
         Settings::Set(Settings::Defaults());
         EngineTest::TearDown();
     }

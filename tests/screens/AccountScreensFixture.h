@@ -56,8 +56,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         _saved = engine::Settings::Current();
-        FreshRun();
-        engine::net::Multiplayer::Reset();
         engine::Localization::SetLanguage("English");
         engine::Scenes::Register("LoginScreen", [this] { BuildLogin(); });
         engine::Scenes::Register("PasswordSelect", [] { BuildPasswordSelect(); });
@@ -71,19 +69,15 @@ protected:
         UiTest::TearDown();
         live.reset();
         server.reset();
-        FreshRun();
         engine::Settings::Set(_saved);
-        engine::Localization::Reset();
     }
 
     // The process state of a program that has just started (the preferences stay on disk).
     static void FreshRun() {
         SceneController::ResetStatics();
-        IOController::PlayerModel.reset();
-        IOController::Online = false;
-        IOController::JustLoggedIn = true;
+        IOController::Reset();
+        WebserviceController::Reset();
         NewPlayerMenuController::Validating = false;
-        WebserviceController::_FailedAttempts = 0;
     }
 
     // The reference service, in this process on a free loopback port.

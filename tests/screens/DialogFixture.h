@@ -27,12 +27,9 @@ protected:
 
     void SetUp() override {
         UiTest::SetUp();
-        SceneController::ResetStatics();
-        IOController::JustLoggedIn = true;
         engine::Scenes::Register("LoginScreen", [] { engine::SceneObject::Create("Empty"); });
     }
     void TearDown() override {
-        SceneController::ResetStatics();
         engine::Settings::Set(engine::Settings::Defaults());
         UiTest::TearDown();
     }

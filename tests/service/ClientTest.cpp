@@ -38,7 +38,6 @@ protected:
         v.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
         v.CaFile = web->CaFile().string();
         engine::Settings::Set(v);
-        ResetFlags();
         LoadScene(
             [this] {
                 auto* camera = engine::SceneObject::Create("Main Camera");
@@ -52,14 +51,6 @@ protected:
         // Idle kept-alive connections would hold the service's workers until their timeout.
         web.reset();
         engine::Settings::Set(_saved);
-        ResetFlags();
-        engine::ResetDefaultJsonSettings();
-    }
-    static void ResetFlags() {
-        IOController::Online = false;
-        IOController::PlayerModel.reset();
-        SceneController::ForcedOffline = SceneController::PlayerIsLoading =
-            SceneController::PlayerIsValidated = false;
     }
 
     // Straight to the service, as another device would.

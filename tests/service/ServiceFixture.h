@@ -35,6 +35,7 @@ inline std::string Unquote(const std::string& s) {
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        testing_support::ResetStaticState();
         temp = std::make_unique<testing_support::TempDir>();
         config.DataDir = temp->Path() / "service";
         // Cheap hashes keep the suite fast; the production parameters are measured in bench/.
@@ -54,6 +55,7 @@ protected:
         client.reset();
         web.reset();
         temp.reset();
+        testing_support::ResetStaticState();
     }
     // Lets a test change the settings before the service starts.
     virtual void Configure(service::ServiceConfig&) {}

@@ -50,19 +50,6 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::InstallDefaultJsonSettings();
-        Reset();
-    }
-    void TearDown() override {
-        Reset();
-        engine::ResetDefaultJsonSettings();
-        EngineTest::TearDown();
-    }
-    static void Reset() {
-        IOController::PlayerModel.reset();
-        IOController::_Path.clear();
-        IOController::SpaceObjectList.reset();
-        IOController::FinishedLoadingSpaceObjects = 0;
-        IOController::Online = false;
     }
     // A player with a local password, so that the folder is set.
     void SignIn(const std::string& name = "Ann", const std::string& password = "Secret") {

@@ -97,7 +97,6 @@ protected:
     void TearDown() override {
         engine::Settings::Set(_saved);
         IOController::LookupLimits = _limits;
-        IOController::Online = false;
         EngineTest::TearDown();
     }
     void Use(std::string engine::SettingsValues::*member, const std::string& value) {

@@ -5,8 +5,18 @@
 #include <thread>
 
 #include "engine/fsm/Globals.h"
+#include "engine/input/Input.h"
+#include "engine/json/JsonSettings.h"
+#include "engine/net/Multiplayer.h"
 #include "engine/store/DataFolders.h"
 #include "engine/widgets/Clipboard.h"
+#include "engine/widgets/InputDispatcher.h"
+#include "engine/widgets/Localization.h"
+#include "scene/SceneController.h"
+#include "screens/NewPlayerMenuController.h"
+#include "storage/IOController.h"
+#include "ui/MenuControl.h"
+#include "webservice/WebserviceController.h"
 
 namespace testing_support {
 
@@ -29,21 +39,35 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(_path, ec);
 }
 
-void EngineTest::SetUp() {
-    _temp = std::make_unique<TempDir>();
-    engine::DataFolders::SetOverride(_temp->Path());
-    engine::Random::Seed(12345);
-    // The graphs' globals and the clipboard hooks live for the process: each test starts clean.
+void ResetStaticState() {
+    engine::Input::Reset();
+    // The graphs' globals and the clipboard hooks live for the process.
     engine::fsm::Globals::Reset();
     engine::Clipboard::SetSource({});
     engine::Clipboard::SetRelay({});
+    engine::InputDispatcher::Reset();
+    engine::Localization::Reset();
+    engine::net::Multiplayer::Reset();
+    engine::ResetDefaultJsonSettings();
+    IOController::Reset();
+    SceneController::ResetStatics();
+    MenuControl::Reset();
+    WebserviceController::Reset();
+    // A registration in flight, kept across scenes by the registration screen.
+    NewPlayerMenuController::Validating = false;
+}
+
+void EngineTest::SetUp() {
+    ResetStaticState();
+    _temp = std::make_unique<TempDir>();
+    engine::DataFolders::SetOverride(_temp->Path());
+    engine::Random::Seed(12345);
     _engine = std::make_unique<engine::Engine>();
 }
 
 void EngineTest::TearDown() {
     _engine.reset();
-    engine::Clipboard::SetSource({});
-    engine::Clipboard::SetRelay({});
+    ResetStaticState();
     engine::DataFolders::SetOverride(std::nullopt);
     _temp.reset();
 }

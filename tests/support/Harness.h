@@ -22,6 +22,13 @@ private:
     std::filesystem::path _path;
 };
 
+// Every static state of the engine's and the system's facades back to a fresh run's: the
+// input, the graphs' globals, the clipboard hooks, the dispatcher, the language tables, the
+// multiplayer flags, the JSON defaults, the current player and online flags, the login and scene
+// flags, the menu manager and its slots, the web-service client. Every fixture calls it (EngineTest
+// before its engine is made and after it is gone), in place of resetting statics one by one.
+void ResetStaticState();
+
 class EngineTest : public ::testing::Test {
 protected:
     static constexpr float DT = 1.0f / 60.0f;

@@ -42,19 +42,9 @@ class AccountTest : public pipeline_test::PipelineTest {
 protected:
     void SetUp() override {
         PipelineTest::SetUp();
-        NewPlayerMenuController::Validating = false;
-        IOController::Online = false;
         LoadScene([this] { Build(); }, "LoginScreen");
         // The scene's own answers: nothing scripted answers 200 with an empty text.
         server->ScriptDefault({200, ""});
-    }
-
-    void TearDown() override {
-        PipelineTest::TearDown();
-        SceneController::PlayerIsLoading = false;
-        SceneController::PlayerIsValidated = false;
-        NewPlayerMenuController::Validating = false;
-        IOController::Online = false;
     }
 
     void Build() {

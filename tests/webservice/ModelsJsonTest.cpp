@@ -3,6 +3,7 @@
 #include <random>
 #include <regex>
 
+#include "Harness.h"
 #include "Zone.h"
 #include "engine/json/JsonWriter.h"
 #include "engine/store/Settings.h"
@@ -29,12 +30,12 @@ protected:
         engine::SettingsValues values = engine::Settings::Defaults();
         values.DefaultPasswordDigest = kDigest + "==";
         engine::Settings::Set(values);
-        ResetDefaultJsonSettings();
+        testing_support::ResetStaticState();
     }
     void UseZone(const char* tz) { _zone.Use(tz); }
     void TearDown() override {
         _zone.Restore();
-        ResetDefaultJsonSettings();
+        testing_support::ResetStaticState();
     }
 
 private:

@@ -59,13 +59,6 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         _saved = engine::Settings::Current();
-        IOController::PlayerModel.reset();
-        SceneController::ForcedOffline = false;
-        SceneController::PlayerIsLoading = false;
-        SceneController::PlayerIsValidated = false;
-        WebserviceController::_FailedAttempts = 0;
-        engine::net::Multiplayer::Reset();
-        engine::ResetDefaultJsonSettings();
 
         server = std::make_unique<testing_support::TestServer>();
         server->UseAsService();
@@ -83,9 +76,6 @@ protected:
         EngineTest::TearDown();
         server.reset();
         engine::Settings::Set(_saved);
-        IOController::PlayerModel.reset();
-        SceneController::ForcedOffline = false;
-        WebserviceController::_FailedAttempts = 0;
     }
 
     // Sends and steps frames until a callback has run.

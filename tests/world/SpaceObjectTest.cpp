@@ -214,6 +214,7 @@ TEST(SpaceObject, QuickActionCaptionsFollowTheGroup) {
 class BrokenTemplates : public ::testing::Test {
 protected:
     void SetUp() override {
+        testing_support::ResetStaticState();
         std::filesystem::create_directories(_dir.Path() / "resources" / "JSON");
         engine::Paths::SetContentDir(_dir.Path());
     }
