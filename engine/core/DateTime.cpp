@@ -71,7 +71,7 @@ void Put2(char*& p, int v) {
 }
 
 // Reads exactly `n` digits.
-bool Digits(std::string_view s, std::size_t& pos, int n, int& out) {
+inline bool Digits(std::string_view s, std::size_t& pos, int n, int& out) {
     if (pos + std::size_t(n) > s.size()) return false;
     int v = 0;
     for (int i = 0; i < n; ++i) {

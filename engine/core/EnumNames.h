@@ -3,6 +3,8 @@
 // takes part by specialising EnumInfo with its type name and its member names in value order
 // (members numbered 0, 1, 2, ...); the look-ups below then work on it, and the JSON writer and
 // reader write and read it by name.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -47,15 +49,48 @@ std::string ToString(E value) {
     return std::to_string(static_cast<std::int64_t>(value));
 }
 
+namespace detail {
+
+constexpr std::uint32_t NameHash(std::string_view text) {
+    std::uint32_t h = 2166136261u;
+    for (char c : text) h = (h ^ std::uint8_t(c)) * 16777619u;
+    return h;
+}
+
+// Open addressing over the member names, at most half full, built at compile time: a look-up
+// hashes the text once and compares about one name.
+template <class E>
+struct NameTable {
+    static constexpr std::size_t Size = std::bit_ceil(std::size_t(EnumInfo<E>::Count) * 2 + 2);
+    std::array<std::int32_t, Size> slots{};
+
+    constexpr NameTable() {
+        for (auto& s : slots) s = -1;
+        for (std::size_t i = 0; i < EnumInfo<E>::Count; ++i) {
+            std::size_t at = NameHash(EnumInfo<E>::NameList[i]) & (Size - 1);
+            while (slots[at] >= 0) at = (at + 1) & (Size - 1);
+            slots[at] = std::int32_t(i);
+        }
+    }
+
+    constexpr std::int32_t Find(std::string_view text) const {
+        for (std::size_t at = NameHash(text) & (Size - 1);; at = (at + 1) & (Size - 1)) {
+            std::int32_t i = slots[at];
+            if (i < 0) return -1;
+            if (EnumInfo<E>::NameList[i] == text) return i;
+        }
+    }
+};
+
+template <class E>
+inline constexpr NameTable<E> NAME_TABLE{};
+
+}  // namespace detail
+
 // Exact, case-sensitive member name, or a decimal member number; none otherwise.
 template <NamedEnum E>
 constexpr std::optional<E> TryParse(std::string_view text) {
-    // Length and first letter rule out most members before a full compare.
-    for (std::size_t i = 0; i < EnumInfo<E>::Count; ++i) {
-        const std::string_view name = EnumInfo<E>::NameList[i];
-        if (name.size() == text.size() && name[0] == text[0] && name == text)
-            return static_cast<E>(i);
-    }
+    if (std::int32_t i = detail::NAME_TABLE<E>.Find(text); i >= 0) return static_cast<E>(i);
     if (!text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == text.npos) {
         std::uint64_t n = 0;
         for (char c : text) n = n * 10 + std::uint64_t(c - '0');

@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -12,12 +14,23 @@
 
 namespace engine {
 namespace {
+// Each byte's hexadecimal digit value, -1 for a byte that is none.
+constexpr std::array<std::int8_t, 256> HEX = [] {
+    std::array<std::int8_t, 256> t{};
+    for (auto& v : t) v = -1;
+    for (int c = '0'; c <= '9'; ++c) t[std::size_t(c)] = std::int8_t(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[std::size_t(c)] = std::int8_t(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[std::size_t(c)] = std::int8_t(c - 'A' + 10);
+    return t;
+}();
+
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return HEX[std::uint8_t(c)];
 }
+
+// Where each byte's two digits start in the grouped form (8-4-4-4-12).
+constexpr std::array<std::uint8_t, 16> GROUPED_AT = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                     19, 21, 24, 26, 28, 30, 32, 34};
 }  // namespace
 
 namespace {
@@ -67,14 +80,14 @@ std::optional<Guid> Guid::TryParse(std::string_view text) {
     if (grouped && (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-'))
         return std::nullopt;
     std::array<std::uint8_t, 16> b{};
-    std::size_t pos = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (grouped && (pos == 8 || pos == 13 || pos == 18 || pos == 23)) ++pos;
+    int bad = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        std::size_t pos = grouped ? GROUPED_AT[i] : i * 2;
         int hi = HexValue(text[pos]), lo = HexValue(text[pos + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
+        bad |= hi | lo;  // negative once any digit is none
         b[i] = std::uint8_t(hi * 16 + lo);
-        pos += 2;
     }
+    if (bad < 0) return std::nullopt;
     return Guid(b);
 }
 

@@ -5,6 +5,7 @@
 // links simdjson itself, and no other header of ours includes this one.
 #include <simdjson.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -61,7 +62,9 @@ std::vector<T> ReadList(element v, std::string_view member, F readItem) {
         if (!found) Fail(member, "list object without \"$values\"");
     }
     if (array.type() != element_type::ARRAY) Fail(member, "expected a list");
-    for (element item : simdjson::dom::array(array)) out.push_back(readItem(item, member));
+    simdjson::dom::array items(array);
+    out.reserve(items.size());
+    for (element item : items) out.push_back(readItem(item, member));
     return out;
 }
 
@@ -72,25 +75,47 @@ struct Field {
     void (*Set)(T&, element);
 };
 
-// Sets the record's members that the object names; unknown members are skipped.
+// Names are short: an inline compare beats a call to memcmp.
+inline bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Sets the record's members that the object names; unknown members are skipped. Returns which
+// fields were read, bit i for fields[i].
 template <class T, std::size_t N>
-void ReadMembers(element root, T& model, const Field<T> (&fields)[N]) {
+std::uint64_t ReadMembers(element root, T& model, const Field<T> (&fields)[N]) {
+    static_assert(N <= 64, "a record of more than 64 members needs a wider mask");
     if (root.type() != element_type::OBJECT) Fail({}, "expected a JSON object");
     // Texts usually list members in declared order: try the one after the last match first.
     std::size_t next = 0;
+    std::uint64_t seen = 0;
     for (auto member : simdjson::dom::object(root)) {
-        if (next < N && fields[next].Name == member.key) {
+        if (next < N && SameName(fields[next].Name, member.key)) {
+            seen |= std::uint64_t(1) << next;
             fields[next++].Set(model, member.value);
             continue;
         }
         for (std::size_t i = 0; i < N; ++i) {
-            if (fields[i].Name == member.key) {
+            if (SameName(fields[i].Name, member.key)) {
+                seen |= std::uint64_t(1) << i;
                 fields[i].Set(model, member.value);
                 next = i + 1;
                 break;
             }
         }
     }
+    return seen;
+}
+
+// The position of the field named `name` in the table (N when there is none).
+template <class T, std::size_t N>
+constexpr std::size_t FieldIndex(const Field<T> (&fields)[N], std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (fields[i].Name == name) return i;
+    return N;
 }
 
 // A parser and a padded input buffer for one thread, reused from text to text.

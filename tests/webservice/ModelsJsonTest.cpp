@@ -230,6 +230,14 @@ TEST_F(ModelsJsonTest, ReadingKeepsDefaultsForAbsentMembers) {
     EXPECT_EQ(p.Password, kDigest + "==");
     EXPECT_EQ(p.CurrentEvent, Event::SolarSystem);
     EXPECT_TRUE(p.GameStartTime.has_value());
+    // A fresh identity for each record read without one; the machine's name without a name; a
+    // null start time stays none.
+    PlayerModel q = FromJson<PlayerModel>("{\"GameStartTime\":null}");
+    EXPECT_NE(q.PlayerId, engine::Guid::Empty());
+    EXPECT_NE(q.PlayerId, p.PlayerId);
+    EXPECT_EQ(q.PlayerName, PlayerModel::MachineName());
+    EXPECT_FALSE(q.GameStartTime.has_value());
+    EXPECT_EQ(q.Password, kDigest + "==");
 
     ZorbitPointModel z = FromJson<ZorbitPointModel>("{}");
     EXPECT_FALSE(z.GameId.has_value());

@@ -118,6 +118,11 @@ TEST(EnumerationsTest, ParsersAcceptNamesAndNumbersOnly) {
     EXPECT_THROW(StringToEvent(static_cast<const char*>(nullptr)), std::invalid_argument);
     EXPECT_THROW(StringToSpaceObject(static_cast<const char*>(nullptr)), std::invalid_argument);
     EXPECT_FALSE(TryParse<Event>("9").has_value());
+    // Every member of the largest table found by its name through the hashed look-up.
+    for (std::size_t i = 0; i < engine::Count<SpaceObjectType>(); ++i) {
+        auto v = static_cast<SpaceObjectType>(i);
+        EXPECT_EQ(TryParse<SpaceObjectType>(NameOf(v)), v) << NameOf(v);
+    }
 }
 
 TEST(EnumerationsTest, NamesOfValuesWithoutAMember) {

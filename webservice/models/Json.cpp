@@ -307,7 +307,18 @@ const Field<ZorbitPointModel> kZorbitPointFields[] = {
 
 template <>
 Vantor::PlayerModel FromJson<Vantor::PlayerModel>(std::string_view text) {
-    return ReadRecord(text, kPlayerFields);
+    // Built without the defaults a text usually replaces; those it leaves out are filled after.
+    static const std::size_t id = FieldIndex(kPlayerFields, "PlayerId"),
+                             name = FieldIndex(kPlayerFields, "PlayerName"),
+                             start = FieldIndex(kPlayerFields, "GameStartTime"),
+                             password = FieldIndex(kPlayerFields, "Password");
+    return WithParsed(text, [](element root) {
+        Vantor::PlayerModel m{Vantor::PlayerModel::Unfilled{}};
+        std::uint64_t seen = ReadMembers(root, m, kPlayerFields);
+        auto missing = [seen](std::size_t i) { return !(seen >> i & 1); };
+        m.FillDefaults(missing(id), missing(name), missing(start), missing(password));
+        return m;
+    });
 }
 template <>
 SessionTokenModel FromJson<SessionTokenModel>(std::string_view text) {

@@ -16,6 +16,13 @@ PlayerModel::PlayerModel(std::string playerName)
 
 PlayerModel::PlayerModel() : PlayerModel(MachineName()) {}
 
+void PlayerModel::FillDefaults(bool playerId, bool playerName, bool gameStartTime, bool password) {
+    if (playerId) PlayerId = engine::Guid::NewGuid();
+    if (playerName) PlayerName = MachineName();
+    if (gameStartTime) GameStartTime = engine::DateTime::Now();
+    if (password) Password = engine::Settings::Current().DefaultPasswordDigest;
+}
+
 const std::string& PlayerModel::MachineName() {
     static const std::string name = [] {
         char buf[HOST_NAME_MAX + 1] = {};

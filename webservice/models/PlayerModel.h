@@ -36,6 +36,13 @@ struct PlayerModel {
     // The same, named after the device's network machine name.
     PlayerModel();
 
+    // For a reader that sets the members its text names and then FillDefaults for the rest:
+    // nothing is made up front that the text would replace (no GUID, no clock, no settings).
+    struct Unfilled {};
+    explicit PlayerModel(Unfilled) {}
+    // What the constructors give the members a reader did not set.
+    void FillDefaults(bool playerId, bool playerName, bool gameStartTime, bool password);
+
     // The device's network machine name (looked up once per run).
     static const std::string& MachineName();
 };
