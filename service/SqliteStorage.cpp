@@ -356,6 +356,11 @@ struct SqliteStorage::Impl {
     const std::string byEmail = FindPlayerSql("email = ?1 AND email <> ''");
 
     std::unique_ptr<Connection> Open() {
+        // The library's memory statistics take one process-wide mutex on every allocation, which
+        // the serving threads would queue on; nothing here reads them. Only possible before the
+        // library starts (a later call is refused and changes nothing).
+        static std::once_flag noMemoryStatistics;
+        std::call_once(noMemoryStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
         auto c = std::make_unique<Connection>();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(file.c_str(), &c->db, flags, nullptr) != SQLITE_OK) c->Fail("open");

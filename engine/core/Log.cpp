@@ -17,6 +17,8 @@ struct LogState {
     // Recursive: a sink may write a line or remove itself while being written to.
     std::recursive_mutex mutex;
     std::vector<LogSink*> sinks;
+    // Lines with no sink to reach (a service's usual case) take no lock at all.
+    std::atomic<std::size_t> sinkCount{0};
     std::atomic<bool> console = [] {
         const char* q = std::getenv("VANTOR_LOG_QUIET");
         return !(q && std::strcmp(q, "1") == 0);
@@ -87,12 +89,14 @@ std::string Log::ConsoleLine(const LogEntry& entry, std::string_view timestamp) 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     LogEntry e{level, std::string(text)};
-    std::lock_guard lock(s.mutex);
     if (s.console && level >= s.threshold) {
         std::string line = ConsoleLine(e, s.timestamps ? UtcNow() : std::string());
         line.push_back('\n');
+        // One write per line: the stream's own lock keeps lines of different threads whole.
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
+    if (s.sinkCount.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard lock(s.mutex);
     // Copy: a sink may remove itself while being written to.
     auto sinks = s.sinks;
     for (auto* sink : sinks) sink->Write(e);
@@ -102,12 +106,14 @@ void Log::AddSink(LogSink* sink) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.sinks.push_back(sink);
+    s.sinkCount.store(s.sinks.size(), std::memory_order_release);
 }
 
 void Log::RemoveSink(LogSink* sink) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.sinks.erase(std::remove(s.sinks.begin(), s.sinks.end(), sink), s.sinks.end());
+    s.sinkCount.store(s.sinks.size(), std::memory_order_release);
 }
 
 void Log::SetConsole(bool on) {
