@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -194,6 +195,8 @@ Scenario scripts (one step per line; blank lines and lines starting with # are s
   timeout SECONDS        how long later waits may take before the scenario fails (default 30)
   quit                   end the run (the run also ends after the last step)
   A step that can't be done fails the scenario: its line and why go to standard error.
+  With --seed N the game's random numbers repeat from run to run, so a script can type the
+  mini-game's answers.
 
 Environment:
   VANTOR_DATA_DIR        one folder for the data, the preferences and the settings (as --data-dir)
@@ -207,6 +210,7 @@ Environment:
   VANTOR_CONTENT_DIR     the game data (default: the content folder installed with vantor)
   VANTOR_LOG_LEVEL       as --log-level
   VANTOR_LOG_QUIET=1     no log lines on standard error
+  VANTOR_RANDOM_SEED     as --seed
   XDG_CONFIG_HOME, XDG_DATA_HOME, HOME
                          where the folders below are
 
@@ -389,9 +393,16 @@ int main(int argc, char** argv) {
     app.add_flag("--skip-intro", play.skipIntro,
                  "Start at the login menu as if the intro movie had been seen");
     app.add_flag("--tour", tour, "The headless tour of the account flow, even with a display");
+    std::uint32_t seed = 0;
+    auto* seedOption =
+        app.add_option("--seed", seed,
+                       "Seed the game's random numbers (the mini-game's questions), so a run "
+                       "repeats")
+            ->envname("VANTOR_RANDOM_SEED");
     apps::AddCommonOptions(app, "vantor");
     app.footer(HELP_FOOTER);
     if (auto status = apps::Parse(app, argc, argv)) return *status;
+    if (seedOption->count() > 0) engine::Random::Seed(seed);
     if (!dataDir.empty()) engine::DataFolders::SetOverride(std::filesystem::absolute(dataDir));
     try {
         (void)engine::DataFolders::DataDir();

@@ -103,9 +103,6 @@ void BuildRnDTimedTest() {
     // The instructions hold the graph back until they are skipped or their time is up.
     auto* instructions = InstructionMenuLayout(root, Enumerations::Scenes::RNDTIMEDTEST);
     instructions->StartGameComponent = machine;
-    // The skip button's sprite is raised above the input block; its caption goes with it.
-    if (auto* caption = instructions->SkipButton->FindChild("SkipButtonCaption"))
-        if (auto* label = caption->GetComponent<Label>()) label->SetDepth(11);
 
     ApplyTheme(*root);
 }

@@ -33,7 +33,9 @@ InstructionMenuController* InstructionMenuLayout(SceneObject* parent, const std:
     instructions->MouseInputBlock = block;
 
     auto* skip = layout::Button("SkipButton", menu, {1060, 620, 180, 60}, "InstructionMenu/Skip");
+    // Raised above the input block, caption and all, so it stays visible and clickable.
     skip->Owner().GetComponent<Sprite>()->SetDepth(10);
+    skip->Owner().FindChild("SkipButtonCaption")->GetComponent<Label>()->SetDepth(11);
     skip->Add("", instructions, "SkipInstructions");
     instructions->SkipButton = &skip->Owner();
     return instructions;

@@ -24,12 +24,13 @@ void StateMachine::SetGraph(std::shared_ptr<const Graph> graph) {
 void StateMachine::OnStart() {
     if (!_graph && !GraphFile.empty()) {
         try {
+            // The machine counts as started here, so SetGraph begins the graph itself.
             SetGraph(Graph::Load(GraphFile));
         } catch (const GraphError& e) {
             Log::Error(std::string("State machine on ") + Escaped(Owner().Name()) +
                        ": graph refused: " + e.what());
-            return;
         }
+        return;
     }
     Begin();
 }

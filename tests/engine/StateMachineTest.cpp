@@ -223,7 +223,8 @@ TEST_F(StateMachineTest, GraphFilesLoadFromTheContentFolderAndRefusedOnesAreLogg
     std::filesystem::create_directories(dir.Path() / "graphs");
     {
         std::ofstream(dir.Path() / "graphs/good.graph")
-            << "state A\n  do SetText object=Out text=\"hi\"\n";
+            << "var any r = 0\nstate A\n  do RandomInt out=$r min=0 max=1000000\n"
+               "  do SetText object=Out text=\"hi\"\n";
         std::ofstream(dir.Path() / "graphs/bad.graph") << "state A\n\n  do Jump\n";
     }
     Paths::SetContentDir(dir.Path());
@@ -236,9 +237,14 @@ TEST_F(StateMachineTest, GraphFilesLoadFromTheContentFolderAndRefusedOnesAreLogg
         bad = SceneObject::Create("Other")->AddComponent<StateMachine>();
         bad->GraphFile = "graphs/bad.graph";
     });
+    // The graph begins once: its one draw is the seeded generator's first.
+    Random::Seed(7);
+    const int first = Random::Range(0, 1000001);
+    Random::Seed(7);
     Step();
     Paths::SetContentDir({});
     EXPECT_EQ(Out(), "hi");
+    EXPECT_EQ(ToInteger(*good->GetVariable("r")), first);
     EXPECT_EQ(bad->CurrentState(), "");
     EXPECT_TRUE(logs.HasSubstring("graphs/bad.graph:3: unknown action \"Jump\"")) << logs.Dump();
 }
