@@ -17,6 +17,7 @@
 #include "engine/render/Images.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Surfaces.h"
+#include "engine/render/WindowPlacement.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
 #include "engine/widgets/Slider.h"
@@ -96,6 +97,8 @@ struct Renderer::Impl {
     bool ttf = false;
     bool closeRequested = false;
     bool vsync = false;
+    SDL_Rect windowed{};  // where the window was before full screen
+    bool unmanagedFullscreen = false;
     std::uint64_t sizeChanges = 0;
     std::uint64_t frame = 0;
 
@@ -681,10 +684,23 @@ bool Renderer::VSync() const {
 }
 
 void Renderer::SetFullscreen(bool fullscreen) {
-    if (!_impl->window || fullscreen == Fullscreen()) return;
-    if (SDL_SetWindowFullscreen(_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    Impl& in = *_impl;
+    if (!in.window || fullscreen == Fullscreen()) return;
+    if (fullscreen) {
+        SDL_GetWindowPosition(in.window, &in.windowed.x, &in.windowed.y);
+        SDL_GetWindowSize(in.window, &in.windowed.w, &in.windowed.h);
+    }
+    if (SDL_SetWindowFullscreen(in.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         Log::Warning(fmt::format("The window's full screen can't change: {}", SDL_GetError()));
-    ++_impl->sizeChanges;
+    if (fullscreen) {
+        in.unmanagedFullscreen = CoverDisplayWithoutWindowManager(in.window);
+    } else if (in.unmanagedFullscreen && in.windowed.w > 0 && in.windowed.h > 0) {
+        // Nobody else gives the window its old place and size back.
+        in.unmanagedFullscreen = false;
+        SDL_SetWindowSize(in.window, in.windowed.w, in.windowed.h);
+        SDL_SetWindowPosition(in.window, in.windowed.x, in.windowed.y);
+    }
+    ++in.sizeChanges;
 }
 
 bool Renderer::Fullscreen() const {

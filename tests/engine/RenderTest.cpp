@@ -625,6 +625,46 @@ TEST_F(RenderTest, AWindowTargetDrawsTheSameAndFollowsItsSize) {
     EXPECT_EQ(Renderer::Current(), renderer.get());
 }
 
+// Full screen on a real display (the Xvfb test runs it on a 1600 x 1000 screen with no window
+// manager): the frame covers the screen from its top, leaving gives the window its size back, and
+// a resized window is drawn whole.
+TEST_F(RenderTest, FullScreenOnARealDisplayCoversItAndLeavingRestoresTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto window = Renderer::CreateWindow("Vantor test", 640, 360, true);
+    if (!window) GTEST_SKIP() << "no window on this display";
+    LoadScene([] { MakeCamera("Main Camera", {1, 0, 0, 1}); });
+    auto frames = [&] {
+        for (int i = 0; i < 5; ++i) window->RunFrame(Engine(), DT);
+        return window->ReadFrame();
+    };
+    auto covered = [](const Image& f) {
+        return At(f, 2, 2) == (Rgb{255, 0, 0}) && At(f, f.width - 3, 2) == (Rgb{255, 0, 0}) &&
+               At(f, 2, f.height - 3) == (Rgb{255, 0, 0}) &&
+               At(f, f.width - 3, f.height - 3) == (Rgb{255, 0, 0});
+    };
+    ASSERT_TRUE(covered(frames()));
+    window->SetFullscreen(true);
+    Image full = frames();
+    EXPECT_TRUE(window->Fullscreen());
+    EXPECT_GT(full.width, 640);
+    EXPECT_EQ(full.width, Screen::Width());
+    EXPECT_TRUE(covered(full)) << full.width << " x " << full.height;
+    window->SetFullscreen(false);
+    Image back = frames();
+    EXPECT_FALSE(window->Fullscreen());
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.height, 360);
+    EXPECT_TRUE(covered(back));
+    window->Resize(800, 500);
+    Image resized = frames();
+    EXPECT_EQ(resized.width, 800);
+    EXPECT_EQ(resized.height, 500);
+    EXPECT_TRUE(covered(resized));
+    Cursor::Reset();
+    window.reset();
+    EXPECT_EQ(Renderer::Current(), renderer.get());
+}
+
 }  // namespace
 
 namespace {
