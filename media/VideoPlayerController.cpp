@@ -25,6 +25,14 @@ void VideoStoppedEvent::Remove(Id id) {
     std::erase_if(_handlers, [id](const Handler& h) { return h.id == id; });
 }
 
+Subscription VideoStoppedEvent::Subscribe(std::function<void()> handler) {
+    Id id = Add(std::move(handler));
+    return Subscription(
+        _self,
+        [](void* self, std::uint64_t id) { (*static_cast<VideoStoppedEvent**>(self))->Remove(id); },
+        id);
+}
+
 bool VideoStoppedEvent::HasHandlers() const {
     for (auto& h : _handlers)
         if (!h.owned || h.owner) return true;

@@ -5,11 +5,13 @@
 // When the movie ends, is skipped or fails, Stopped is raised.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscription.h"
 #include "engine/render/Camera.h"
 #include "engine/video/VideoPlayer.h"
 #include "engine/widgets/Panel.h"
@@ -23,6 +25,8 @@ public:
     Id Add(std::function<void()> handler);
     Id Add(engine::Ref<engine::Component> owner, std::function<void()> handler);
     void Remove(Id id);
+    // As Add, held by the returned subscription: the handler goes when the subscription does.
+    engine::Subscription Subscribe(std::function<void()> handler);
     bool HasHandlers() const;
     void Raise();
     void Clear() { _handlers.clear(); }
@@ -36,6 +40,8 @@ private:
     };
     std::vector<Handler> _handlers;
     Id _next = 1;
+    // Lets subscriptions tell whether the event still exists (it is a static object).
+    std::shared_ptr<VideoStoppedEvent*> _self = std::make_shared<VideoStoppedEvent*>(this);
 };
 
 class VideoPlayerController : public engine::Component {

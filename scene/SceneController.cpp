@@ -114,11 +114,6 @@ void SceneController::OnCreate() {
     }
 }
 
-void SceneController::OnDestroy() {
-    if (_MovieStopped) VideoPlayerController::Stopped.Remove(_MovieStopped);
-    _MovieStopped = 0;
-}
-
 std::string SceneController::StreamingAssetsPath() {
     return (Paths::ContentDir() / "StreamingAssets").string();
 }
@@ -128,9 +123,13 @@ void SceneController::PlayMovie(bool showMouse) {
     MoviePlaying = true;
     ::MusicManager::StopMusic();
     // Once for the controller's life: a handler per call would end the movie once per call.
+    // The subscription ends with this controller; the Ref covers the moment between its
+    // destruction request and its end.
     if (!_MovieStopped)
         _MovieStopped =
-            VideoPlayerController::Stopped.Add(Ref<Component>(this), [this] { EndMovie(); });
+            VideoPlayerController::Stopped.Subscribe([self = Ref<SceneController>(this)] {
+                if (self) self->EndMovie();
+            });
     SetVideo();
     VideoPlayerController::PlayVideo();
     Cursor::SetVisible(showMouse);

@@ -12,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 class AlphaGroup;
@@ -101,14 +102,14 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
+    void OnDestroy() override { _MovieStopped.Disconnect(); }
 
 private:
     engine::Routine PlayBackgroundMusic();
 
     engine::RoutineHandle _FadeIn;
     // EndMovie on the video player's Stopped event: added once, dropped with this controller.
-    std::uint64_t _MovieStopped = 0;
+    engine::Subscription _MovieStopped;
 
     static bool _InPlayerCreation;
     static bool _InSolarSystem;
