@@ -20,6 +20,7 @@
 #include "scene/FixResolution.h"
 #include "scene/SceneController.h"
 #include "screens/GetZorbitPlayerValidation.h"
+#include "screens/HangarMenuLayout.h"
 #include "screens/HighScoreMenuController.h"
 #include "screens/LanguageSelectionMenuLayout.h"
 #include "screens/LayoutParts.h"
@@ -204,9 +205,12 @@ void BuildArena() {
         door->Add("", scene, "SwitchSceneName", std::string("RnDTimedTest"));
     }
 
+    auto* hangarButton = layout::Button("HangarButton", hud, {540, 520, 200, 56}, "Arena/Hangar");
+
     auto* menus = SceneObject::Create("MenuControl");
     NavigationMenuLayout(menus);
     auto* highScores = HighScoreMenuLayout(menus);
+    auto* hangar = HangarMenuLayout(menus);
     AudioSettingsMenuLayout(menus);
     AlertMenuLayout(menus);
     YesNoMenuLayout(menus);
@@ -217,6 +221,8 @@ void BuildArena() {
                 Ref<SuperMenu>(highScores->GetComponent<HighScoreMenuController>()));
     scores->Add("", control, "PlayAudio", Ref<UIEventTrigger>(scores));
     if (door) door->Add("", control, "PlayAudio", Ref<UIEventTrigger>(door));
+    hangarButton->Add("", control, "OpenMenu", Ref<SuperMenu>(hangar->GetComponent<SuperMenu>()));
+    hangarButton->Add("", control, "PlayAudio", Ref<UIEventTrigger>(hangarButton));
 
     SceneObject::Create("Zorbit")->AddComponent<GetZorbitPlayerValidation>();
 }

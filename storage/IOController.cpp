@@ -121,6 +121,16 @@ void IOController::SetPlayerPasswordLocal(const std::string& password) {
     storage::WriteStringFile(_Path + PASSWORD_FILE, UtilityMethods::GetHash(password));
 }
 
+void IOController::OpenCurrentPlayerFolder() {
+    if (!PlayerModel) throw StoreError("no current player to open a folder for");
+    std::string folder = PlayerFolder(PlayerModel->PlayerName);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw StoreError("can't create " + folder + ": " + ec.message());
+    if (folder != _Path) RemoveStaleTemporaries(folder);
+    _Path = folder;
+}
+
 bool IOController::LocalPlayerPasswordCorrect(const std::string& playerId,
                                               const std::string& password) {
     std::string kept = storage::ReadStringFile(RequirePath() + PASSWORD_FILE);

@@ -49,6 +49,9 @@ public:
     // Names the folder after the current player (creating it), saves the player record, then
     // keeps the digest of `password` in "pw.dat".
     static void SetPlayerPasswordLocal(const std::string& password);
+    // Names the folder after the current player (creating it) and nothing more: no file is
+    // written. StoreError without a current player.
+    static void OpenCurrentPlayerFolder();
     // Whether `password` has the digest kept in "pw.dat". `playerId` is not used.
     static bool LocalPlayerPasswordCorrect(const std::string& playerId,
                                            const std::string& password);

@@ -1,0 +1,66 @@
+#pragma once
+// The hangar: the player's own space objects from the local store in one icon grid, the kinds
+// that have templates in a catalogue grid beside it, a row of filter buttons over both, and a
+// details panel for the chosen object. Adding from the catalogue and removing are saved to the
+// store at once. Both grids show a page of a fixed number of icons at a time.
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "ui/SuperMenu.h"
+#include "world/SpaceObject.h"
+
+namespace engine {
+class Grid;
+class Label;
+}  // namespace engine
+class UIEventTrigger;
+
+class HangarMenuController : public SuperMenu {
+public:
+    // Icons per page of each grid.
+    static constexpr int PAGE_SIZE = 12;
+
+    engine::Ref<engine::Grid> HangarGrid;
+    engine::Ref<engine::Grid> CatalogueGrid;
+    std::vector<engine::Ref<UIEventTrigger>> FilterButtons;
+    engine::Ref<UIEventTrigger> CloseButton, RemoveButton;
+    engine::Ref<UIEventTrigger> HangarPrevious, HangarNext, CataloguePrevious, CatalogueNext;
+    engine::Ref<engine::Label> HangarCount, CataloguePage;
+    engine::Ref<engine::Label> DetailsName, DetailsType, DetailsInfo, DetailsCost, DetailsMass,
+        DetailsSize, DetailsCoordinates, DetailsQuickActions, DetailsQuickAction1,
+        DetailsQuickAction2;
+
+    // The filter in force: an inventory type's name, or "All".
+    const std::string& Filter() const { return _filter; }
+    // The id of the object the details panel shows; empty for none.
+    const std::string& SelectedId() const { return _selectedId; }
+
+    // Reads the player's objects from the local store again (none when no player folder is set).
+    void Reload();
+    // Button operations; each takes the clicked button's trigger.
+    void ApplyHangarFilter(const engine::Ref<UIEventTrigger>& button);
+    void SelectOwnIcon(const engine::Ref<UIEventTrigger>& button);
+    void AddFromCatalogue(const engine::Ref<UIEventTrigger>& button);
+    void RemoveSelected();
+    void ChangeHangarPage(std::int32_t direction);
+    void ChangeCataloguePage(std::int32_t direction);
+
+    static const engine::Operations& OperationTable();
+    const engine::Operations& GetOperations() const override { return OperationTable(); }
+
+protected:
+    void OnStart() override;
+
+private:
+    void Refresh();
+    void FillGrid(engine::Grid* grid, const std::vector<const SpaceObject*>& objects, int& page);
+    void ShowDetails(const SpaceObject* object);
+    std::vector<const SpaceObject*> Filtered(const std::vector<SpaceObject>& all) const;
+
+    std::vector<SpaceObject> _catalogue;
+    std::string _filter = "All";
+    std::string _selectedId;
+    engine::Ref<UIEventTrigger> _selectedIcon;
+    int _hangarPage = 0, _cataloguePage = 0;
+};
