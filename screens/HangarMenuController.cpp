@@ -23,6 +23,12 @@ using namespace engine;
 
 namespace {
 
+// The arena's "HangarMenu" fills MenuControl::HangarMenu and MenuControl::HangarMenuController.
+[[maybe_unused]] const bool REGISTERED =
+    MenuControl::RegisterMenu("HangarMenu", MenuControl::MenuScenes::EveryScene,
+                              MenuControl::HangarMenu) &&
+    MenuControl::RegisterControllerSlot("HangarMenu", MenuControl::HangarMenuController);
+
 std::string Captioned(const std::string& key, const std::string& value) {
     return Localization::Get(key) + ": " + value;
 }
@@ -121,9 +127,10 @@ void HangarMenuController::FillGrid(Grid* grid, const std::vector<const SpaceObj
         if (!icon) continue;
         if (at < objects.size()) {
             icon->InternalSpaceObject = *objects[at];
+            // Shown first: an inactive object's parts are not found.
+            child->SetActive(true);
             if (auto* caption = child->GetComponentInChildren<Label>())
                 caption->SetText(objects[at]->Name);
-            child->SetActive(true);
         } else {
             icon->InternalSpaceObject.reset();
             child->SetActive(false);

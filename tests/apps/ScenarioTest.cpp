@@ -2,6 +2,7 @@
 // headless by the client against the embedded service, with its screenshots.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Files.h"
@@ -95,6 +96,35 @@ TEST(Scenario, TheAccountFlowPlaysHeadlessAgainstTheEmbeddedService) {
         EXPECT_EQ(picture.width, 1280) << shot;
         EXPECT_EQ(picture.height, 720) << shot;
     }
+}
+
+// The hangar across two runs of the program on one data folder: three objects of different groups
+// added, filtered, one inspected; then after a restart and a login they are all there, and the
+// one removed is gone from the player's folder.
+TEST(Scenario, TheHangarKeepsItsObjectsAcrossARestart) {
+    testing_support::TempDir dir;
+    auto play = [&](const char* script) {
+        return RunProgram(VANTOR_CLIENT_EXE,
+                          {"--data-dir", (dir.Path() / "data").string(), "--headless", "--script",
+                           std::string(VANTOR_TESTS_DIR) + "/apps/scenarios/" + script,
+                           "--screenshots", dir.Path().string(), "--seconds", "240"},
+                          {{"VANTOR_SERVICE_URL", std::nullopt}, {"VANTOR_LOG_QUIET", "1"}}, 300);
+    };
+    auto objectFiles = [&] {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.Path() / "data" / "Hal"))
+            if (e.path().filename() != "SpaceObjects.dat" && e.path().extension() != ".tmp") ++n;
+        return n;
+    };
+    auto run = play("hangar-first-run.txt");
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(objectFiles(), 3);
+    auto picture = ReadPng(dir.Path() / "hangar.png");
+    EXPECT_EQ(picture.width, 1280);
+
+    run = play("hangar-second-run.txt");
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(objectFiles(), 2);
 }
 
 TEST(Scenario, AStepThatCantBeDoneFailsTheRunWithItsLine) {

@@ -9,7 +9,9 @@
 #include "content/GameScenes.h"
 #include "engine/render/Images.h"
 #include "engine/render/Renderer.h"
+#include "engine/widgets/Grid.h"
 #include "screens/AudioSettingsMenuController.h"
+#include "screens/HangarMenuController.h"
 #include "screens/HighScoreMenuController.h"
 #include "screens/NavigationMenuController.h"
 #include "service/Storage.h"
@@ -169,6 +171,31 @@ TEST_F(ScreenPicturesTest, ArenaWithNavigationAndRealHighScores) {
     EXPECT_TRUE(ArriveIn("RnDTimedTest"));
 }
 
+// The hangar with three objects of different groups, the robots filtered and one chosen.
+TEST_F(ScreenPicturesTest, HangarWithAFilterAndTheDetailsOfAnObject) {
+    StartService();
+    InArena("Hal");
+    auto* button = SceneObject::Find("HangarButton");
+    ASSERT_TRUE(button);
+    Click(CenterOfObject(*button));
+    Step(30);
+    auto& h = MenuControl::HangarMenuController;
+    ASSERT_TRUE(h);
+    auto slot = [](const Ref<Grid>& grid, int i) {
+        return Ref<UIEventTrigger>(
+            grid->Owner().FindChild("Slot" + std::to_string(i))->GetComponent<UIEventTrigger>());
+    };
+    for (int filter : {1, 2, 3}) {
+        ClickOn(h->FilterButtons[filter]);
+        ClickOn(slot(h->CatalogueGrid, 0));
+    }
+    ClickOn(h->HangarGrid->Owner().FindChild("Slot0")->GetComponent<UIEventTrigger>());
+    ASSERT_EQ(h->DetailsName->Text(), "AirLander");
+    // The pointer rests outside the grid, so that no icon shows its hover look.
+    MoveTo({640, 700});
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/hangar"));
+}
+
 // Every key a screen's labels carry, and the keys the controllers set later, have a text in
 // English and in Spanish, so switching the language changes what the player reads.
 TEST_F(ScreenPicturesTest, EveryTextOfEveryScreenInBothLanguages) {
@@ -210,7 +237,20 @@ TEST_F(ScreenPicturesTest, EveryTextOfEveryScreenInBothLanguages) {
                                   "R&D",
                                   "Launch Difficulty",
                                   "{0} sec\n",
-                                  "Arena/RnDTimedTest"};
+                                  "Arena/RnDTimedTest",
+                                  "HangarMenu/Count",
+                                  "HangarMenu/NoneSelected",
+                                  "HangarMenu/Type",
+                                  "HangarMenu/Cost",
+                                  "HangarMenu/Mass",
+                                  "HangarMenu/Size",
+                                  "HangarMenu/Coordinates",
+                                  "HangarMenu/QuickActions",
+                                  SpaceObject::CountryInfoFormatKey,
+                                  SpaceObject::InOrbitInfoFormatKey};
+    for (const char* group : {"Facility", "RocketShip", "Robot", "Thing"})
+        for (const char* n : {"QuickAction1", "QuickAction2"})
+            keys.insert(std::string(SpaceObject::BASE_KEY) + group + n);
     for (const char* scene : {"LoginScreen", "PasswordSelect", "Arena", "RnDTimedTest"}) {
         IOController::JustLoggedIn = false;
         Scenes::Load(scene);
