@@ -206,7 +206,8 @@ TEST_F(MenuTest, RegistryHoldsEveryScreensSlotsInLookupOrder) {
         {"LanguageSelectionMenu", 1}, {"LoginMenu", 1},          {"PasswordResetMenu", 1},
         {"ATestLoginOnlyMenu", 0},    {"PasswordSelectMenu", 1}, {"AlertMenu", 2},
         {"AudioSettingsMenu", 1},     {"HighscoreMenu", 1},      {"NavigationMenu", 1},
-        {"NewPlayerMenu", 1},         {"YesNoMenu", 1},          {"TestScreenMenu", 1}};
+        {"NewPlayerMenu", 1},         {"YesNoMenu", 1},          {"HangarMenu", 1},
+        {"TestScreenMenu", 1}};
     EXPECT_EQ(MenuControl::RegisteredMenus(), expected);
     EXPECT_THROW(MenuControl::RegisterMenu("TestScreenMenu", MenuControl::MenuScenes::EveryScene,
                                            testScreenMenu),
