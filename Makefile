@@ -62,6 +62,7 @@ update-references: build
 	cd $(BUILD) && VANTOR_UPDATE_REFERENCES=1 ctest -j $(JOBS) --output-on-failure -R 'Picture|Render' --timeout 300
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks $(BUILD)
 
 # Every C++ source the repository tracks, so a folder that does not exist yet is no error.
