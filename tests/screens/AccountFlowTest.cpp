@@ -11,24 +11,6 @@ namespace {
 
 class AccountFlowTest : public AccountScreensTest {
 protected:
-    // Registers a player straight with the service, as another device would.
-    void RegisterElsewhere(const std::string& name, const std::string& password,
-                           const std::string& email) {
-        httplib::SSLClient other("127.0.0.1", live->Port());
-        other.set_ca_cert_path(live->CaFile().c_str());
-        other.enable_server_certificate_verification(true);
-        Vantor::PlayerModel record;
-        record.PlayerName = name;
-        record.Password = password;
-        record.RegisteredTo = email;
-        record.Version = WebserviceController::VERSION;
-        record.PreviousEvents = {Enumerations::Event::PlayerNameSelect,
-                                 Enumerations::Event::PasswordSelect};
-        auto res = other.Post("/WebService/api/Master/InsertDidiredi",
-                              Webservice::Models::ToJson(record), "application/json");
-        ASSERT_TRUE(res);
-        ASSERT_EQ(res->status, 200) << res->body;
-    }
     // The intro movie of a program start, ended once the version check has come back.
     void PlayIntroUntilOnline() {
         StartAtLogin(true);

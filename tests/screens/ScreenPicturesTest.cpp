@@ -47,24 +47,6 @@ protected:
         Step(1);
         return renderer->ReadFrame();
     }
-    // A player registered with the service outside the game, past its first choices.
-    void RegisterElsewhere(const std::string& name, const std::string& password,
-                           const std::string& email) {
-        httplib::SSLClient other("127.0.0.1", live->Port());
-        other.set_ca_cert_path(live->CaFile().c_str());
-        other.enable_server_certificate_verification(true);
-        Vantor::PlayerModel record;
-        record.PlayerName = name;
-        record.Password = password;
-        record.RegisteredTo = email;
-        record.Version = WebserviceController::VERSION;
-        record.PreviousEvents = {Enumerations::Event::PlayerNameSelect,
-                                 Enumerations::Event::PasswordSelect};
-        auto res = other.Post("/WebService/api/Master/InsertDidiredi",
-                              Webservice::Models::ToJson(record), "application/json");
-        ASSERT_TRUE(res);
-        ASSERT_EQ(res->status, 200) << res->body;
-    }
     void AtLogin() {
         StartAtLogin();
         ASSERT_TRUE(Online());
