@@ -4,14 +4,13 @@
 // password choice and an arena that keeps the session checked. A test drives them only through
 // input: clicks on the objects, typed text and keys. The service is the reference service in
 // this process, or the scriptable test server.
-#include <httplib.h>
-
 #include <algorithm>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "LiveService.h"
 #include "TestServer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
@@ -43,7 +42,6 @@
 #include "screens/SavedLogin.h"
 #include "screens/TextRules.h"
 #include "screens/YesNoMenuController.h"
-#include "service/Mailer.h"
 #include "service/WebService.h"
 #include "storage/IOController.h"
 #include "ui/MenuControl.h"
@@ -84,9 +82,6 @@ protected:
     // would.
     void RegisterElsewhere(const std::string& name, const std::string& password,
                            const std::string& email) {
-        httplib::SSLClient other("127.0.0.1", live->Port());
-        other.set_ca_cert_path(live->CaFile().c_str());
-        other.enable_server_certificate_verification(true);
         Vantor::PlayerModel record;
         record.PlayerName = name;
         record.Password = password;
@@ -94,28 +89,14 @@ protected:
         record.Version = WebserviceController::VERSION;
         record.PreviousEvents = {Enumerations::Event::PlayerNameSelect,
                                  Enumerations::Event::PasswordSelect};
-        auto res = other.Post("/WebService/api/Master/InsertDidiredi",
-                              Webservice::Models::ToJson(record), "application/json");
-        ASSERT_TRUE(res);
-        ASSERT_EQ(res->status, 200) << res->body;
+        std::string answer;
+        ASSERT_EQ(live->Post("InsertDidiredi", Webservice::Models::ToJson(record), &answer), 200)
+            << answer;
     }
 
     // The reference service, in this process on a free loopback port.
     void StartService() {
-        service::ServiceConfig config;
-        config.DataDir = DataDir() / "service";
-        config.Argon2 = {1024, 1, 1};  // cheap hashes keep the suite fast
-        config.Threads = 4;
-        config.RequestLog = [this](std::string_view line) {
-            std::lock_guard lock(_logMutex);
-            _requests.emplace_back(line);
-        };
-        live = std::make_unique<service::WebService>(config);
-        int port = live->Start();
-        auto settings = engine::Settings::Current();
-        settings.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
-        settings.CaFile = live->CaFile().string();
-        engine::Settings::Set(settings);
+        live = std::make_unique<testing_support::LiveService>(DataDir() / "service", 4);
     }
     void StartTestServer() {
         server = std::make_unique<testing_support::TestServer>();
@@ -231,45 +212,17 @@ protected:
 
     // Another device logging in with the same account, outside the game.
     int LoginElsewhere(const std::string& name, const std::string& password) {
-        httplib::SSLClient other("127.0.0.1", live->Port());
-        other.set_ca_cert_path(live->CaFile().c_str());
-        other.enable_server_certificate_verification(true);
-        Vantor::PlayerModel record;
-        record.PlayerName = name;
-        record.Password = password;
-        record.Version = WebserviceController::VERSION;
-        auto res = other.Post("/WebService/api/Master/ValidatePlayer",
-                              Webservice::Models::ToJson(record), "application/json");
-        return res ? res->status : -1;
+        return live->LoginElsewhere(name, password);
     }
-
     // How many requests of this function the service has answered.
-    std::size_t Answered(const std::string& function) {
-        std::lock_guard lock(_logMutex);
-        return std::count_if(_requests.begin(), _requests.end(), [&](const std::string& line) {
-            return line.rfind("request " + function + " ", 0) == 0;
-        });
-    }
-
-    // The temporary password of the last reset mail in the outbox (its indented line).
-    std::string TemporaryPasswordFromOutbox() {
-        auto mail = live->Store().PendingMail(10, 100);
-        if (mail.empty()) return "";
-        auto opened = live->Mail().Open(mail.back().Body, std::time(nullptr));
-        if (!opened) return "";
-        const std::string& text = *opened;
-        auto at = text.find("\n    ");
-        if (at == std::string::npos) return "";
-        return text.substr(at + 5, text.find('\n', at + 5) - at - 5);
-    }
+    std::size_t Answered(const std::string& function) { return live->AnsweredCount(function); }
+    std::string TemporaryPasswordFromOutbox() { return live->TemporaryPasswordFromOutbox(); }
 
     std::function<void()> extraLogin;
     static inline int arenaLoads = 0;
-    std::unique_ptr<service::WebService> live;
+    std::unique_ptr<testing_support::LiveService> live;
     std::unique_ptr<testing_support::TestServer> server;
 
 private:
     engine::SettingsValues _saved;
-    std::mutex _logMutex;
-    std::vector<std::string> _requests;
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "DialogFixture.h"
+#include "LiveService.h"
 #include "engine/core/Guid.h"
 #include "screens/HighScoreMenuController.h"
 #include "service/WebService.h"
@@ -16,25 +17,13 @@ namespace {
 class HighScoreTest : public DialogTest {
 protected:
     HighScoreMenuController* scores = nullptr;
-    std::unique_ptr<service::WebService> live;
+    std::unique_ptr<testing_support::LiveService> live;
 
     void SetUp() override {
         DialogTest::SetUp();
         IOController::PlayerModel.reset();
-        service::ServiceConfig config;
-        config.DataDir = DataDir() / "service";
-        config.Argon2 = {1024, 1, 1};
-        config.Threads = 8;
-        config.RequestLog = [this](std::string_view line) {
-            std::lock_guard lock(_mutex);
-            _requests.emplace_back(line);
-        };
-        live = std::make_unique<service::WebService>(config);
-        int port = live->Start();
-        SettingsValues v = Settings::Defaults();
-        v.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
-        v.CaFile = live->CaFile().string();
-        Settings::Set(v);
+        Settings::Set(Settings::Defaults());
+        live = std::make_unique<testing_support::LiveService>(DataDir() / "service");
         Seed();
         Build([this](SceneObject* m) { Menu(m); });
         SceneObject::Find("Main Camera")->AddComponent<WebserviceController>();
@@ -46,7 +35,7 @@ protected:
 
     // Three players whose columns and scores rank differently in every list.
     void Seed() {
-        auto& store = live->Store();
+        auto& store = live->Web().Store();
         std::int64_t now = std::time(nullptr);
         struct P {
             const char* name;
@@ -91,19 +80,8 @@ protected:
         scores->CloseButton = Captioned("Close", {1100, 50, 80, 50}, o);
     }
 
-    std::vector<std::string> Answered() {
-        std::lock_guard lock(_mutex);
-        std::vector<std::string> out;
-        for (const auto& line : _requests) {
-            auto a = line.find(' ') + 1, b = line.find(' ', a), c = line.find(' ', b + 1);
-            out.push_back(line.substr(a, c - a));
-        }
-        return out;
-    }
-    void Forget() {
-        std::lock_guard lock(_mutex);
-        _requests.clear();
-    }
+    std::vector<std::string> Answered() { return live->Answered(); }
+    void Forget() { live->ForgetAnswered(); }
     // Waits for both lists of a page; returns the functions answered for it.
     std::vector<std::string> Page() {
         EXPECT_TRUE(RunUntilReal(
@@ -123,10 +101,6 @@ protected:
         return {scores->HighScore1Label->Text(), scores->HighScore1Names->Text(),
                 scores->HighScore2Label->Text(), scores->HighScore2Names->Text()};
     }
-
-private:
-    std::mutex _mutex;
-    std::vector<std::string> _requests;
 };
 
 using V = std::vector<std::string>;

@@ -118,11 +118,11 @@ TEST_F(ScreenPicturesTest, ArenaWithNavigationAndRealHighScores) {
     for (auto& p : players) {
         RegisterElsewhere(p.name, "pass-" + std::string(p.name),
                           std::string(p.name) + "@example.org");
-        auto row = live->Store().FindPlayerByName(p.name);
+        auto row = live->Web().Store().FindPlayerByName(p.name);
         ASSERT_TRUE(row);
         row->Credits = p.credits;
         row->Reputation = p.reputation;
-        live->Store().UpdateProgress(*row);
+        live->Web().Store().UpdateProgress(*row);
     }
     InArena("Ann");
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/arena"));

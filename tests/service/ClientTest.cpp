@@ -1,11 +1,10 @@
 // The client's own operations against the real service (in this process), and the embedded
 // default: with no address set, the client starts the service and trusts its authority.
-#include <httplib.h>
-
 #include <algorithm>
 #include <mutex>
 
 #include "Harness.h"
+#include "LiveService.h"
 #include "engine/net/EmbeddedService.h"
 #include "engine/net/HttpClient.h"
 #include "engine/store/Settings.h"
@@ -24,20 +23,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         _saved = engine::Settings::Current();
-        service::ServiceConfig config;
-        config.DataDir = DataDir() / "service";
-        config.Argon2 = {1024, 1, 1};
-        config.Threads = 8;
-        config.RequestLog = [this](std::string_view line) {
-            std::lock_guard lock(_logMutex);
-            _requests.emplace_back(line);
-        };
-        web = std::make_unique<service::WebService>(config);
-        int port = web->Start();
-        auto v = _saved;
-        v.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
-        v.CaFile = web->CaFile().string();
-        engine::Settings::Set(v);
+        web = std::make_unique<testing_support::LiveService>(DataDir() / "service");
         LoadScene(
             [this] {
                 auto* camera = engine::SceneObject::Create("Main Camera");
@@ -56,32 +42,23 @@ protected:
     // Straight to the service, as another device would.
     int Direct(const std::string& function, const std::string& body,
                std::string* answer = nullptr) {
-        httplib::SSLClient c("127.0.0.1", web->Port());
-        c.set_ca_cert_path(web->CaFile().c_str());
-        c.enable_server_certificate_verification(true);
-        auto r = c.Post("/WebService/api/Master/" + function, body, "application/json");
-        if (!r) return 0;
-        if (answer) *answer = r->body;
-        return r->status;
+        return web->Post(function, body, answer);
     }
 
     // The statuses the service answered to `function`, in order, from its request log.
     std::vector<int> Answered(const std::string& function) {
-        std::lock_guard lock(_logMutex);
         std::vector<int> out;
-        const std::string prefix = "request " + function + " ";
-        for (const auto& line : _requests)
+        const std::string prefix = function + " ";
+        for (const auto& line : web->Answered())
             if (line.rfind(prefix, 0) == 0) out.push_back(std::atoi(line.c_str() + prefix.size()));
         return out;
     }
 
-    std::unique_ptr<service::WebService> web;
+    std::unique_ptr<testing_support::LiveService> web;
     engine::Ref<WebserviceController> controller;
 
 private:
     engine::SettingsValues _saved;
-    std::mutex _logMutex;
-    std::vector<std::string> _requests;
 };
 
 TEST_F(ClientAgainstService, LoginChainScoresAndALostSession) {
