@@ -16,6 +16,7 @@
 #include "engine/store/DataFolders.h"
 #include "engine/store/SafeFiles.h"
 #include "storage/Hash.h"
+#include "storage/ListedIds.h"
 #include "storage/LocalPlayController.h"
 #include "storage/StoreFiles.h"
 #include "webservice/WebserviceController.h"
@@ -39,6 +40,7 @@ void IOController::Reset() {
     FinishedLoadingSpaceObjects = 0;
     SpaceObjectList.reset();
     _Path.clear();
+    storage::ListedIds::Forget();
 }
 
 namespace {
@@ -209,10 +211,15 @@ std::vector<SpaceObject> IOController::LoadSpaceObjectsLocal() {
 
 std::string IOController::GetLocalSpaceObjectsIndex() {
     std::string file = RequirePath() + INDEX_FILE;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return "";
+    auto before = storage::FileState::Of(file);
+    if (!before.exists) {
+        storage::ListedIds::Remember(file, "", before);
+        return "";
+    }
     std::string text = storage::ReadTextFile(file);
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    // Remembered only when nothing changed the file while it was read.
+    if (storage::FileState::Of(file) == before) storage::ListedIds::Remember(file, text, before);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/SafeFiles.h"
 #include "storage/IOController.h"
+#include "storage/ListedIds.h"
 #include "storage/StoreFiles.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,12 @@ bool Listed(const std::string& index, const std::string& objectId) {
 // is cut first (a whole rewrite, which syncs the folder itself). True when the caller still has
 // to sync the folder.
 bool AppendToIndex(const std::string& path, const std::string& objectId) {
-    if (storage::AppendListEntry(path + INDEX_FILE, objectId + ";")) return true;
+    std::string index = path + INDEX_FILE;
+    auto before = storage::FileState::Of(index);
+    if (storage::AppendListEntry(index, objectId + ";")) {
+        storage::ListedIds::Added(index, objectId, before);
+        return true;
+    }
     LocalPlayController::WriteLocalSpaceObjectsIndex(
         storage::WithoutTornTail(IOController::GetLocalSpaceObjectsIndex()) + objectId + ";");
     return false;
@@ -57,15 +63,19 @@ void LocalPlayController::AddSaveLocal(const SpaceObject& spaceObject) {
         // Replaced whole, never written over in place: a crash leaves the old or the new object.
         storage::WriteStringFile(file, json, /*syncFolder=*/false);
         // A crash between writing a new object's file and the index leaves the file unlisted,
-        // and the loader would never see it again: list it now.
-        if (!Listed(IOController::GetLocalSpaceObjectsIndex(), spaceObject.ObjectId))
+        // and the loader would never see it again: list it now. What this run last read or
+        // wrote of the index answers without reading it whole again while it is unchanged.
+        if (!storage::ListedIds::SurelyListed(path + INDEX_FILE, spaceObject.ObjectId) &&
+            !Listed(IOController::GetLocalSpaceObjectsIndex(), spaceObject.ObjectId))
             syncFolder = AppendToIndex(path, spaceObject.ObjectId);
     }
     if (syncFolder) engine::files::SyncFolder(path);
 }
 
 void LocalPlayController::WriteLocalSpaceObjectsIndex(const std::string& spaceObjectIndex) {
-    storage::WriteTextFile(IOController::RequirePath() + INDEX_FILE, spaceObjectIndex);
+    std::string file = IOController::RequirePath() + INDEX_FILE;
+    storage::WriteTextFile(file, spaceObjectIndex);
+    storage::ListedIds::Remember(file, spaceObjectIndex, storage::FileState::Of(file));
 }
 
 void LocalPlayController::RemoveLocal(const std::string& objectId) {

@@ -13,9 +13,9 @@ public:
     LocalPlayController() = delete;
 
     // Writes the object's JSON to its file. A new object gets a new file and joins the index;
-    // a saved one is written over its file in place, the index unchanged (unless a crash left
-    // the file out of the index: then it joins it). An id that is not one
-    // safe file name throws storage::StoreError and nothing is written.
+    // a saved one gets its file replaced whole, the index unchanged (unless a crash left the
+    // file out of the index: then it joins it). An id that is not one safe file name throws
+    // storage::StoreError and nothing is written.
     static void AddSaveLocal(const SpaceObject& spaceObject);
     // Creates or replaces the index with the text.
     static void WriteLocalSpaceObjectsIndex(const std::string& spaceObjectIndex);

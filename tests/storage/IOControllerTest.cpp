@@ -231,6 +231,39 @@ TEST_F(StoreTest, NewIdsJoinTheIndexInPlaceAndRemovalKeepsEveryOtherId) {
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), saved);
 }
 
+// Saving a saved object again checks that it is listed without rereading the index while the
+// index is as this run last saw it; a change by anyone else is read afresh, and no id is listed
+// twice.
+TEST_F(StoreTest, SavingAgainListsTheObjectOnceWhateverChangedTheIndex) {
+    SignIn();
+    SpaceObject a = Object("A"), b = Object("B");
+    LocalPlayController::AddSaveLocal(a);
+    LocalPlayController::AddSaveLocal(b);
+    for (int i = 0; i < 3; ++i) LocalPlayController::AddSaveLocal(b);
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), a.ObjectId + ";" + b.ObjectId + ";\n");
+
+    // Another writer drops b's entry in place: the next save of b lists it again.
+    WriteBytes(File("SpaceObjects.dat"), a.ObjectId + ";\n");
+    LocalPlayController::AddSaveLocal(b);
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), a.ObjectId + ";" + b.ObjectId + ";\n");
+
+    // A peer replaces the index whole with one of the same length that lists c in place of b.
+    std::string c = engine::Guid::NewGuid().ToString();
+    WriteBytes(File("peer-index"), a.ObjectId + ";" + c + ";\n");
+    fs::rename(File("peer-index"), File("SpaceObjects.dat"));
+    LocalPlayController::AddSaveLocal(b);
+    LocalPlayController::AddSaveLocal(a);
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), a.ObjectId + ";" + c + ";" + b.ObjectId + ";\n");
+
+    // Removed and saved anew, then saved again: listed once, at the end.
+    LocalPlayController::RemoveLocal(a.ObjectId);
+    LocalPlayController::AddSaveLocal(a);
+    LocalPlayController::AddSaveLocal(a);
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{b, a}));
+    LocalPlayController::AddSaveLocal(b);
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), c + ";" + b.ObjectId + ";" + a.ObjectId + ";\n");
+}
+
 TEST_F(StoreTest, LoaderSkipsMissingFilesAndIdsThatAreNoPlainFileName) {
     SignIn();
     SpaceObject a = Object("A");

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "Files.h"
 #include "Harness.h"
 #include "storage/Hash.h"
+#include "storage/ListedIds.h"
 #include "storage/StoreFiles.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +156,57 @@ TEST(SafeFolderNameTest, EveryNameStaysOneFolderInsideTheDataFolder) {
         EXPECT_EQ(fs::canonical(made).parent_path(), fs::canonical(dir.Path())) << name;
     }
     EXPECT_EQ(folders.size(), std::size(names));  // no two names share a folder
+}
+
+// What is remembered of a list file answers "listed" only while the file is in the state it was
+// remembered in; anything else is "don't know".
+TEST(ListedIdsTest, AnswersOnlyWhileTheFileIsAsRemembered) {
+    TempDir dir;
+    auto file = dir.Path() / "list";
+    auto remember = [&](const std::string& text) {
+        WriteBytes(file, text + "\n");
+        ListedIds::Remember(file, text, FileState::Of(file));
+    };
+    remember("a;b;tor");
+    EXPECT_TRUE(ListedIds::SurelyListed(file, "a") && ListedIds::SurelyListed(file, "b"));
+    for (const char* no : {"c", "a;", "tor", ""}) EXPECT_FALSE(ListedIds::SurelyListed(file, no));
+    EXPECT_FALSE(ListedIds::SurelyListed(dir.Path() / "other", "a"));
+
+    remember("a;");
+    auto before = FileState::Of(file);
+    ASSERT_TRUE(AppendListEntry(file, "c;"));
+    ListedIds::Added(file, "c", before);
+    EXPECT_TRUE(ListedIds::SurelyListed(file, "a") && ListedIds::SurelyListed(file, "c"));
+
+    // A change that did not go through Added before an entry that did: all is forgotten.
+    WriteBytes(file, "x;\n");
+    before = FileState::Of(file);
+    ASSERT_TRUE(AppendListEntry(file, "d;"));
+    ListedIds::Added(file, "d", before);
+    EXPECT_FALSE(ListedIds::SurelyListed(file, "d") || ListedIds::SurelyListed(file, "a"));
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"replaced by a copy of itself",
+         [&] {
+             WriteBytes(dir.Path() / "copy", ReadBytes(file));
+             fs::rename(dir.Path() / "copy", file);
+         }},
+        {"cut short", [&] { fs::resize_file(file, 2); }},
+        {"grown", [&] { std::ofstream(file, std::ios::app) << "e;"; }},
+        {"removed", [&] { fs::remove(file); }},
+        {"forgotten", [&] { ListedIds::Forget(); }},
+    };
+    for (const auto& change : changes) {
+        remember("a;b;");
+        ASSERT_TRUE(ListedIds::SurelyListed(file, "a")) << change.what;
+        change.make();
+        EXPECT_FALSE(ListedIds::SurelyListed(file, "a")) << change.what;
+    }
+    ListedIds::Forget();
 }
 
 TEST(SafeObjectIdTest, OnlySingleSafeComponents) {
