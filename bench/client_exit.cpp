@@ -1,5 +1,9 @@
 // How long the client takes to end once its run is over: the headless run in embedded mode (the
-// client starts and stops its own service), from the run's last line to the process's exit.
+// client starts and stops its own service), from the run's last line to the process's exit. And
+// how long the embedded service takes to start, which the client waits for before its first
+// request: from spawning it to its "listening" line, in a data folder of an earlier run (as on
+// every start but the first), beside a bare start of the same program that only prints its
+// version.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -14,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Harness.h"
+#include "engine/net/EmbeddedService.h"
 
 extern char** environ;
 
@@ -79,6 +85,59 @@ std::optional<double> OneRun() {
     return std::chrono::duration<double, std::milli>(exited - lineBeforeStop).count();
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds from spawning `argv` to its exit; negative when it failed.
+double BareRunMs(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    auto start = Clock::now();
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The embedded service's start against the program's bare start, interleaved; medians in ms.
+bool ServiceStart(double& startMs, double& bareMs) {
+    constexpr int RUNS = 9;
+    testing_support::TempDir dir;
+    engine::net::EmbeddedService::Options o;
+    o.Executable = std::filesystem::path(VANTOR_CLIENT_EXE).parent_path() / "vantor-service";
+    o.DataDir = dir.Path() / "service";
+    std::vector<double> starts, bares;
+    try {
+        engine::net::EmbeddedService::Start(o)->Stop();  // the first start makes its certificate
+        for (int i = 0; i < RUNS; ++i) {
+            auto t0 = Clock::now();
+            auto s = engine::net::EmbeddedService::Start(o);
+            starts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            s->Stop();
+            double bare = BareRunMs({o.Executable.string(), "--version"});
+            if (bare < 0) return false;
+            bares.push_back(bare);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "client_exit: embedded service: %s\n", e.what());
+        return false;
+    }
+    startMs = Median(starts);
+    bareMs = Median(bares);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -89,8 +148,12 @@ int main() {
         if (!t) return 1;
         ms.push_back(*t);
     }
-    std::sort(ms.begin(), ms.end());
     std::printf("client-exit-after-tour-ms: %.1f ms (target <= 50; median of %d runs)\n",
-                ms[ms.size() / 2], RUNS);
+                Median(ms), RUNS);
+    double startMs = 0, bareMs = 0;
+    if (!ServiceStart(startMs, bareMs)) return 1;
+    std::printf(
+        "embedded-service-start-ms: %.1f ms (target none; the program's bare start %.1f ms)\n",
+        startMs, bareMs);
     return 0;
 }

@@ -135,20 +135,28 @@ bool Number(std::string_view& s, std::uint32_t& v) {
     return true;
 }
 
+// The standard encoded form of a digest made with `p`.
+std::string Encoded(const Argon2Params& p, std::string_view salt, std::string_view hash) {
+    return "$argon2id$v=19$m=" + std::to_string(p.MemoryKiB) +
+           ",t=" + std::to_string(p.Iterations) + ",p=" + std::to_string(p.Parallelism) + "$" +
+           B64NoPad(salt) + "$" + B64NoPad(hash);
+}
+
 }  // namespace
 
 Passwords::Passwords(Argon2Params params) : _params(params) {
-    _dummy = Hash("not a password of anyone");
+    // Checking against this costs what a real check costs (same parameters, same lengths), yet
+    // making it costs nothing: a random digest needs no hash, so none is spent at start, and
+    // no password at all matches it.
+    _dummy = Encoded(_params, engine::crypto::RandomBytes(SALT_BYTES),
+                     engine::crypto::RandomBytes(HASH_BYTES));
 }
 
 std::string Passwords::Hash(std::string_view password) const {
     std::string salt = engine::crypto::RandomBytes(SALT_BYTES);
     std::string hash(HASH_BYTES, '\0');
     if (!Run(_params, password, salt, hash)) throw std::runtime_error("password hashing failed");
-    return "$argon2id$v=19$m=" + std::to_string(_params.MemoryKiB) +
-           ",t=" + std::to_string(_params.Iterations) +
-           ",p=" + std::to_string(_params.Parallelism) + "$" + B64NoPad(salt) + "$" +
-           B64NoPad(hash);
+    return Encoded(_params, salt, hash);
 }
 
 bool Passwords::Verify(const std::string& encoded, std::string_view password) const {

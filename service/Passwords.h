@@ -25,6 +25,8 @@ public:
     bool Verify(const std::string& encoded, std::string_view password) const;
     // Spends the same work as a Verify, for look-ups that found nobody (so timing tells nothing).
     void DummyVerify(std::string_view password) const;
+    // What DummyVerify checks against: a well-formed digest with our parameters.
+    const std::string& UnknownPlayerHash() const { return _dummy; }
 
 private:
     Argon2Params _params;

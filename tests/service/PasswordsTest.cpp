@@ -37,4 +37,15 @@ TEST(Passwords, DamagedHashesNeverVerify) {
         EXPECT_FALSE(passwords.Verify(bad, "pw")) << bad;
 }
 
+// An unknown player's check must cost a full hash with our parameters: the digest it runs
+// against decodes as standard argon2id (a malformed one would be refused before any work).
+TEST(Passwords, UnknownPlayersAreCheckedAgainstAWellFormedDigestThatNothingMatches) {
+    service::Passwords passwords({1024, 2, 1});
+    const std::string& dummy = passwords.UnknownPlayerHash();
+    EXPECT_EQ(dummy.rfind("$argon2id$v=19$m=1024,t=2,p=1$", 0), 0u) << dummy;
+    EXPECT_EQ(dummy.size(), passwords.Hash("pw").size());
+    EXPECT_EQ(argon2id_verify(dummy.c_str(), "pw", 2), ARGON2_VERIFY_MISMATCH);
+    EXPECT_NE(service::Passwords({1024, 2, 1}).UnknownPlayerHash(), dummy);
+}
+
 }  // namespace
