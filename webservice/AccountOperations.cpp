@@ -95,7 +95,7 @@ void WebserviceController::InsertIpAndSetOnlineStatusToTrue(Ref<Label> errorLabe
         Log::Error("ERROR! Failed to get online: " + error);
         if (self) self->StartRoutine(self->SetConnectingBackToFalse());
     };
-    OpenRequest(VERSION_CHECK, "", std::move(h));
+    OpenRequestListedUntilOk(VERSION_CHECK, "", std::move(h));
 }
 
 void WebserviceController::ValidatePlayer(const std::string& playerName,

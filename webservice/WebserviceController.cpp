@@ -106,6 +106,18 @@ void WebserviceController::OpenRequest(const std::string& function, const std::s
 
 engine::Routine WebserviceController::IOpenRequest(std::string functionName, std::string form,
                                                    RequestHandler requestHandler) {
+    return RunRequest(std::move(functionName), std::move(form), std::move(requestHandler),
+                      Listing::UntilAnswered);
+}
+
+void WebserviceController::OpenRequestListedUntilOk(const std::string& functionName,
+                                                    const std::string& form,
+                                                    RequestHandler requestHandler) {
+    StartRoutine(RunRequest(functionName, form, std::move(requestHandler), Listing::UntilOk));
+}
+
+engine::Routine WebserviceController::RunRequest(std::string functionName, std::string form,
+                                                 RequestHandler requestHandler, Listing listing) {
     const std::string url = WEBSERVICELOCATION() + "/" + functionName;
     HttpRequest request;
     request.Url = url;
@@ -155,9 +167,14 @@ engine::Routine WebserviceController::IOpenRequest(std::string functionName, std
         else
             DefaultNetworkError(result.Error);
         if (EnableDebugging) Log::Error(result.Error);
-        co_return;
+    } else {
+        Dispatch(functionName, url, requestHandler, result.Status,
+                 Webservice::AnswerText(result.Body));
     }
-    Dispatch(functionName, url, requestHandler, result.Status, Webservice::AnswerText(result.Body));
+    // Whatever the outcome, the request is no longer in flight: what waits for the list to
+    // empty must not wait forever on a refused or lost one (a 200 has already left it).
+    if (result.Status != 200 && listing == Listing::UntilAnswered)
+        RemoveOne(_QueriesRunning, functionName);
 }
 
 void WebserviceController::Dispatch(const std::string& functionName, const std::string& url,

@@ -72,7 +72,9 @@ public:
     engine::Routine IOpenRequest(std::string functionName, std::string form,
                                  RequestHandler requestHandler);
 
-    // The list itself: names of the functions sent and not yet answered with 200.
+    // The list itself: names of the functions sent and not yet answered. A name leaves when its
+    // answer has been dispatched, whatever the status, or when the request failed on the
+    // network; only the version check keeps its name after a failure (see below).
     std::vector<std::string>& GetQueriesRunning() { return _QueriesRunning; }
 
     // Ends the session: leaves multiplayer, sets the forced-offline flag, clears the login flags
@@ -133,6 +135,16 @@ protected:
     void OnCreate() override;
 
 private:
+    enum class Listing {
+        UntilAnswered,  // the name leaves _QueriesRunning with any answer or failure
+        UntilOk,        // only a 200 answer removes it; a failure leaves it for the caller
+    };
+    // The version check keeps its name listed after a failure: it is not repeated after a
+    // refusal, and SetConnectingBackToFalse lets it go again a second after a network failure.
+    void OpenRequestListedUntilOk(const std::string& functionName, const std::string& form,
+                                  RequestHandler requestHandler);
+    engine::Routine RunRequest(std::string functionName, std::string form,
+                               RequestHandler requestHandler, Listing listing);
     void Dispatch(const std::string& functionName, const std::string& url,
                   const RequestHandler& handler, long status, const std::string& text);
 

@@ -472,6 +472,23 @@ TEST_F(PasswordSelectEdgeTest, OneChoiceSendsOnePasswordAndLoadsTheNextSceneOnce
     EXPECT_EQ(arenaLoads, 1);
 }
 
+// The next scene waits for the requests in flight; a refused or lost password update must end
+// its request too, or the player would stay on this screen for good.
+TEST_F(PasswordSelectEdgeTest, ARefusedPasswordUpdateStillLeadsOn) {
+    for (int status : {500, 400, 302}) {
+        SCOPED_TRACE(status);
+        server->Script("UpdatePlayerPassword", {status, ""});
+        AtPasswordSelect();
+        Select().PasswordInput->SetValue("abcdef");
+        Select().VerificationInput->SetValue("abcdef");
+        ClickOn(Select().ContinueButton);
+        ASSERT_TRUE(ArriveIn("Arena"));
+        EXPECT_EQ(server->ReceivedCount("UpdatePlayerPassword"), 1u);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(EdgeTest, TheResetFormsBlinkAndItsKeys) {
     AtLogin();
     ClickOn(Login().ForgotPassword);

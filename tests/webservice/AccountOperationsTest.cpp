@@ -24,14 +24,16 @@ TEST_F(AccountTest, VersionCheckOncePerFrameAndOnlineOn200) {
     EXPECT_EQ(server->Received()[0].Method, "GET");
 }
 
+// The check keeps its name listed after any answer but 200 (an answer no callback takes too),
+// so the login screen's call every frame sends nothing more in that scene.
 TEST_F(AccountTest, VersionRefusedOrServerErrorIsNotRepeatedInTheScene) {
     struct Row {
         int status;
         int incorrectVersion;
         std::string key;
     };
-    for (const Row& row :
-         {Row{400, 1, ""}, Row{500, 0, "DatabaseController/Meridane Server Error"}}) {
+    for (const Row& row : {Row{400, 1, ""}, Row{500, 0, "DatabaseController/Meridane Server Error"},
+                           Row{302, 0, ""}}) {
         LoadScene([this] { Build(); }, "LoginScreen");
         server->ClearReceived();
         server->Script("InsertIpPlatformVersionCheck", {row.status, ""});

@@ -56,7 +56,6 @@ struct StatusRow {
     const char* callback;
     std::vector<LogEntry> debugLog;  // with EnableDebugging; {url} and {text} filled in below
     std::vector<LogEntry> quietLog;  // without it
-    bool leavesName;                 // the function's name stays in _QueriesRunning
 };
 
 std::string Fill(std::string s, const std::string& url, const std::string& text) {
@@ -68,39 +67,34 @@ std::string Fill(std::string s, const std::string& url, const std::string& text)
 
 TEST_F(PipelineTest, EachStatusReachesItsCallbackAndLogsItsLines) {
     const std::vector<StatusRow> rows = {
-        {200, "OK", {{LogLevel::Info, "OK(200) {url} : {text}"}}, {}, false},
+        {200, "OK", {{LogLevel::Info, "OK(200) {url} : {text}"}}, {}},
         {201,
          "Created",
          {{LogLevel::Error, "Typically incorrect version of application"},
           {LogLevel::Error, "Created(201) {url} : {text}"}},
-         {},
-         true},
-        {400, "BadRequest", {{LogLevel::Error, "BadRequest(400) {url} : {text}"}}, {}, true},
+         {}},
+        {400, "BadRequest", {{LogLevel::Error, "BadRequest(400) {url} : {text}"}}, {}},
         {403,
          "Forbidden",
          {{LogLevel::Error, "Typically mismatch with the server SessionToken"},
           {LogLevel::Error, "Forbidden(403) {url} : {text}"}},
-         {},
-         true},
+         {}},
         {404,
          "NotFound",
          {{LogLevel::Error,
            "Typically incorrect username or password or webservice function NotFound(404) {url} : "
            "{text}"}},
-         {},
-         true},
+         {}},
         {406,
          "NotAcceptable",
          {{LogLevel::Error, "NotAcceptable(406) {url} : Null model or SQL injection"}},
-         {},
-         true},
-        {409, "Conflict", {{LogLevel::Warning, ""}}, {}, true},
+         {}},
+        {409, "Conflict", {{LogLevel::Warning, ""}}, {}},
         {500,
          "InternalServerError",
          {{LogLevel::Error, "Typically error in data access layer, exception thrown"},
           {LogLevel::Error, "InternalServerError(500) {url} : {text}"}},
-         {{LogLevel::Error, "InternalServerError(500) {url} : {text}"}},
-         true},
+         {{LogLevel::Error, "InternalServerError(500) {url} : {text}"}}},
     };
     const std::string url = server->ServiceRoot() + "/GetPlayer";
     for (bool debug : {true, false}) {
@@ -117,7 +111,8 @@ TEST_F(PipelineTest, EachStatusReachesItsCallbackAndLogsItsLines) {
             EXPECT_EQ(o.calls, std::vector<std::string>{row.callback});
             EXPECT_EQ(o.code, row.status);
             EXPECT_EQ(o.text, text);
-            EXPECT_EQ(web->GetQueriesRunning().size(), row.leavesName ? 1u : 0u);
+            // Answered, whatever the status: no longer in flight.
+            EXPECT_TRUE(web->GetQueriesRunning().empty());
 
             std::vector<LogEntry> expected = debug ? row.debugLog : row.quietLog;
             if (debug)
@@ -159,21 +154,32 @@ TEST_F(PipelineTest, UnknownStatusCallsNothingAndIsAlwaysLogged) {
         EXPECT_TRUE(o.calls.empty());
         EXPECT_TRUE(logs.Has(LogLevel::Error, "Unhandled response code on function: GetPlayer"));
     }
-    EXPECT_EQ(web->GetQueriesRunning().size(), 3u);
+    EXPECT_TRUE(web->GetQueriesRunning().empty());
     EXPECT_FALSE(SceneController::ForcedOffline);
 }
 
-TEST_F(PipelineTest, NameIsInFlightWhenOpenRequestReturnsAndLeavesOnlyOn200) {
+TEST_F(PipelineTest, NameIsInFlightWhenOpenRequestReturnsAndLeavesWithItsAnswer) {
     server->Script("GetMiniGame", {409, ""});
-    Outcome a, b;
+    server->Script("UpdatePlayer", {500, ""});
+    Outcome a, b, c;
     web->OpenRequest("GetPlayer", "{}", Recording(a));
     web->OpenRequest("GetMiniGame", "{}", Recording(b));
     web->OpenRequest("GetPlayer", "{}");
+    web->OpenRequest("UpdatePlayer", "{}", Recording(c));
     EXPECT_EQ(web->GetQueriesRunning(),
-              (std::vector<std::string>{"GetPlayer", "GetMiniGame", "GetPlayer"}));
-    ASSERT_TRUE(
-        RunUntilReal([&] { return a.Done() && b.Done() && web->GetQueriesRunning().size() == 1; }));
-    EXPECT_EQ(web->GetQueriesRunning(), std::vector<std::string>{"GetMiniGame"});
+              (std::vector<std::string>{"GetPlayer", "GetMiniGame", "GetPlayer", "UpdatePlayer"}));
+    // A refusal ends its request as a 200 does: nothing waiting for the list waits forever.
+    ASSERT_TRUE(RunUntilReal(
+        [&] { return a.Done() && b.Done() && c.Done() && web->GetQueriesRunning().empty(); }));
+    EXPECT_EQ(b.calls, std::vector<std::string>{"Conflict"});
+    EXPECT_EQ(c.calls, std::vector<std::string>{"InternalServerError"});
+
+    // So does a request lost on the network, with or without its own callback.
+    UseClosedPort();
+    Outcome lost = Request("UpdatePlayer", "{}");
+    EXPECT_EQ(lost.calls, std::vector<std::string>{"NetworkError"});
+    RequestSilently("UpdatePlayer", "{}");
+    EXPECT_TRUE(web->GetQueriesRunning().empty());
 }
 
 TEST_F(PipelineTest, GuestOutsideGuestFunctionsSendsNothingAndGetsOkAtOnce) {
