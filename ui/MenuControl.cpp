@@ -272,12 +272,14 @@ void MenuControl::CloseMenu(const Ref<SuperMenu>& menuRef) {
     SuperMenu* menu = menuRef.Get();
     if (!menu || !menu->IsMenuOpen) return;
     for (auto* t : menu->Owner().GetComponents<Tween>()) t->PlayReverse();
-    --NumberOfOpenMenus;
-    for (auto* p : PanelsOf(menu)) p->SetDepth(p->HoldsScrollView() ? 1 : 0);
     if (!_OpenMenuStack) _OpenMenuStack.emplace();
     auto& stack = *_OpenMenuStack;
     bool stacked = std::any_of(stack.begin(), stack.end(),
                                [menu](const Ref<SuperMenu>& r) { return r.Get() == menu; });
+    // Only opens through OpenMenu are counted; a menu open from the scene never was, so closing
+    // it takes nothing off (the count would go below 0 and the next menu draw too low).
+    if (stacked) --NumberOfOpenMenus;
+    for (auto* p : PanelsOf(menu)) p->SetDepth(p->HoldsScrollView() ? 1 : 0);
     // Only the menus opened after it stand above it; a menu that was never stacked (open from
     // the scene) has none above it to lower.
     if (menu != _TopMenu.Get() && stacked) LowerMenusAbove(menu);

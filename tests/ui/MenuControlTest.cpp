@@ -141,6 +141,28 @@ TEST_F(MenuTest, StartRegistersActiveMenusAndTakesTheLastOpenOneAsTop) {
     EXPECT_EQ(MenuControl::Instance(), control);
 }
 
+TEST_F(MenuTest, ClosingAMenuOpenFromTheSceneLeavesTheCountAtZero) {
+    SuperMenu *a = nullptr, *b = nullptr, *c = nullptr;
+    LoadScene([&] {
+        auto* m = SceneObject::Create("Menus");
+        control = m->AddComponent<MenuControl>();
+        a = Menu("A", m, true);
+        b = Menu("B", m, true);
+        c = Menu("C", m);
+    });
+    Step();
+    control->CloseMenu(b);
+    control->CloseMenu(a);
+    EXPECT_EQ(control->NumberOfOpenMenus, 0);
+    EXPECT_EQ(control->GetTopMenu(), nullptr);
+    // The next menu opened over nothing still rises above the closed ones.
+    control->OpenMenu(c);
+    EXPECT_EQ(control->NumberOfOpenMenus, 1);
+    EXPECT_EQ(Depths(c), D(10, 11));
+    control->CloseMenu(c);
+    EXPECT_EQ(control->NumberOfOpenMenus, 0);
+}
+
 TEST_F(MenuTest, SlotsAreFilledByNameFromTemplatesAndReadAsNoneAfterTheSceneGoes) {
     LoadScene(
         [&] {
