@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A line per request: written in batches by a thread of their own (started here, so it
+    // blocks the signals too), not one write each under the console's lock.
+    engine::Log::SetBatchedConsole(true);
 
     try {
         config.DataDir = std::filesystem::absolute(dataDir);

@@ -1,6 +1,8 @@
 // The reference service under load: "GetHighestScores" over 1,000,000 score rows of 100,000
 // players, driven by wrk over keep-alive HTTPS with 2 threads against the real executable; and
-// the cost of one login ("ValidatePlayer", an argon2id verification) end to end.
+// the same call's rate over its HTTPS front's ceiling (a constant answer of the same size, same
+// certificate, limits and threads) under 6 wrk threads and 48 connections; and the cost of one
+// login ("ValidatePlayer", an argon2id verification) end to end.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -24,6 +26,12 @@ namespace {
 constexpr int PLAYERS = 100'000;
 constexpr int ROWS_PER_PLAYER = 10;
 constexpr const char* STATISTIC = "Asteroids";
+constexpr int CEILING_ROUNDS = 5;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void BM_Argon2idVerify(benchmark::State& state) {
     static service::Passwords passwords;
@@ -50,12 +58,19 @@ double ToMilliseconds(double value, const std::string& unit) {
     return value;
 }
 
+struct WrkLoad {
+    int threads = 2;
+    int connections = 16;
+    int seconds = 10;
+};
+
 // Requests per second and the 99th percentile in ms of wrk against the ranked list.
 std::optional<std::pair<double, double>> RankedList(const std::string& baseUrl,
-                                                    const std::string& script) {
+                                                    const std::string& script, WrkLoad load = {}) {
     std::string url = baseUrl + "/WebService/api/Master/GetHighestScores";
-    std::string out =
-        RunCommand("wrk -t2 -c16 -d10s --latency -s '" + script + "' '" + url + "' 2>&1");
+    std::string out = RunCommand(
+        "wrk -t" + std::to_string(load.threads) + " -c" + std::to_string(load.connections) + " -d" +
+        std::to_string(load.seconds) + "s --latency -s '" + script + "' '" + url + "' 2>&1");
     std::smatch m;
     static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
     static const std::regex P99(R"(\n\s+99%\s+([0-9.]+)(us|ms|s)\b)");
@@ -153,9 +168,40 @@ int main(int argc, char** argv) {
                           << "wrk.body = '{\"Statistic\":\"" << STATISTIC << "\"}'\n"
                           << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
     auto ranked = RankedList(service->BaseUrl(), script);
-    service->Stop();
     if (!ranked) return 1;
     double rps = ranked->first, p99 = ranked->second;
+
+    // The ceiling: the service's own HTTPS front with the same certificate, limits and threads
+    // answering a constant body of the list's size. Both under enough load that the generator is
+    // not the limit, taking turns (in alternating order) so that a change of load on the machine
+    // hits both alike; the median of the rounds' ratios.
+    auto bodyFile = temp.Path() / "answer.json";
+    std::ofstream(bodyFile, std::ios::binary) << check->body;
+    engine::net::EmbeddedService::Options ceilingOptions;
+    ceilingOptions.Executable = CONSTANT_ANSWER_EXE;
+    ceilingOptions.DataDir = temp.Path() / "constant";
+    ceilingOptions.ExtraArguments = {"--cert", (dir / "server.pem").string(),
+                                     "--key",  (dir / "server-key.pem").string(),
+                                     "--body", bodyFile.string()};
+    auto ceiling = engine::net::EmbeddedService::Start(ceilingOptions);
+    const WrkLoad saturating{6, 48, 3};
+    std::vector<double> ratios, listedRates, constantRates;
+    for (int round = 0; round < CEILING_ROUNDS; ++round) {
+        std::optional<std::pair<double, double>> listed, constant;
+        if (round % 2 == 0) {
+            listed = RankedList(service->BaseUrl(), script, saturating);
+            constant = RankedList(ceiling->BaseUrl(), script, saturating);
+        } else {
+            constant = RankedList(ceiling->BaseUrl(), script, saturating);
+            listed = RankedList(service->BaseUrl(), script, saturating);
+        }
+        if (!listed || !constant) return 1;
+        ratios.push_back(listed->first / constant->first);
+        listedRates.push_back(listed->first);
+        constantRates.push_back(constant->first);
+    }
+    ceiling->Stop();
+    service->Stop();
 
     // An older build of the service over the same data, for a figure measured in the same run.
     if (const char* baseline = std::getenv("VANTOR_BASELINE_SERVICE")) {
@@ -171,6 +217,10 @@ int main(int argc, char** argv) {
                 rps / before->first, before->first);
     }
 
+    std::printf(
+        "service-ranked-list-ceiling-ratio: %.3f x (target >= 0.9; median of %d rounds, %.0f over "
+        "%.0f req/s)\n",
+        Median(ratios), CEILING_ROUNDS, Median(listedRates), Median(constantRates));
     const auto& p = passwords.Params();
     std::printf("service-ranked-list-rps: %.0f req/s (target >= 5000)\n", rps);
     std::printf("service-ranked-list-p99-ms: %.2f ms (target <= 20)\n", p99);

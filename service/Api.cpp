@@ -132,7 +132,29 @@ Api::Api(const ServiceConfig& config, Storage& storage, const Passwords& passwor
       _passwords(passwords),
       _mailer(mailer),
       _uploads(std::move(uploadsDir)),
-      _log(std::move(log)) {}
+      _log(std::move(log)) {
+    if (!_storage.SharedByInstances()) {
+        _kept = std::make_unique<RankedLists>();
+        _storage.Watch(_kept.get());
+    }
+}
+
+Api::~Api() {
+    if (_kept) _storage.Unwatch(_kept.get());
+}
+
+std::string Api::RankedList(Ranking kind, std::string_view key, bool highest,
+                            const std::function<std::vector<ScoreEntry>()>& rank) {
+    if (!_kept) return ScoreList(rank());
+    int variant = highest ? 0 : 1;
+    if (auto kept = _kept->Find(kind, key, variant)) return std::move(*kept);
+    std::uint64_t stamp = _kept->Stamp();
+    auto entries = rank();
+    std::string answer = ScoreList(entries);
+    // Empty lists are cheap to make, and names nobody scores under must not crowd out the rest.
+    if (!entries.empty()) _kept->Keep(kind, key, variant, answer, stamp);
+    return answer;
+}
 
 Api::Handler Api::Find(std::string_view name) {
     static const std::pair<std::string_view, Handler> TABLE[] = {
@@ -433,28 +455,35 @@ ApiReply Api::GetPlayerScores(const ApiRequest& r) {
                            [&](const auto& c) { return c.first == column; });
     if (it == std::end(COLUMNS)) return {406, ""};
     if (value != "Highest" && value != "Lowest") return {406, ""};
-    return {200, ScoreList(_storage.RankPlayers(it->second, value == "Highest", LIST_LENGTH))};
+    bool highest = value == "Highest";
+    return {200, RankedList(Ranking::Players, it->first, highest, [&] {
+                return _storage.RankPlayers(it->second, highest, LIST_LENGTH);
+            })};
 }
 
 ApiReply Api::GetZorbitScores(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     std::string statistic = body.String("Statistic");
     if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
-    return {200, ScoreList(_storage.RankZorbitPoints(statistic, LIST_LENGTH))};
+    return {200, RankedList(Ranking::ZorbitPoints, statistic, true,
+                            [&] { return _storage.RankZorbitPoints(statistic, LIST_LENGTH); })};
 }
 
 ApiReply Api::GetHighestScores(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     std::string statistic = body.String("Statistic");
     if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
-    return {200, ScoreList(_storage.RankHighScores(statistic, true, LIST_LENGTH))};
+    return {200, RankedList(Ranking::HighScores, statistic, true,
+                            [&] { return _storage.RankHighScores(statistic, true, LIST_LENGTH); })};
 }
 
 ApiReply Api::GetLowestScores(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     std::string statistic = body.String("Statistic");
     if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
-    return {200, ScoreList(_storage.RankHighScores(statistic, false, LIST_LENGTH))};
+    return {200, RankedList(Ranking::HighScores, statistic, false, [&] {
+                return _storage.RankHighScores(statistic, false, LIST_LENGTH);
+            })};
 }
 
 ApiReply Api::SendMail(const ApiRequest& r) {

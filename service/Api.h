@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "service/Passwords.h"
+#include "service/RankedLists.h"
 #include "service/ServiceConfig.h"
 #include "service/Storage.h"
 
@@ -39,6 +41,9 @@ public:
     // `log` gets one line for each failure inside the service (never a body or a secret).
     Api(const ServiceConfig& config, Storage& storage, const Passwords& passwords, Mailer* mailer,
         std::filesystem::path uploadsDir, std::function<void(std::string_view)> log = {});
+    ~Api();
+    Api(const Api&) = delete;
+    Api& operator=(const Api&) = delete;
 
     static bool IsFunction(std::string_view name);
     static std::size_t BodyLimit(std::string_view function);
@@ -74,6 +79,9 @@ private:
     PlayerRow RequireSession(const std::string& name, const std::string& token);
     // A new session for the player; returns the token (only its hash is stored).
     std::string StartSession(const std::string& playerId);
+    // A ranked list's answer: the one kept since its rows last changed, or `rank`'s.
+    std::string RankedList(Ranking kind, std::string_view key, bool highest,
+                           const std::function<std::vector<ScoreEntry>()>& rank);
 
     const ServiceConfig& _config;
     Storage& _storage;
@@ -81,6 +89,8 @@ private:
     Mailer* _mailer;
     std::filesystem::path _uploads;
     std::function<void(std::string_view)> _log;
+    // None when other processes write the same database: their writes would not reach it.
+    std::unique_ptr<RankedLists> _kept;
 };
 
 // A plausible e-mail address: one "@", a simple local part, a dotted domain; no spaces, quotes,

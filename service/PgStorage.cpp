@@ -525,6 +525,8 @@ void PgStorage::SeedScores(int players, const std::string& prefix, const std::st
         {statistic});
     t.Commit();
     c->Exec("ANALYZE");
+    RankingChanged(Ranking::HighScores, statistic);
+    RankingChanged(Ranking::Players);
 }
 
 CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
@@ -546,6 +548,7 @@ CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now)
         Result r = c->Run("SELECT 1 FROM players WHERE lower(name) = lower($1)", {p.Name});
         return r.Rows() ? CreatePlayerResult::NameTaken : CreatePlayerResult::EmailTaken;
     }
+    RankingChanged(Ranking::Players);
     return CreatePlayerResult::Created;
 }
 
@@ -573,6 +576,7 @@ void PgStorage::UpdateProgress(const PlayerRow& p) {
         {p.Id, p.Version, p.LastActionTime, p.CurrentEvent, p.DialogLocation, p.GameStartTime,
          p.Credits, p.RnD, p.Reputation, p.Experience, p.LaunchDifficulty, p.PreviousEvents,
          p.UnlockedObjects});
+    RankingChanged(Ranking::Players);
 }
 
 void PgStorage::UpdatePreviousEvents(const std::string& playerId, const std::string& events) {
@@ -685,6 +689,7 @@ void PgStorage::InsertHighScore(const std::string& playerId, const std::string& 
         "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
         "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)",
         {playerId, statistic, score, scoreText, timeStamp, now});
+    RankingChanged(Ranking::HighScores, statistic);
 }
 
 std::vector<ScoreEntry> PgStorage::RankHighScores(const std::string& statistic, bool highest,
@@ -732,6 +737,7 @@ void PgStorage::InsertZorbitPoint(const std::string& playerId, const std::string
         "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
         "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1",
         {playerId, gameId, timeStamp, now});
+    RankingChanged(Ranking::ZorbitPoints, gameId);
 }
 
 std::vector<ScoreEntry> PgStorage::RankZorbitPoints(const std::string& gameId, int limit) {

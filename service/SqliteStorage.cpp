@@ -469,6 +469,8 @@ void SqliteStorage::SeedScores(const std::vector<SeedPlayer>& players, const std
                 .Run();
     }
     t.Commit();
+    RankingChanged(Ranking::HighScores, statistic);
+    RankingChanged(Ranking::Players);
 }
 
 CreatePlayerResult SqliteStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
@@ -511,6 +513,8 @@ CreatePlayerResult SqliteStorage::CreatePlayer(const PlayerRow& p, std::int64_t 
     // The checks above ran in the same write transaction, so a constraint here is only the id.
     if (rc != SQLITE_OK) throw Error("storage: player insert refused");
     t.Commit();
+    // Every player is in the player rankings, with whatever progress it starts with.
+    RankingChanged(Ranking::Players);
     return CreatePlayerResult::Created;
 }
 
@@ -550,6 +554,7 @@ void SqliteStorage::UpdateProgress(const PlayerRow& p) {
         .Bind(12, p.PreviousEvents)
         .Bind(13, p.UnlockedObjects)
         .Run();
+    RankingChanged(Ranking::Players);
 }
 
 void SqliteStorage::UpdatePreviousEvents(const std::string& playerId, const std::string& events) {
@@ -734,6 +739,7 @@ void SqliteStorage::InsertHighScore(const std::string& playerId, const std::stri
         .Bind(4, scoreText)
         .Run();
     t.Commit();
+    RankingChanged(Ranking::HighScores, statistic);
 }
 
 std::vector<ScoreEntry> SqliteStorage::RankHighScores(const std::string& statistic, bool highest,
@@ -797,6 +803,7 @@ void SqliteStorage::InsertZorbitPoint(const std::string& playerId, const std::st
         .Bind(2, playerId)
         .Run();
     t.Commit();
+    RankingChanged(Ranking::ZorbitPoints, gameId);
 }
 
 std::vector<ScoreEntry> SqliteStorage::RankZorbitPoints(const std::string& gameId, int limit) {

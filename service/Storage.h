@@ -1,7 +1,9 @@
 #pragma once
 // What the web service keeps, behind a small interface so that another SQL database can take
 // over from SQLite. Every call is safe from any thread; times are Unix seconds.
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +77,18 @@ struct UploadRow {
 };
 
 enum class CreatePlayerResult { Created, NameTaken, EmailTaken };
+
+// The kinds of ranked list a write can change.
+enum class Ranking { HighScores, Players, ZorbitPoints };
+
+// Told after each committed write that changes ranked rows, so that answers kept from them can
+// be dropped.
+class RankingWatcher {
+public:
+    virtual ~RankingWatcher() = default;
+    // `key`: the statistic or game whose lists changed; empty: every list of that kind.
+    virtual void RankingChanged(Ranking kind, std::string_view key) = 0;
+};
 
 class Storage {
 public:
@@ -151,6 +165,28 @@ public:
     virtual bool SharedByInstances() const = 0;
     // Throws std::runtime_error when the database does not answer.
     virtual void Ping() = 0;
+
+    // Only this process's writes are told: a watcher of a storage SharedByInstances() misses
+    // the others'.
+    void Watch(RankingWatcher* watcher) {
+        std::lock_guard lock(_watchMutex);
+        _watchers.push_back(watcher);
+    }
+    void Unwatch(RankingWatcher* watcher) {
+        std::lock_guard lock(_watchMutex);
+        _watchers.erase(std::remove(_watchers.begin(), _watchers.end(), watcher), _watchers.end());
+    }
+
+protected:
+    // Called by each write after it committed.
+    void RankingChanged(Ranking kind, std::string_view key = {}) {
+        std::lock_guard lock(_watchMutex);
+        for (auto* w : _watchers) w->RankingChanged(kind, key);
+    }
+
+private:
+    std::mutex _watchMutex;
+    std::vector<RankingWatcher*> _watchers;
 };
 
 }  // namespace service

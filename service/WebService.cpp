@@ -83,7 +83,11 @@ std::unique_ptr<Storage> OpenStorage(const ServiceConfig& config) {
         throw std::runtime_error("database: not a postgresql:// address: " +
                                  RedactedDatabaseUrl(config.Database));
     // A connection for each serving thread and one for the outbox's sender.
-    return std::make_unique<PgStorage>(config.Database, std::max(4, config.Threads) + 1);
+    return std::make_unique<PgStorage>(config.Database, ServingThreads(config) + 1);
+}
+
+int ServingThreads(const ServiceConfig& config) {
+    return std::max(4, config.Threads);
 }
 
 struct WebService::Impl {
@@ -104,10 +108,12 @@ struct WebService::Impl {
     std::atomic<bool> stopping{false};
 
     void Log(std::string_view line) {
-        std::lock_guard lock(logMutex);
         if (config.RequestLog) {
+            // A sink of the caller's gets one line at a time.
+            std::lock_guard lock(logMutex);
             config.RequestLog(line);
         } else {
+            // The log writes each line whole by itself: no lock of ours for every request.
             engine::Log::Info(line);
         }
     }
@@ -210,7 +216,7 @@ int WebService::Start() {
         std::lock_guard lock(d.stateMutex);
         d.running = true;
     }
-    d.server->Start(std::max(4, d.config.Threads));
+    d.server->Start(ServingThreads(d.config));
     return d.port;
 }
 

@@ -15,6 +15,9 @@ class Mailer;
 // The storage the settings name, its schema brought up to date. Throws std::runtime_error.
 std::unique_ptr<Storage> OpenStorage(const ServiceConfig& config);
 
+// How many threads answer requests with these settings.
+int ServingThreads(const ServiceConfig& config);
+
 class WebService {
 public:
     // Opens the storage and prepares the certificate (made and written on first start when no

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -28,11 +30,84 @@ struct LogState {
         return l ? Log::ParseLevel(l).value_or(LogLevel::Info) : LogLevel::Info;
     }();
     std::atomic<bool> timestamps = false;
+    // Console lines go to one writer thread, which writes whatever has queued in one go.
+    std::atomic<bool> batched = false;
+    std::atomic<bool> batchedEver = false;
+};
+
+// The queue of console lines for the writer thread. The write lock is held by whoever writes
+// to the console once batching has been on, so that lines reach it in the order they came.
+struct ConsoleQueue {
+    // Beyond this much waiting text (a console nobody reads), lines are written at once.
+    static constexpr std::size_t LIMIT = 4 << 20;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::string pending;
+    bool waiting = false;
+    bool stop = false;
+    std::mutex writeMutex;
+    std::thread writer;
+    std::mutex control;  // turning batching on and off
 };
 
 LogState& State() {
     static LogState s;
     return s;
+}
+
+ConsoleQueue& Queue() {
+    static ConsoleQueue q;
+    return q;
+}
+
+void WriteConsole(const std::string& text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// A line written now, after every line queued before it.
+void WriteInOrder(const std::string& line) {
+    auto& q = Queue();
+    std::lock_guard write(q.writeMutex);
+    std::string queued;
+    {
+        std::lock_guard lock(q.mutex);
+        queued.swap(q.pending);
+    }
+    WriteConsole(queued.append(line));
+}
+
+void RunWriter() {
+    auto& q = Queue();
+    for (;;) {
+        {
+            std::unique_lock lock(q.mutex);
+            while (q.pending.empty() && !q.stop) {
+                q.waiting = true;
+                q.wake.wait(lock);
+            }
+            if (q.pending.empty()) return;
+        }
+        std::lock_guard write(q.writeMutex);
+        std::string batch;
+        {
+            std::lock_guard lock(q.mutex);
+            batch.swap(q.pending);
+        }
+        WriteConsole(batch);
+    }
+}
+
+// False when the line must be written at once instead.
+bool Enqueue(const std::string& line) {
+    auto& q = Queue();
+    std::unique_lock lock(q.mutex);
+    if (q.stop || q.pending.size() + line.size() > ConsoleQueue::LIMIT) return false;
+    q.pending += line;
+    bool wake = q.waiting;
+    q.waiting = false;
+    lock.unlock();
+    if (wake) q.wake.notify_one();
+    return true;
 }
 
 // 2026-01-31T12:34:56.789Z
@@ -92,8 +167,14 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (s.console && level >= s.threshold) {
         std::string line = ConsoleLine(e, s.timestamps ? UtcNow() : std::string());
         line.push_back('\n');
-        // One write per line: the stream's own lock keeps lines of different threads whole.
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        if (!s.batchedEver.load(std::memory_order_acquire)) {
+            // One write per line: the stream's own lock keeps lines of different threads whole.
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        } else if (level == LogLevel::Error || !s.batched.load(std::memory_order_acquire) ||
+                   !Enqueue(line)) {
+            // An error is on the console before the call returns, whatever happens next.
+            WriteInOrder(line);
+        }
     }
     if (s.sinkCount.load(std::memory_order_acquire) == 0) return;
     std::lock_guard lock(s.mutex);
@@ -130,6 +211,31 @@ LogLevel Log::Threshold() {
 
 void Log::SetTimestamps(bool on) {
     State().timestamps = on;
+}
+
+void Log::SetBatchedConsole(bool on) {
+    auto& s = State();
+    auto& q = Queue();
+    std::lock_guard control(q.control);
+    if (on == s.batched.load()) return;
+    if (on) {
+        if (!s.batchedEver.exchange(true)) std::atexit([] { Log::SetBatchedConsole(false); });
+        {
+            std::lock_guard lock(q.mutex);
+            q.stop = false;
+        }
+        q.writer = std::thread(RunWriter);
+        s.batched = true;
+        return;
+    }
+    s.batched = false;
+    {
+        std::lock_guard lock(q.mutex);
+        q.stop = true;
+    }
+    q.wake.notify_one();
+    // The writer writes what is still queued before it ends.
+    q.writer.join();
 }
 
 bool LogCapture::Has(LogLevel level, std::string_view text) const {

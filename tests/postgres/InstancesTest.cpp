@@ -177,6 +177,29 @@ TEST_F(TwoInstances, ATemporaryPasswordLetsOneOfTwoParallelLoginsIn) {
     EXPECT_EQ(out.load(), 1);
 }
 
+// Neither instance keeps a ranked list of its own: the other's writes show at the next read.
+TEST_F(TwoInstances, RankedListsShowTheOtherInstancesWritesAtOnce) {
+    std::string ann = Register(a, "Ann", "pw", "ann@example.org");
+    auto score = [&](const char* value) {
+        return a
+            .Post("InsertHighscore",
+                  SessionBody("Ann", ann,
+                              ",\"Statistic\":\"Asteroids\",\"Score\":" + JsonQuote(value)))
+            .status;
+    };
+    const std::string asteroids = R"({"Statistic":"Asteroids"})";
+    const std::string credits = R"({"Column":"Credits","Value":"Highest"})";
+    ASSERT_EQ(score("300"), 200);
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(b.Post("GetHighestScores", asteroids).body, "\"Ann;300\"");
+        EXPECT_EQ(b.Post("GetPlayerScores", credits).body, "\"Ann;0\"");
+    }
+    ASSERT_EQ(score("500"), 200);
+    ASSERT_EQ(a.Post("UpdatePlayer", SessionBody("Ann", ann, ",\"Credits\":70")).status, 200);
+    EXPECT_EQ(b.Post("GetHighestScores", asteroids).body, "\"Ann;500\"");
+    EXPECT_EQ(b.Post("GetPlayerScores", credits).body, "\"Ann;70\"");
+}
+
 TEST_F(TwoInstances, MailAndResetLimitsAreShared) {
     std::string send = R"({"email":"ann@example.org","subject":"Hi","body":"text"})";
     for (int i = 0; i < 5; ++i) EXPECT_EQ((i % 2 ? b : a).Post("SendMail", send).status, 200);

@@ -1,5 +1,5 @@
-// The real executable: first line, generated CA, a killed service keeps committed writes, and it
-// stops when its parent's pipe closes.
+// The real executable: first line, generated CA, a killed service keeps committed writes, it
+// stops when its parent's pipe closes, and its log keeps a whole line for every request.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
 #include <thread>
 
 #include "Harness.h"
@@ -165,6 +168,68 @@ TEST(ServiceProcess, PortOutsideTheRangeIsAUsageError) {
     EXPECT_NE(run.Err.find("service.toml"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("99999"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadLog(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+// Request lines are written by a thread of their own in batches: each still arrives whole, soon
+// while the service runs, and before the line that says it stops.
+TEST(ServiceProcess, TheLogHasEveryRequestsLineWholeAndInOrder) {
+    testing_support::TempDir temp;
+    auto s = StartService(temp.Path() / "data");
+    constexpr int THREADS = 4, EACH = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&] {
+            httplib::SSLClient c("127.0.0.1", s->Port());
+            c.set_ca_cert_path(s->CaFile().c_str());
+            c.enable_server_certificate_verification(true);
+            for (int i = 0; i < EACH; ++i) {
+                auto r = c.Post("/WebService/api/Master/GetHighestScores",
+                                R"({"Statistic":"Asteroids"})", "application/json");
+                EXPECT_TRUE(r && r->status == 200);
+            }
+        });
+    for (auto& t : threads) t.join();
+
+    static const std::regex REQUEST(
+        R"(^\S+Z \[info\] request GetHighestScores 200 [0-9]+\.[0-9]{2} ms$)");
+    auto requests = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return std::regex_match(l, REQUEST); });
+    };
+    // Polled with a generous deadline, only as a safety net.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (requests(Lines(ReadLog(s->LogFile()))) < THREADS * EACH &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(requests(Lines(ReadLog(s->LogFile()))), THREADS * EACH);
+
+    s->Stop();
+    std::string text = ReadLog(s->LogFile());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    auto lines = Lines(text);
+    EXPECT_EQ(requests(lines), THREADS * EACH);
+    static const std::regex WHOLE(R"(^\S+Z \[info\] [a-z].*[^\n]$)");
+    for (const auto& l : lines) EXPECT_TRUE(std::regex_match(l, WHOLE)) << l;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("stopping (signal 15)"), std::string::npos) << text;
 }
 
 }  // namespace
