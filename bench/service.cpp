@@ -1,10 +1,12 @@
 // The reference service under load: "GetHighestScores" over 1,000,000 score rows of 100,000
 // players, driven by wrk over keep-alive HTTPS with 2 threads against the real executable; and
 // the same call's rate over its HTTPS front's ceiling (a constant answer of the same size, same
-// certificate, limits and threads) under 6 wrk threads and 48 connections; and the cost of one
+// certificate, limits and threads) under 8 wrk threads and 48 connections; and the cost of one
 // login ("ValidatePlayer", an argon2id verification) end to end.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,10 @@ constexpr int PLAYERS = 100'000;
 constexpr int ROWS_PER_PLAYER = 10;
 constexpr const char* STATISTIC = "Asteroids";
 constexpr int CEILING_ROUNDS = 5;
+// Enough generator threads that wrk is not what limits the faster of the two; connections
+// within the service's per-address limit, beside the benchmark's own client.
+constexpr int CEILING_WRK_THREADS = 8;
+constexpr int CEILING_CONNECTIONS = 48;
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -39,6 +46,29 @@ void BM_Argon2idVerify(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(passwords.Verify(hash, "correct horse"));
 }
 BENCHMARK(BM_Argon2idVerify)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The CPU seconds of this process's children that have ended.
+double ChildrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU seconds a running process has used so far.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // State is the 3rd field; utime and stime the 14th and 15th.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
 
 std::string RunCommand(const std::string& command) {
     std::string out;
@@ -64,13 +94,27 @@ struct WrkLoad {
     int seconds = 10;
 };
 
-// Requests per second and the 99th percentile in ms of wrk against the ranked list.
-std::optional<std::pair<double, double>> RankedList(const std::string& baseUrl,
-                                                    const std::string& script, WrkLoad load = {}) {
+struct WrkRun {
+    double rps = 0;
+    double p99 = -1;  // ms
+    // The share of its threads' time wrk was busy: near 1, the generator was the limit.
+    double generatorBusy = 0;
+    // The CPU cores the server kept busy on average.
+    double serverCores = 0;
+};
+
+// Requests per second and the 99th percentile in ms of wrk against the ranked list of the
+// server `pid`.
+std::optional<WrkRun> RankedList(const std::string& baseUrl, pid_t pid, const std::string& script,
+                                 WrkLoad load = {}) {
     std::string url = baseUrl + "/WebService/api/Master/GetHighestScores";
+    double wrkBefore = ChildrenCpuSeconds(), serverBefore = ProcessCpuSeconds(pid);
     std::string out = RunCommand(
         "wrk -t" + std::to_string(load.threads) + " -c" + std::to_string(load.connections) + " -d" +
         std::to_string(load.seconds) + "s --latency -s '" + script + "' '" + url + "' 2>&1");
+    WrkRun run;
+    run.generatorBusy = (ChildrenCpuSeconds() - wrkBefore) / double(load.threads * load.seconds);
+    run.serverCores = (ProcessCpuSeconds(pid) - serverBefore) / double(load.seconds);
     std::smatch m;
     static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
     static const std::regex P99(R"(\n\s+99%\s+([0-9.]+)(us|ms|s)\b)");
@@ -79,9 +123,8 @@ std::optional<std::pair<double, double>> RankedList(const std::string& baseUrl,
         std::fprintf(stderr, "service: wrk gave no figures:\n%s\n", out.c_str());
         return std::nullopt;
     }
-    double rps = std::stod(m[1].str());
-    double p99 = -1;
-    if (std::regex_search(out, m, P99)) p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
+    run.rps = std::stod(m[1].str());
+    if (std::regex_search(out, m, P99)) run.p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
     // wrk's rate counts every answer: one that is no success, or a failed request, makes the
     // figure meaningless.
     if (std::regex_search(out, m, ERRORS)) {
@@ -96,7 +139,7 @@ std::optional<std::pair<double, double>> RankedList(const std::string& baseUrl,
         std::fprintf(stderr, "service: requests failed:\n%s\n", out.c_str());
         return std::nullopt;
     }
-    return std::make_pair(rps, p99);
+    return run;
 }
 
 }  // namespace
@@ -167,9 +210,9 @@ int main(int argc, char** argv) {
     std::ofstream(script) << "wrk.method = \"POST\"\n"
                           << "wrk.body = '{\"Statistic\":\"" << STATISTIC << "\"}'\n"
                           << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
-    auto ranked = RankedList(service->BaseUrl(), script);
+    auto ranked = RankedList(service->BaseUrl(), service->Pid(), script);
     if (!ranked) return 1;
-    double rps = ranked->first, p99 = ranked->second;
+    double rps = ranked->rps, p99 = ranked->p99;
 
     // The ceiling: the service's own HTTPS front with the same certificate, limits and threads
     // answering a constant body of the list's size. Both under enough load that the generator is
@@ -184,21 +227,33 @@ int main(int argc, char** argv) {
                                      "--key",  (dir / "server-key.pem").string(),
                                      "--body", bodyFile.string()};
     auto ceiling = engine::net::EmbeddedService::Start(ceilingOptions);
-    const WrkLoad saturating{6, 48, 3};
-    std::vector<double> ratios, listedRates, constantRates;
+    const WrkLoad saturating{CEILING_WRK_THREADS, CEILING_CONNECTIONS, 3};
+    std::vector<double> ratios, listedRates, constantRates, busy;
     for (int round = 0; round < CEILING_ROUNDS; ++round) {
-        std::optional<std::pair<double, double>> listed, constant;
+        std::optional<WrkRun> listed, constant;
+        auto runListed = [&] {
+            listed = RankedList(service->BaseUrl(), service->Pid(), script, saturating);
+        };
+        auto runConstant = [&] {
+            constant = RankedList(ceiling->BaseUrl(), ceiling->Pid(), script, saturating);
+        };
         if (round % 2 == 0) {
-            listed = RankedList(service->BaseUrl(), script, saturating);
-            constant = RankedList(ceiling->BaseUrl(), script, saturating);
+            runListed();
+            if (listed) runConstant();
         } else {
-            constant = RankedList(ceiling->BaseUrl(), script, saturating);
-            listed = RankedList(service->BaseUrl(), script, saturating);
+            runConstant();
+            if (constant) runListed();
         }
         if (!listed || !constant) return 1;
-        ratios.push_back(listed->first / constant->first);
-        listedRates.push_back(listed->first);
-        constantRates.push_back(constant->first);
+        std::fprintf(stderr,
+                     "service: ceiling round %d: %.0f over %.0f req/s; wrk busy %.0f%% and %.0f%% "
+                     "of its threads, the servers %.1f and %.1f cores\n",
+                     round + 1, listed->rps, constant->rps, 100 * listed->generatorBusy,
+                     100 * constant->generatorBusy, listed->serverCores, constant->serverCores);
+        ratios.push_back(listed->rps / constant->rps);
+        listedRates.push_back(listed->rps);
+        constantRates.push_back(constant->rps);
+        busy.push_back(constant->generatorBusy);
     }
     ceiling->Stop();
     service->Stop();
@@ -207,20 +262,21 @@ int main(int argc, char** argv) {
     if (const char* baseline = std::getenv("VANTOR_BASELINE_SERVICE")) {
         options.Executable = baseline;
         auto old = engine::net::EmbeddedService::Start(options);
-        auto before = RankedList(old->BaseUrl(), script);
+        auto before = RankedList(old->BaseUrl(), old->Pid(), script);
         old->Stop();
         if (!before) return 1;
         if (before)
             std::printf(
                 "service-ranked-list-rps-vs-baseline: %.2f x (target >= 1; baseline %.0f "
                 "req/s)\n",
-                rps / before->first, before->first);
+                rps / before->rps, before->rps);
     }
 
     std::printf(
         "service-ranked-list-ceiling-ratio: %.3f x (target >= 0.9; median of %d rounds, %.0f over "
-        "%.0f req/s)\n",
-        Median(ratios), CEILING_ROUNDS, Median(listedRates), Median(constantRates));
+        "%.0f req/s, wrk busy %.0f%% of its threads on the ceiling)\n",
+        Median(ratios), CEILING_ROUNDS, Median(listedRates), Median(constantRates),
+        100 * Median(busy));
     const auto& p = passwords.Params();
     std::printf("service-ranked-list-rps: %.0f req/s (target >= 5000)\n", rps);
     std::printf("service-ranked-list-p99-ms: %.2f ms (target <= 20)\n", p99);

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -83,17 +84,19 @@ struct Shared {
     int total = 0;
     std::uint64_t closed = 0;  // connections ended since the last trim
     std::unordered_map<std::string, int> perAddress;
-    // Answers being made or written, for a stop that lets them finish.
-    int answering = 0;
+    // Answers being made or written, for a stop that lets them finish. Counted without the
+    // lock, which every serving thread would otherwise take twice a request; only a stop that
+    // waits for the count is woken.
+    std::atomic<int> answering{0};
+    std::atomic<bool> draining{false};
     std::condition_variable answered;
 
-    void BeginAnswer() {
-        std::lock_guard lock(mutex);
-        ++answering;
-    }
+    void BeginAnswer() { answering.fetch_add(1); }
     void EndAnswer() {
-        std::lock_guard lock(mutex);
-        if (--answering == 0) answered.notify_all();
+        if (answering.fetch_sub(1) == 1 && draining.load()) {
+            std::lock_guard lock(mutex);
+            answered.notify_all();
+        }
     }
 
     bool Admit(const std::string& address) {
@@ -505,9 +508,10 @@ void HttpsServer::Stop(int graceSeconds) {
             d.acceptor.close(ec);
         });
         auto& sh = *d.shared;
+        sh.draining = true;
         std::unique_lock lock(sh.mutex);
         sh.answered.wait_for(lock, std::chrono::seconds(graceSeconds),
-                             [&] { return sh.answering == 0; });
+                             [&] { return sh.answering.load() == 0; });
     }
     d.acceptLoop.stop();
     for (auto& loop : d.loops) loop->stop();

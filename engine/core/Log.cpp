@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,16 +36,30 @@ struct LogState {
     std::atomic<bool> batchedEver = false;
 };
 
-// The queue of console lines for the writer thread. The write lock is held by whoever writes
-// to the console once batching has been on, so that lines reach it in the order they came.
-struct ConsoleQueue {
-    // Beyond this much waiting text (a console nobody reads), lines are written at once.
-    static constexpr std::size_t LIMIT = 4 << 20;
+// Console lines while batching: each thread adds its lines to a buffer of its own, so that no
+// lock is shared between threads logging at the same time, and one writer thread writes what
+// all the buffers hold every moment, in time order (a thread's own lines keep their order). The
+// write lock is held by whoever writes to the console once batching has been on, so that a line
+// written at once comes after those queued before it.
+struct ThreadLines {
     std::mutex mutex;
+    std::string text;   // whole lines
+    std::string spare;  // the writer's, under the write lock; swapped in with its room
+};
+
+struct ConsoleQueue {
+    // Beyond this much waiting text of one thread (a console nobody reads), its lines are
+    // written at once.
+    static constexpr std::size_t LIMIT = 1 << 20;
+    static constexpr auto GATHER = std::chrono::milliseconds(1);
+    // "2026-01-31T12:34:56.789Z": lines that start with it are put in its order.
+    static constexpr std::size_t STAMP = 24;
+    std::mutex buffersMutex;
+    std::vector<std::shared_ptr<ThreadLines>> buffers;
+    std::mutex wakeMutex;
     std::condition_variable wake;
-    std::string pending;
-    bool waiting = false;
-    bool stop = false;
+    std::atomic<bool> idle{false};
+    bool stop = false;  // under wakeMutex
     std::mutex writeMutex;
     std::thread writer;
     std::mutex control;  // turning batching on and off
@@ -60,53 +75,121 @@ ConsoleQueue& Queue() {
     return q;
 }
 
+ThreadLines& OwnLines() {
+    thread_local std::shared_ptr<ThreadLines> mine = [] {
+        auto lines = std::make_shared<ThreadLines>();
+        auto& q = Queue();
+        std::lock_guard lock(q.buffersMutex);
+        q.buffers.push_back(lines);
+        return lines;
+    }();
+    return *mine;
+}
+
 void WriteConsole(const std::string& text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+std::vector<std::shared_ptr<ThreadLines>> Buffers() {
+    auto& q = Queue();
+    std::lock_guard lock(q.buffersMutex);
+    // A thread that has ended holds its buffer no more: once emptied, it goes.
+    q.buffers.erase(std::remove_if(q.buffers.begin(), q.buffers.end(),
+                                   [](const std::shared_ptr<ThreadLines>& b) {
+                                       if (b.use_count() > 1) return false;
+                                       std::lock_guard l(b->mutex);
+                                       return b->text.empty();
+                                   }),
+                    q.buffers.end());
+    return q.buffers;
+}
+
+bool AnyQueued() {
+    for (auto& b : Buffers()) {
+        std::lock_guard lock(b->mutex);
+        if (!b->text.empty()) return true;
+    }
+    return false;
+}
+
+// Every queued line, in time order; under the write lock.
+std::string TakeQueued() {
+    auto buffers = Buffers();
+    std::size_t total = 0, filled = 0;
+    for (auto& b : buffers) {
+        {
+            std::lock_guard lock(b->mutex);
+            b->text.swap(b->spare);
+        }
+        total += b->spare.size();
+        filled += b->spare.empty() ? 0 : 1;
+    }
+    std::string out;
+    out.reserve(total);
+    if (filled > 1 && State().timestamps) {
+        std::vector<std::string_view> lines;
+        for (auto& b : buffers) {
+            std::string_view text = b->spare;
+            for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
+                lines.push_back(text.substr(0, end + 1));
+                text.remove_prefix(end + 1);
+            }
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](std::string_view a, std::string_view b) {
+            return a.substr(0, ConsoleQueue::STAMP) < b.substr(0, ConsoleQueue::STAMP);
+        });
+        for (auto line : lines) out.append(line);
+    } else {
+        for (auto& b : buffers) out += b->spare;
+    }
+    for (auto& b : buffers) b->spare.clear();
+    return out;
+}
+
 // A line written now, after every line queued before it.
 void WriteInOrder(const std::string& line) {
-    auto& q = Queue();
-    std::lock_guard write(q.writeMutex);
-    std::string queued;
-    {
-        std::lock_guard lock(q.mutex);
-        queued.swap(q.pending);
-    }
-    WriteConsole(queued.append(line));
+    std::lock_guard write(Queue().writeMutex);
+    WriteConsole(TakeQueued().append(line));
 }
 
 void RunWriter() {
     auto& q = Queue();
     for (;;) {
+        bool stopping = false;
         {
-            std::unique_lock lock(q.mutex);
-            while (q.pending.empty() && !q.stop) {
-                q.waiting = true;
-                q.wake.wait(lock);
-            }
-            if (q.pending.empty()) return;
+            std::unique_lock lock(q.wakeMutex);
+            // Idle before looking: a line added after the look sees it and wakes this thread.
+            q.idle = true;
+            if (!q.stop && !AnyQueued()) q.wake.wait(lock, [&] { return q.stop || !q.idle; });
+            q.idle = false;
+            // Woken by a first line: let the lines of the next moment join it, so that a busy
+            // process wakes this thread a thousand times a second at most, not once a line.
+            q.wake.wait_for(lock, ConsoleQueue::GATHER, [&] { return q.stop; });
+            stopping = q.stop;
         }
-        std::lock_guard write(q.writeMutex);
-        std::string batch;
         {
-            std::lock_guard lock(q.mutex);
-            batch.swap(q.pending);
+            std::lock_guard write(q.writeMutex);
+            WriteConsole(TakeQueued());
         }
-        WriteConsole(batch);
+        if (stopping) return;
     }
 }
 
 // False when the line must be written at once instead.
 bool Enqueue(const std::string& line) {
     auto& q = Queue();
-    std::unique_lock lock(q.mutex);
-    if (q.stop || q.pending.size() + line.size() > ConsoleQueue::LIMIT) return false;
-    q.pending += line;
-    bool wake = q.waiting;
-    q.waiting = false;
-    lock.unlock();
-    if (wake) q.wake.notify_one();
+    auto& mine = OwnLines();
+    {
+        std::lock_guard lock(mine.mutex);
+        if (mine.text.size() + line.size() > ConsoleQueue::LIMIT) return false;
+        mine.text += line;
+    }
+    if (q.idle.load()) {
+        std::lock_guard lock(q.wakeMutex);
+        if (q.idle.exchange(false)) q.wake.notify_one();
+    }
+    // Batching ended meanwhile, perhaps after its last look: the line is written here.
+    if (!State().batched.load()) WriteInOrder({});
     return true;
 }
 
@@ -115,12 +198,25 @@ std::string UtcNow() {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     std::time_t seconds = std::time_t(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char buf[40];
-    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    std::snprintf(buf + n, sizeof buf - n, ".%03dZ", int(ms % 1000));
-    return buf;
+    // The date and time to the second change once a second: each thread keeps its last one
+    // (the library's conversion takes a process-wide lock).
+    thread_local std::time_t lastSecond = -1;
+    thread_local char secondText[32];
+    thread_local std::size_t secondLength = 0;
+    if (seconds != lastSecond) {
+        std::tm tm{};
+        gmtime_r(&seconds, &tm);
+        secondLength = std::strftime(secondText, sizeof secondText, "%Y-%m-%dT%H:%M:%S", &tm);
+        lastSecond = seconds;
+    }
+    int milli = int(ms % 1000);
+    std::string out(secondText, secondLength);
+    out += '.';
+    out += char('0' + milli / 100);
+    out += char('0' + milli / 10 % 10);
+    out += char('0' + milli % 10);
+    out += 'Z';
+    return out;
 }
 
 // Whether `text` begins with the word `level` in any case ("Error deserializing", "ERROR!").
@@ -221,7 +317,7 @@ void Log::SetBatchedConsole(bool on) {
     if (on) {
         if (!s.batchedEver.exchange(true)) std::atexit([] { Log::SetBatchedConsole(false); });
         {
-            std::lock_guard lock(q.mutex);
+            std::lock_guard lock(q.wakeMutex);
             q.stop = false;
         }
         q.writer = std::thread(RunWriter);
@@ -230,12 +326,13 @@ void Log::SetBatchedConsole(bool on) {
     }
     s.batched = false;
     {
-        std::lock_guard lock(q.mutex);
+        std::lock_guard lock(q.wakeMutex);
         q.stop = true;
     }
     q.wake.notify_one();
-    // The writer writes what is still queued before it ends.
     q.writer.join();
+    // What came in after the writer's last look.
+    WriteInOrder({});
 }
 
 bool LogCapture::Has(LogLevel level, std::string_view text) const {
