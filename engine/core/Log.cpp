@@ -43,8 +43,9 @@ struct LogState {
 // written at once comes after those queued before it.
 struct ThreadLines {
     std::mutex mutex;
-    std::string text;   // whole lines
-    std::string spare;  // the writer's, under the write lock; swapped in with its room
+    std::string text;    // whole lines
+    std::string spare;   // the writer's, under the write lock; swapped in with its room
+    bool ended = false;  // its thread adds no more
 };
 
 struct ConsoleQueue {
@@ -75,15 +76,33 @@ ConsoleQueue& Queue() {
     return q;
 }
 
-ThreadLines& OwnLines() {
-    thread_local std::shared_ptr<ThreadLines> mine = [] {
-        auto lines = std::make_shared<ThreadLines>();
+// The calling thread's buffer; none once the thread is ending (its lines are then written at
+// once). Plain thread-local values, so that they can be read at any point of the thread's end.
+ThreadLines* OwnLines() {
+    enum class Stage { None, Live, Ended };
+    thread_local Stage stage = Stage::None;
+    thread_local ThreadLines* mine = nullptr;
+    if (stage == Stage::Live) return mine;
+    if (stage == Stage::Ended) return nullptr;
+    auto lines = std::make_shared<ThreadLines>();
+    {
         auto& q = Queue();
         std::lock_guard lock(q.buffersMutex);
         q.buffers.push_back(lines);
-        return lines;
-    }();
-    return *mine;
+    }
+    mine = lines.get();
+    stage = Stage::Live;
+    // Marks the buffer ended as the thread ends; the writer lets it go once it is empty.
+    struct Ending {
+        ~Ending() {
+            std::lock_guard lock(mine->mutex);
+            mine->ended = true;
+            stage = Stage::Ended;
+        }
+    };
+    thread_local Ending ending;
+    (void)ending;
+    return mine;
 }
 
 void WriteConsole(const std::string& text) {
@@ -93,12 +112,11 @@ void WriteConsole(const std::string& text) {
 std::vector<std::shared_ptr<ThreadLines>> Buffers() {
     auto& q = Queue();
     std::lock_guard lock(q.buffersMutex);
-    // A thread that has ended holds its buffer no more: once emptied, it goes.
+    // The buffer of a thread that has ended goes once emptied.
     q.buffers.erase(std::remove_if(q.buffers.begin(), q.buffers.end(),
                                    [](const std::shared_ptr<ThreadLines>& b) {
-                                       if (b.use_count() > 1) return false;
                                        std::lock_guard l(b->mutex);
-                                       return b->text.empty();
+                                       return b->ended && b->text.empty();
                                    }),
                     q.buffers.end());
     return q.buffers;
@@ -178,11 +196,12 @@ void RunWriter() {
 // False when the line must be written at once instead.
 bool Enqueue(const std::string& line) {
     auto& q = Queue();
-    auto& mine = OwnLines();
+    ThreadLines* mine = OwnLines();
+    if (!mine) return false;
     {
-        std::lock_guard lock(mine.mutex);
-        if (mine.text.size() + line.size() > ConsoleQueue::LIMIT) return false;
-        mine.text += line;
+        std::lock_guard lock(mine->mutex);
+        if (mine->text.size() + line.size() > ConsoleQueue::LIMIT) return false;
+        mine->text += line;
     }
     if (q.idle.load()) {
         std::lock_guard lock(q.wakeMutex);

@@ -39,11 +39,12 @@ public:
     static LogLevel Threshold();
     // Console lines start with the UTC time to the millisecond (a long-running service's log).
     static void SetTimestamps(bool on);
-    // On: console lines below error are handed to a writer thread that writes whatever has
-    // queued in one go, so that threads logging at a high rate (a server's line per request)
-    // don't queue on the console one write each. Errors are written at once, after the lines
-    // queued before them. Off (and at exit): what is queued is written first. A process killed
-    // outright loses the lines of the last moment.
+    // On: console lines below error wait in a buffer of the calling thread's own, and a writer
+    // thread writes every buffer's lines each moment in one go, in time order when lines carry
+    // it, so that threads logging at a high rate (a server's line per request) share no lock
+    // and no write. Errors are written at once, after the lines waiting before them. Off (and
+    // at exit): what waits is written first. A process killed outright loses the last moment's
+    // lines.
     static void SetBatchedConsole(bool on);
 
     // "info", "warning" or "error", as the level is named on the console and in VANTOR_LOG_LEVEL.
