@@ -2,12 +2,46 @@
 
 #include <simdjson.h>
 
+#include <vector>
+
 #include "engine/json/JsonWriter.h"
 
 namespace service {
 
+namespace {
+
+// A parser's buffers are sized by the first bodies it reads: each thread keeps a few parsers of
+// small bodies for the next requests instead of allocating them anew each time. One that has
+// read a large body (an upload) is let go with its memory.
+constexpr std::size_t KEPT_PARSERS = 4;
+constexpr std::size_t KEPT_CAPACITY = 64 << 10;
+
+std::vector<std::unique_ptr<simdjson::dom::parser>>& SpareParsers() {
+    thread_local std::vector<std::unique_ptr<simdjson::dom::parser>> spare;
+    return spare;
+}
+
+}  // namespace
+
 struct JsonObject::Impl {
-    simdjson::dom::parser parser;
+    Impl() {
+        auto& spare = SpareParsers();
+        if (spare.empty()) {
+            parser = std::make_unique<simdjson::dom::parser>();
+        } else {
+            parser = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    ~Impl() {
+        auto& spare = SpareParsers();
+        if (parser->capacity() <= KEPT_CAPACITY && spare.size() < KEPT_PARSERS)
+            spare.push_back(std::move(parser));
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    std::unique_ptr<simdjson::dom::parser> parser;
     simdjson::dom::object object;
 };
 
@@ -18,7 +52,7 @@ JsonObject::~JsonObject() = default;
 JsonObject JsonObject::Parse(std::string_view body) {
     auto impl = std::make_unique<Impl>();
     simdjson::dom::element doc;
-    if (impl->parser.parse(body.data(), body.size()).get(doc) != simdjson::SUCCESS)
+    if (impl->parser->parse(body.data(), body.size()).get(doc) != simdjson::SUCCESS)
         throw ApiError{400, "not JSON"};
     if (doc.get_object().get(impl->object) != simdjson::SUCCESS)
         throw ApiError{400, "not an object"};

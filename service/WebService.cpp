@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -54,9 +55,9 @@ bool CertificateStillGood(const std::filesystem::path& file) {
 }
 
 // Only the function's own name goes to the log, and only when it looks like one.
-std::string LoggedFunction(std::string_view path) {
+std::string_view LoggedFunction(std::string_view path) {
     if (path.rfind(PREFIX, 0) != 0) return "-";
-    std::string name(path.substr(std::strlen(PREFIX)));
+    std::string_view name = path.substr(std::strlen(PREFIX));
     if (name.empty() || name.size() > 64) return "-";
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) return "-";
@@ -186,9 +187,10 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
 
     auto logger = [impl = _impl.get()](std::string_view path, int status, double ms) {
         char line[160];
-        std::snprintf(line, sizeof line, "request %s %d %.2f ms", LoggedFunction(path).c_str(),
-                      status, ms);
-        impl->Log(line);
+        std::string_view function = LoggedFunction(path);
+        int n = std::snprintf(line, sizeof line, "request %.*s %d %.2f ms", int(function.size()),
+                              function.data(), status, ms);
+        impl->Log(std::string_view(line, std::size_t(std::clamp(n, 0, int(sizeof line) - 1))));
     };
     // A request beyond its function's body limit is refused before its body is kept.
     auto bodyLimit = [](std::string_view path) { return Api::BodyLimit(FunctionOf(path)); };

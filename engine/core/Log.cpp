@@ -212,8 +212,8 @@ bool Enqueue(const std::string& line) {
     return true;
 }
 
-// 2026-01-31T12:34:56.789Z
-std::string UtcNow() {
+// 2026-01-31T12:34:56.789Z, added to `out`.
+void AppendUtcNow(std::string& out) {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     std::time_t seconds = std::time_t(ms / 1000);
@@ -229,13 +229,9 @@ std::string UtcNow() {
         lastSecond = seconds;
     }
     int milli = int(ms % 1000);
-    std::string out(secondText, secondLength);
-    out += '.';
-    out += char('0' + milli / 100);
-    out += char('0' + milli / 10 % 10);
-    out += char('0' + milli % 10);
-    out += 'Z';
-    return out;
+    char rest[] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10),
+                   char('0' + milli % 10), 'Z'};
+    out.append(secondText, secondLength).append(rest, sizeof rest);
 }
 
 // Whether `text` begins with the word `level` in any case ("Error deserializing", "ERROR!").
@@ -267,20 +263,35 @@ std::optional<LogLevel> Log::ParseLevel(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// The console line's level tag and text, added to `out`.
+void AppendLevelAndText(std::string& out, LogLevel level, std::string_view text) {
+    if (!StartsWithLevelWord(text, Log::LevelName(level)))
+        out.append("[").append(Log::LevelName(level)).append("] ");
+    out.append(text);
+}
+
+}  // namespace
+
 std::string Log::ConsoleLine(const LogEntry& entry, std::string_view timestamp) {
     std::string out;
     if (!timestamp.empty()) out.append(timestamp).push_back(' ');
-    if (!StartsWithLevelWord(entry.text, LevelName(entry.level)))
-        out.append("[").append(LevelName(entry.level)).append("] ");
-    out.append(entry.text);
+    AppendLevelAndText(out, entry.level, entry.text);
     return out;
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
-    LogEntry e{level, std::string(text)};
     if (s.console && level >= s.threshold) {
-        std::string line = ConsoleLine(e, s.timestamps ? UtcNow() : std::string());
+        // Built in one piece: a server writes a line per request.
+        std::string line;
+        line.reserve(text.size() + 48);
+        if (s.timestamps) {
+            AppendUtcNow(line);
+            line.push_back(' ');
+        }
+        AppendLevelAndText(line, level, text);
         line.push_back('\n');
         if (!s.batchedEver.load(std::memory_order_acquire)) {
             // One write per line: the stream's own lock keeps lines of different threads whole.
@@ -292,6 +303,7 @@ void Log::Write(LogLevel level, std::string_view text) {
         }
     }
     if (s.sinkCount.load(std::memory_order_acquire) == 0) return;
+    LogEntry e{level, std::string(text)};
     std::lock_guard lock(s.mutex);
     // Copy: a sink may remove itself while being written to.
     auto sinks = s.sinks;
