@@ -3,7 +3,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -26,16 +28,21 @@ struct Civil {
     int year, month, day;
 };
 
+// The date of a day count since 0001-01-01 (0 to MaxTicks' day): Neri and Schneider's
+// calendar arithmetic on the year from March, in 32 bits with no division by a variable.
 Civil CivilFromDays(std::int64_t days) {
-    std::int64_t z = days - 719162 + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const int d = int(doy - (153 * mp + 2) / 5 + 1);
-    const int m = int(mp < 10 ? mp + 3 : mp - 9);
-    return {int(std::int64_t(yoe) + era * 400 + (m <= 2)), m, d};
+    const std::uint32_t n = std::uint32_t(days) + 306;  // days since 0000-03-01
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t n2 = (n1 % 146097) / 4 * 4 + 3;
+    const std::uint64_t p2 = std::uint64_t(2939745) * n2;
+    const std::uint32_t yearOfCentury = std::uint32_t(p2 >> 32);
+    const std::uint32_t dayOfYear = std::uint32_t(p2) / 2939745 / 4;
+    const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+    const std::uint32_t month = n3 >> 16, day = (n3 & 0xFFFF) / 2141 + 1;
+    const bool janFeb = dayOfYear >= 306;
+    return {int(100 * century + yearOfCentury + janFeb), int(janFeb ? month - 12 : month),
+            int(day)};
 }
 
 bool IsLeap(int y) {
@@ -65,9 +72,18 @@ long ZoneOffsetForWallClock(std::int64_t localTicks) {
     return offset;
 }
 
-void Put2(char*& p, int v) {
-    *p++ = char('0' + v / 10);
-    *p++ = char('0' + v % 10);
+// "00" to "99".
+constexpr std::array<char, 200> TWO_DIGITS = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i)
+        t[std::size_t(2 * i)] = char('0' + i / 10), t[std::size_t(2 * i + 1)] = char('0' + i % 10);
+    return t;
+}();
+
+// Two digits of 0 to 99.
+inline void Put2(char*& p, unsigned v) {
+    std::memcpy(p, &TWO_DIGITS[2 * v], 2);
+    p += 2;
 }
 
 // Reads exactly `n` digits.
@@ -169,30 +185,30 @@ DateTime DateTime::AddSeconds(double seconds) const {
 
 std::size_t DateTime::WriteIso(char* out) const {
     char* p = out;
-    Civil c = CivilFromDays(_ticks / TicksPerDay);
-    Put2(p, c.year / 100);
-    Put2(p, c.year % 100);
+    const Civil c = CivilFromDays(_ticks / TicksPerDay);
+    const auto inDay = std::uint64_t(_ticks % TicksPerDay);
+    const auto seconds = std::uint32_t(inDay / TicksPerSecond);
+    const auto fraction = std::uint32_t(inDay % TicksPerSecond);
+    Put2(p, unsigned(c.year) / 100);
+    Put2(p, unsigned(c.year) % 100);
     *p++ = '-';
-    Put2(p, c.month);
+    Put2(p, unsigned(c.month));
     *p++ = '-';
-    Put2(p, c.day);
+    Put2(p, unsigned(c.day));
     *p++ = 'T';
-    Put2(p, Hour());
+    Put2(p, seconds / 3600);
     *p++ = ':';
-    Put2(p, Minute());
+    Put2(p, seconds / 60 % 60);
     *p++ = ':';
-    Put2(p, Second());
-    std::int64_t fraction = SubSecondTicks();
+    Put2(p, seconds % 60);
     if (fraction) {
+        // Seven digits, then the trailing zeros dropped.
         *p++ = '.';
-        char digits[7];
-        for (int i = 6; i >= 0; --i) {
-            digits[i] = char('0' + fraction % 10);
-            fraction /= 10;
-        }
-        int n = 7;
-        while (digits[n - 1] == '0') --n;
-        for (int i = 0; i < n; ++i) *p++ = digits[i];
+        Put2(p, fraction / 100'000);
+        Put2(p, fraction / 1'000 % 100);
+        Put2(p, fraction / 10 % 100);
+        *p++ = char('0' + fraction % 10);
+        while (p[-1] == '0') --p;
     }
     if (_kind == DateTimeKind::Utc) {
         *p++ = 'Z';
@@ -200,9 +216,9 @@ std::size_t DateTime::WriteIso(char* out) const {
         int offset = OffsetMinutes();
         *p++ = offset < 0 ? '-' : '+';
         offset = offset < 0 ? -offset : offset;
-        Put2(p, offset / 60 % 100);
+        Put2(p, unsigned(offset / 60 % 100));
         *p++ = ':';
-        Put2(p, offset % 60);
+        Put2(p, unsigned(offset % 60));
     }
     return std::size_t(p - out);
 }

@@ -96,12 +96,20 @@ Guid Guid::Parse(std::string_view text) {
     throw std::invalid_argument("'" + Escaped(text.substr(0, 64)) + "' is not a GUID");
 }
 
+// Each byte's two lower-case digits.
+constexpr std::array<char, 512> BYTE_DIGITS = [] {
+    std::array<char, 512> t{};
+    constexpr char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 256; ++i)
+        t[std::size_t(2 * i)] = digits[i >> 4], t[std::size_t(2 * i + 1)] = digits[i & 15];
+    return t;
+}();
+
 void Guid::WriteTo(char* out) const {
-    static constexpr char digits[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
-        *out++ = digits[_bytes[i] >> 4];
-        *out++ = digits[_bytes[i] & 15];
+        std::memcpy(out, &BYTE_DIGITS[2 * std::size_t(_bytes[i])], 2);
+        out += 2;
     }
 }
 

@@ -1,78 +1,16 @@
 #include "engine/json/JsonWriter.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "engine/json/JsonTextWriter.h"
+
 namespace engine {
-namespace {
-// Bytes that need an escape in a JSON string: control characters, quote and backslash.
-constexpr std::array<bool, 256> kNeedsEscape = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[c] = true;
-    t['"'] = t['\\'] = true;
-    return t;
-}();
 
-// Any byte of `v` <= 0x1F, '"' or '\\' (word-at-a-time byte tests).
-constexpr bool WordNeedsEscape(std::uint64_t v) {
-    constexpr std::uint64_t ones = ~std::uint64_t(0) / 255, highs = ones * 0x80;
-    auto hasZero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    const std::uint64_t below = (v - ones * 0x20) & ~v & highs;
-    return (below | hasZero(v ^ (ones * '"')) | hasZero(v ^ (ones * '\\'))) != 0;
-}
+namespace json_bytes {
 
-std::uint64_t Load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// True when no byte of `text` needs an escape. Short texts are read as two overlapping words, so
-// no byte outside the text is touched.
-bool AllPlain(std::string_view text) {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    if (n >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8)
-            if (WordNeedsEscape(Load8(p + i))) return false;
-        return i == n || !WordNeedsEscape(Load8(p + n - 8));
-    }
-    if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        return !WordNeedsEscape((std::uint64_t(a) << 32) | b);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (kNeedsEscape[static_cast<unsigned char>(p[i])]) return false;
-    return true;
-}
-
-// Copies `n` bytes; short runs (most keys and values) without a library call.
-inline void Copy(char* dst, const char* src, std::size_t n) {
-    if (n > 16) {
-        std::memcpy(dst, src, n);
-    } else if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + n - 8, 8);
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + n - 8, &b, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, src, 4);
-        std::memcpy(&b, src + n - 4, 4);
-        std::memcpy(dst, &a, 4);
-        std::memcpy(dst + n - 4, &b, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
-    }
-}
-
-// The escape of one byte that needs one; writes to `out` and returns the length.
 std::size_t Escape(unsigned char c, char* out) {
     char short_ = 0;
     switch (c) {
@@ -108,6 +46,35 @@ std::size_t Escape(unsigned char c, char* out) {
     static constexpr char hex[] = "0123456789abcdef";
     out[1] = 'u', out[2] = '0', out[3] = '0', out[4] = hex[c >> 4], out[5] = hex[c & 15];
     return 6;
+}
+
+char* WriteEscaped(char* out, std::string_view text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NEEDS_ESCAPE[c])
+            out += Escape(c, out);
+        else
+            *out++ = ch;
+    }
+    return out;
+}
+
+}  // namespace json_bytes
+
+namespace {
+using json_bytes::AllPlain;
+using json_bytes::Copy;
+using json_bytes::Escape;
+constexpr const auto& kNeedsEscape = json_bytes::NEEDS_ESCAPE;
+
+// The shortest round-trip form of a finite value, ".0" added to an integral one; returns the end.
+char* WriteFiniteDouble(char* p, double value) {
+    char* start = p;
+    p = std::to_chars(p, p + 32, value).ptr;
+    if (std::string_view(start, std::size_t(p - start)).find_first_of(".eE") ==
+        std::string_view::npos)
+        *p++ = '.', *p++ = '0';
+    return p;
 }
 }  // namespace
 
@@ -247,12 +214,7 @@ void JsonWriter::Double(double value) {
     if (std::isnan(value)) return String("NaN");
     if (std::isinf(value)) return String(value > 0 ? "Infinity" : "-Infinity");
     char buf[48];
-    char* p = StartToken(buf);
-    char* start = p;
-    p = std::to_chars(p, buf + 40, value).ptr;
-    if (std::string_view(start, std::size_t(p - start)).find_first_of(".eE") ==
-        std::string_view::npos)
-        *p++ = '.', *p++ = '0';
+    char* p = WriteFiniteDouble(StartToken(buf), value);
     _out.append(buf, std::size_t(p - buf));
     _needComma = true;
 }
@@ -280,6 +242,22 @@ void JsonWriter::DateTime(const engine::DateTime& value) {
 
 void JsonWriter::Raw(std::string_view json) {
     PutToken(json);
+    _needComma = true;
+}
+
+void JsonTextWriter::Grow(std::size_t n) {
+    const std::size_t used = _p ? std::size_t(_p - _text.data()) : 0;
+    _text.resize(std::max({_text.size() * 2, used + n, std::size_t(64)}));
+    _p = _text.data() + used;
+    _end = _text.data() + _text.size();
+}
+
+void JsonTextWriter::Double(double value) {
+    if (std::isnan(value)) return String("NaN");
+    if (std::isinf(value)) return String(value > 0 ? "Infinity" : "-Infinity");
+    Room(40);
+    Comma();
+    _p = WriteFiniteDouble(_p, value);
     _needComma = true;
 }
 

@@ -87,6 +87,27 @@ TEST(DateTimeTest, FieldsTicksAndText) {
     EXPECT_EQ(DateTime(2026, 1, 2, 0, 7, 0).ToGeneralString(), "1/2/2026 12:07:00 AM");
 }
 
+// Every day from 0001-01-01 to 9999-12-31: its fields make the same day again, and they count on
+// one day at a time (month and year ends, leap days, century rules).
+TEST(DateTimeTest, EveryDayOfTheCalendarRoundTrips) {
+    const std::int64_t days = DateTime::MaxTicks / DateTime::TicksPerDay + 1;
+    int y = 1, m = 1, d = 1;
+    for (std::int64_t n = 0; n < days; ++n) {
+        const DateTime at(n * DateTime::TicksPerDay + DateTime::TicksPerDay - 1);
+        if (at.Year() != y || at.Month() != m || at.Day() != d) {
+            ADD_FAILURE() << "day " << n << ": " << at.ToIsoString() << ", expected " << y << "-"
+                          << m << "-" << d;
+            return;
+        }
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        const int monthDays[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (++d > monthDays[m - 1]) d = 1, m = m == 12 ? (++y, 1) : m + 1;
+    }
+    EXPECT_EQ(y, 10000);
+    EXPECT_EQ(DateTime(1600, 2, 29, 23, 59, 59, 10).ToIsoString(), "1600-02-29T23:59:59.000001");
+    EXPECT_EQ(DateTime(1900, 3, 1).ToIsoString(), "1900-03-01T00:00:00");
+}
+
 TEST(DateTimeTest, RejectsBadFieldsAndText) {
     EXPECT_THROW(DateTime(2023, 2, 29), std::invalid_argument);
     EXPECT_THROW(DateTime(0, 1, 1), std::invalid_argument);

@@ -5,11 +5,14 @@
 #include <limits>
 
 #include "engine/json/JsonRead.h"
+#include "engine/json/JsonTextWriter.h"
 #include "engine/json/JsonWriter.h"
 
 namespace Webservice::Models {
 
 using engine::JsonSettings;
+using engine::JsonTextWriter;
+using namespace engine::json_literals;
 using engine::JsonWriter;
 
 namespace {
@@ -20,6 +23,7 @@ constexpr std::string_view kHighScoreModelType = "Webservice.Models.HighScoreMod
 constexpr std::string_view kMiniGameModelType = "Webservice.Models.MiniGameModel";
 constexpr std::string_view kZorbitPointModelType = "Webservice.Models.ZorbitPointModel";
 
+// The collection type names of the lists, made once.
 const std::string& EventListType() {
     static const std::string name = JsonWriter::ListTypeName("Enumerations+Event");
     return name;
@@ -30,13 +34,13 @@ const std::string& SpaceObjectTypeListType() {
 }
 
 template <class E>
-void WriteEnumList(JsonWriter& w, const std::vector<E>& values, const std::string& typeName) {
+void WriteEnumList(JsonTextWriter& w, const std::vector<E>& values, const std::string& typeName) {
     w.BeginList(typeName);
     for (E v : values) w.Enum(v);
     w.EndList();
 }
 
-void WriteNullableString(JsonWriter& w, const std::optional<std::string>& s) {
+void WriteNullableString(JsonTextWriter& w, const std::optional<std::string>& s) {
     if (s)
         w.String(*s);
     else
@@ -48,85 +52,83 @@ void WriteNullableString(JsonWriter& w, const std::optional<std::string>& s) {
 // Writing
 
 std::string ToJson(const Vantor::PlayerModel& m, const JsonSettings& settings) {
-    std::string out;
-    JsonWriter w(out, settings,
-                 720 + m.PlayerName.size() + m.Version.size() + m.SessionToken.size() +
-                     m.Password.size() + m.TempPassword.size() + m.RegisteredTo.size() +
-                     24 * (m.PreviousEvents.size() + m.UnlockedObjects.size()));
+    JsonTextWriter w(settings, 760 + m.PlayerName.size() + m.Version.size() +
+                                   m.SessionToken.size() + m.Password.size() +
+                                   m.TempPassword.size() + m.RegisteredTo.size() +
+                                   24 * (m.PreviousEvents.size() + m.UnlockedObjects.size()));
     w.BeginObject(kPlayerModelType);
-    w.Key("PlayerId"), w.Guid(m.PlayerId);
-    w.Key("PlayerName"), w.String(m.PlayerName);
-    w.Key("Version"), w.String(m.Version);
-    w.Key("LastActionTime"), w.DateTime(m.LastActionTime);
-    w.Key("CurrentEvent"), w.Enum(m.CurrentEvent);
-    w.Key("DialogLocation"), w.Int(m.DialogLocation);
-    w.Key("GameStartTime");
+    w.Key("PlayerId"_key), w.Guid(m.PlayerId);
+    w.Key("PlayerName"_key), w.String(m.PlayerName);
+    w.Key("Version"_key), w.String(m.Version);
+    w.Key("LastActionTime"_key), w.DateTime(m.LastActionTime);
+    w.Key("CurrentEvent"_key), w.Enum(m.CurrentEvent);
+    w.Key("DialogLocation"_key), w.Int(m.DialogLocation);
+    w.Key("GameStartTime"_key);
     if (m.GameStartTime)
         w.DateTime(*m.GameStartTime);
     else
         w.Null();
-    w.Key("Credits"), w.Int(m.Credits);
-    w.Key("RnD"), w.Int(m.RnD);
-    w.Key("Reputation"), w.Int(m.Reputation);
-    w.Key("Experience"), w.Int(m.Experience);
-    w.Key("SessionToken"), w.String(m.SessionToken);
-    w.Key("Password"), w.String(m.Password);
-    w.Key("TempPassword"), w.String(m.TempPassword);
-    w.Key("RegisteredTo"), w.String(m.RegisteredTo);
-    w.Key("PreviousEvents"), WriteEnumList(w, m.PreviousEvents, EventListType());
-    w.Key("UnlockedObjects"), WriteEnumList(w, m.UnlockedObjects, SpaceObjectTypeListType());
+    w.Key("Credits"_key), w.Int(m.Credits);
+    w.Key("RnD"_key), w.Int(m.RnD);
+    w.Key("Reputation"_key), w.Int(m.Reputation);
+    w.Key("Experience"_key), w.Int(m.Experience);
+    w.Key("SessionToken"_key), w.String(m.SessionToken);
+    w.Key("Password"_key), w.String(m.Password);
+    w.Key("TempPassword"_key), w.String(m.TempPassword);
+    w.Key("RegisteredTo"_key), w.String(m.RegisteredTo);
+    w.Key("PreviousEvents"_key), WriteEnumList(w, m.PreviousEvents, EventListType());
+    w.Key("UnlockedObjects"_key), WriteEnumList(w, m.UnlockedObjects, SpaceObjectTypeListType());
     w.EndObject();
-    return out;
+    return w.Finish();
 }
 
 std::string ToJson(const SessionTokenModel& m, const JsonSettings& settings) {
-    std::string out;
-    JsonWriter w(out, settings);
+    JsonTextWriter w(settings, 120 + m.PlayerName.size() + m.SessionToken.size());
     w.BeginObject(kSessionTokenModelType);
-    w.Key("PlayerName"), w.String(m.PlayerName);
-    w.Key("SessionToken"), w.String(m.SessionToken);
+    w.Key("PlayerName"_key), w.String(m.PlayerName);
+    w.Key("SessionToken"_key), w.String(m.SessionToken);
     w.EndObject();
-    return out;
+    return w.Finish();
 }
 
 std::string ToJson(const HighScoreModel& m, const JsonSettings& settings) {
-    std::string out;
-    JsonWriter w(out, settings);
+    JsonTextWriter w(settings, 160 + m.Statistic.size() + m.Score.size() + m.TimeStamp.size() +
+                                   m.PlayerName.size() + m.SessionToken.size());
     w.BeginObject(kHighScoreModelType);
-    w.Key("Statistic"), w.String(m.Statistic);
-    w.Key("Score"), w.String(m.Score);
-    w.Key("TimeStamp"), w.String(m.TimeStamp);
-    w.Key("PlayerName"), w.String(m.PlayerName);
-    w.Key("SessionToken"), w.String(m.SessionToken);
+    w.Key("Statistic"_key), w.String(m.Statistic);
+    w.Key("Score"_key), w.String(m.Score);
+    w.Key("TimeStamp"_key), w.String(m.TimeStamp);
+    w.Key("PlayerName"_key), w.String(m.PlayerName);
+    w.Key("SessionToken"_key), w.String(m.SessionToken);
     w.EndObject();
-    return out;
+    return w.Finish();
 }
 
 std::string ToJson(const MiniGameModel& m, const JsonSettings& settings) {
-    std::string out;
-    JsonWriter w(out, settings);
+    JsonTextWriter w(settings,
+                     280 + m.MiniGameName.size() + m.PlayerName.size() + m.SessionToken.size());
     w.BeginObject(kMiniGameModelType);
-    w.Key("MiniGameId"), w.Guid(m.MiniGameId);
-    w.Key("MiniGameName"), w.String(m.MiniGameName);
-    w.Key("LastLogin"), w.DateTime(m.LastLogin);
-    w.Key("Score"), w.Int(m.Score);
-    w.Key("Lives"), w.Int(m.Lives);
-    w.Key("Level"), w.Int(m.Level);
-    w.Key("PlayerName"), w.String(m.PlayerName);
-    w.Key("SessionToken"), w.String(m.SessionToken);
+    w.Key("MiniGameId"_key), w.Guid(m.MiniGameId);
+    w.Key("MiniGameName"_key), w.String(m.MiniGameName);
+    w.Key("LastLogin"_key), w.DateTime(m.LastLogin);
+    w.Key("Score"_key), w.Int(m.Score);
+    w.Key("Lives"_key), w.Int(m.Lives);
+    w.Key("Level"_key), w.Int(m.Level);
+    w.Key("PlayerName"_key), w.String(m.PlayerName);
+    w.Key("SessionToken"_key), w.String(m.SessionToken);
     w.EndObject();
-    return out;
+    return w.Finish();
 }
 
 std::string ToJson(const ZorbitPointModel& m, const JsonSettings& settings) {
-    std::string out;
-    JsonWriter w(out, settings);
+    JsonTextWriter w(settings, 160 + (m.GameId ? m.GameId->size() : 0) +
+                                   (m.PlayerName ? m.PlayerName->size() : 0));
     w.BeginObject(kZorbitPointModelType);
-    w.Key("GameId"), WriteNullableString(w, m.GameId);
-    w.Key("PlayerName"), WriteNullableString(w, m.PlayerName);
-    w.Key("TimeStamp"), w.DateTime(m.TimeStamp);
+    w.Key("GameId"_key), WriteNullableString(w, m.GameId);
+    w.Key("PlayerName"_key), WriteNullableString(w, m.PlayerName);
+    w.Key("TimeStamp"_key), w.DateTime(m.TimeStamp);
     w.EndObject();
-    return out;
+    return w.Finish();
 }
 
 std::string ToJson(const Vantor::PlayerModel& m) {
