@@ -241,30 +241,48 @@ std::string DateTime::ToGeneralString() const {
 std::optional<DateTime> DateTime::TryParseIso(std::string_view s) {
     std::size_t pos = 0;
     int year, month, day, hour, minute, second = 0;
-    if (!Digits(s, pos, 4, year) || pos >= s.size() || s[pos++] != '-' ||
-        !Digits(s, pos, 2, month) || pos >= s.size() || s[pos++] != '-' || !Digits(s, pos, 2, day))
-        return std::nullopt;
-    if (pos >= s.size() || (s[pos] != 'T' && s[pos] != ' ')) return std::nullopt;
-    ++pos;
-    if (!Digits(s, pos, 2, hour) || pos >= s.size() || s[pos++] != ':' ||
-        !Digits(s, pos, 2, minute))
-        return std::nullopt;
     std::int64_t fraction = 0;
-    if (pos < s.size() && s[pos] == ':') {
+    if (s.size() >= 19 && s[4] == '-' && s[7] == '-' && (s[10] == 'T' || s[10] == ' ') &&
+        s[13] == ':' && s[16] == ':') {
+        // The form every writer gives, yyyy-MM-ddTHH:mm:ss: its digits read at their places.
+        unsigned d[14], bad = 0;
+        static constexpr std::uint8_t at[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+        for (int i = 0; i < 14; ++i) {
+            d[i] = unsigned(std::uint8_t(s[at[i]])) - '0';
+            bad |= unsigned(d[i] > 9);
+        }
+        if (bad) return std::nullopt;
+        year = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+        month = int(d[4] * 10 + d[5]), day = int(d[6] * 10 + d[7]);
+        hour = int(d[8] * 10 + d[9]), minute = int(d[10] * 10 + d[11]);
+        second = int(d[12] * 10 + d[13]);
+        pos = 19;
+    } else {
+        if (!Digits(s, pos, 4, year) || pos >= s.size() || s[pos++] != '-' ||
+            !Digits(s, pos, 2, month) || pos >= s.size() || s[pos++] != '-' ||
+            !Digits(s, pos, 2, day))
+            return std::nullopt;
+        if (pos >= s.size() || (s[pos] != 'T' && s[pos] != ' ')) return std::nullopt;
+        ++pos;
+        if (!Digits(s, pos, 2, hour) || pos >= s.size() || s[pos++] != ':' ||
+            !Digits(s, pos, 2, minute))
+            return std::nullopt;
+        if (pos >= s.size() || s[pos] != ':') goto zone;  // no seconds, so no fraction
         ++pos;
         if (!Digits(s, pos, 2, second)) return std::nullopt;
-        if (pos < s.size() && s[pos] == '.') {
-            ++pos;
-            std::int64_t scale = TicksPerSecond / 10;
-            std::size_t start = pos;
-            while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-                fraction += (s[pos] - '0') * scale;  // digits past the seventh are dropped
-                scale /= 10;
-                ++pos;
-            }
-            if (pos == start) return std::nullopt;
-        }
     }
+    if (pos < s.size() && s[pos] == '.') {
+        ++pos;
+        std::int64_t scale = TicksPerSecond / 10;
+        std::size_t start = pos;
+        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+            fraction += (s[pos] - '0') * scale;  // digits past the seventh are dropped
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start) return std::nullopt;
+    }
+zone:
     DateTimeKind kind = DateTimeKind::Unspecified;
     std::optional<int> offsetMinutes;
     if (pos < s.size() && s[pos] == 'Z') {

@@ -51,33 +51,72 @@ std::string ToString(E value) {
 
 namespace detail {
 
-constexpr std::uint32_t NameHash(std::string_view text) {
-    std::uint32_t h = 2166136261u;
-    for (char c : text) h = (h ^ std::uint8_t(c)) * 16777619u;
-    return h;
+// A name's bytes as two words and its length, which together identify a name of at most 16
+// bytes exactly: the first and last eight bytes (overlapping when shorter), or four and four.
+struct NameKey {
+    std::uint64_t First = 0, Last = 0;
+    std::size_t Size = 0;
+    friend constexpr bool operator==(const NameKey&, const NameKey&) = default;
+};
+
+// Little-endian word of `n` bytes at `p`.
+constexpr std::uint64_t LoadWord(const char* p, std::size_t n) {
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        std::uint64_t v = 0;
+        if (n == 8)
+            __builtin_memcpy(&v, p, 8);
+        else
+            __builtin_memcpy(&v, p, 4);
+        return v;
+    }
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+    return v;
+}
+
+constexpr NameKey KeyOf(std::string_view text) {
+    const std::size_t n = text.size();
+    const char* p = text.data();
+    if (n >= 8) return {LoadWord(p, 8), LoadWord(p + n - 8, 8), n};
+    if (n >= 4) return {LoadWord(p, 4), LoadWord(p + n - 4, 4), n};
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+    return {v, 0, n};
+}
+
+constexpr std::uint64_t HashOf(const NameKey& k) {
+    std::uint64_t h = (k.First * 0x9E3779B97F4A7C15ull) ^ (k.Last * 0xC2B2AE3D27D4EB4Full) ^ k.Size;
+    return (h ^ (h >> 31)) * 0x94D049BB133111EBull;
 }
 
 // Open addressing over the member names, at most half full, built at compile time: a look-up
-// hashes the text once and compares about one name.
+// reads the text as two words, and a slot's name of at most 16 bytes is compared as those words.
 template <class E>
 struct NameTable {
     static constexpr std::size_t Size = std::bit_ceil(std::size_t(EnumInfo<E>::Count) * 2 + 2);
-    std::array<std::int32_t, Size> slots{};
+    static constexpr int Shift = 64 - std::countr_zero(Size);
+    struct Slot {
+        NameKey Key;
+        std::int32_t Index = -1;
+    };
+    std::array<Slot, Size> slots{};
 
     constexpr NameTable() {
-        for (auto& s : slots) s = -1;
         for (std::size_t i = 0; i < EnumInfo<E>::Count; ++i) {
-            std::size_t at = NameHash(EnumInfo<E>::NameList[i]) & (Size - 1);
-            while (slots[at] >= 0) at = (at + 1) & (Size - 1);
-            slots[at] = std::int32_t(i);
+            const NameKey key = KeyOf(EnumInfo<E>::NameList[i]);
+            std::size_t at = std::size_t(HashOf(key) >> Shift);
+            while (slots[at].Index >= 0) at = (at + 1) & (Size - 1);
+            slots[at] = {key, std::int32_t(i)};
         }
     }
 
     constexpr std::int32_t Find(std::string_view text) const {
-        for (std::size_t at = NameHash(text) & (Size - 1);; at = (at + 1) & (Size - 1)) {
-            std::int32_t i = slots[at];
-            if (i < 0) return -1;
-            if (EnumInfo<E>::NameList[i] == text) return i;
+        const NameKey key = KeyOf(text);
+        for (std::size_t at = std::size_t(HashOf(key) >> Shift);; at = (at + 1) & (Size - 1)) {
+            const Slot& s = slots[at];
+            if (s.Index < 0) return -1;
+            if (s.Key == key && (key.Size <= 16 || EnumInfo<E>::NameList[s.Index] == text))
+                return s.Index;
         }
     }
 };
@@ -86,6 +125,12 @@ template <class E>
 inline constexpr NameTable<E> NAME_TABLE{};
 
 }  // namespace detail
+
+// The value of an exact, case-sensitive member name; -1 for a text that names none.
+template <NamedEnum E>
+constexpr std::int32_t NameIndex(std::string_view text) {
+    return detail::NAME_TABLE<E>.Find(text);
+}
 
 // Exact, case-sensitive member name, or a decimal member number; none otherwise.
 template <NamedEnum E>

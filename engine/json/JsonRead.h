@@ -35,7 +35,10 @@ using simdjson::dom::element_type;
 template <class E, class FromNumber>
 E ReadEnumWith(element v, std::string_view member, FromNumber fromNumber) {
     if (v.type() == element_type::STRING) {
-        if (auto e = TryParse<E>(std::string_view(v))) return *e;
+        const std::string_view text(v);
+        // A name first, without the optional a look-up of a number in text needs.
+        if (std::int32_t i = NameIndex<E>(text); i >= 0) return static_cast<E>(i);
+        if (auto e = TryParse<E>(text)) return *e;
         Fail(member, "not a member of " + std::string(EnumInfo<E>::TypeName));
     }
     if (v.type() == element_type::INT64 || v.type() == element_type::UINT64)
@@ -75,10 +78,22 @@ struct Field {
     void (*Set)(T&, element);
 };
 
-// Names are short: an inline compare beats a call to memcmp.
+// Names are short: words compared inline beat a call to memcmp.
 inline bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto word = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < n; i += 8)
+            if (word(a.data() + i) != word(b.data() + i)) return false;
+        return word(a.data() + n - 8) == word(b.data() + n - 8);
+    }
+    for (std::size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
     return true;
 }

@@ -250,7 +250,8 @@ std::optional<engine::DateTime> ReadNullableDateTime(element v, std::string_view
 
 template <class E>
 std::vector<E> ReadEnumList(element v, std::string_view member) {
-    return ReadList<E>(v, member, ReadEnum<E>);
+    return ReadList<E>(v, member,
+                       [](element item, std::string_view m) { return ReadEnum<E>(item, m); });
 }
 
 #define VANTOR_FIELD VANTOR_JSON_FIELD
