@@ -1,15 +1,18 @@
 // The request pipeline against a loopback HTTPS keep-alive server: sequential POSTs through
-// OpenRequest against a plain libcurl loop that reuses one connection, both in this run; the TLS
-// handshakes a sequential run costs; and 100 requests in flight at once.
+// OpenRequest against a plain libcurl loop that reuses one connection, both in this run (and
+// again with every thread on one CPU); the TLS handshakes a sequential run costs; and 100
+// requests in flight at once.
 //
 // The frame loop is stepped as fast as the network allows (each idle frame waits on the
 // client's sockets for at most 1 ms), so the figures measure the pipeline, not frame pacing.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,6 +153,17 @@ BENCHMARK(BM_RawCurlPost)->Unit(benchmark::kMicrosecond);
 constexpr int SEQUENTIAL = 1000;
 constexpr int IN_FLIGHT = 100;
 
+// Puts every thread of this process (the test server's among them) on the CPUs of `mask`.
+bool PinAllThreads(const cpu_set_t& mask) {
+    bool all = true;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        pid_t tid = pid_t(std::stol(task.path().filename().string()));
+        if (sched_setaffinity(tid, sizeof mask, &mask) != 0) all = false;
+    }
+    return all && !ec;
+}
+
 double Seconds(const std::function<bool()>& once, int times) {
     auto start = Clock::now();
     for (int i = 0; i < times; ++i)
@@ -171,32 +185,50 @@ int main(int argc, char** argv) {
     // of 50 (which loop goes first alternates) so that a burst of other work on the machine falls
     // on both alike; the figure is the median of the rounds' ratios.
     constexpr int CHUNK = 50, ROUNDS = 15;
-    std::vector<double> ratios;
     std::uint64_t connections = 0;
     bool failed = false;
-    for (int round = 0; round < ROUNDS; ++round) {
-        client.CloseIdleConnections();
-        auto before = client.ConnectionsOpened();
-        auto baseline = MakeRaw();
-        double t = 0, r = 0;
-        for (int done = 0, turn = 0; done < SEQUENTIAL; done += CHUNK, ++turn) {
-            double a = 0, b = 0;
-            if (turn % 2) {
-                b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
-                a = Seconds([&] { return w.PostOnce(); }, CHUNK);
-            } else {
-                a = Seconds([&] { return w.PostOnce(); }, CHUNK);
-                b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
+    auto medianRatio = [&] {
+        std::vector<double> ratios;
+        for (int round = 0; round < ROUNDS; ++round) {
+            client.CloseIdleConnections();
+            auto before = client.ConnectionsOpened();
+            auto baseline = MakeRaw();
+            double t = 0, r = 0;
+            for (int done = 0, turn = 0; done < SEQUENTIAL; done += CHUNK, ++turn) {
+                double a = 0, b = 0;
+                if (turn % 2) {
+                    b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
+                    a = Seconds([&] { return w.PostOnce(); }, CHUNK);
+                } else {
+                    a = Seconds([&] { return w.PostOnce(); }, CHUNK);
+                    b = Seconds([&] { return baseline->PostOnce(); }, CHUNK);
+                }
+                if (a < 0 || b < 0) failed = true;
+                t += a;
+                r += b;
             }
-            if (a < 0 || b < 0) failed = true;
-            t += a;
-            r += b;
+            if (round == 0) connections = client.ConnectionsOpened() - before;
+            if (baseline->Connects() > 1) failed = true;
+            ratios.push_back(r / t);
         }
-        if (round == 0) connections = client.ConnectionsOpened() - before;
-        if (baseline->Connects() > 1) failed = true;
-        ratios.push_back(r / t);
+        std::sort(ratios.begin(), ratios.end());
+        return ratios[ratios.size() / 2];
+    };
+    double ratio = medianRatio();
+    std::uint64_t connectionsFree = connections;
+
+    // The same with the client and the server sharing one CPU, as they come to on a busy
+    // machine: each request then costs both loops their whole CPU time, and the ratio shows the
+    // pipeline's own cost (the frame loop, the routine, the dispatch) whatever the placement.
+    double oneCpu = -1;
+    cpu_set_t all;
+    if (sched_getaffinity(0, sizeof all, &all) == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        if (PinAllThreads(one)) oneCpu = medianRatio();
+        PinAllThreads(all);
     }
-    std::sort(ratios.begin(), ratios.end());
     if (failed) {
         std::fprintf(stderr, "pipeline: some requests failed\n");
         return 1;
@@ -212,11 +244,16 @@ int main(int argc, char** argv) {
     w.RunUntil([&] { return delivered == IN_FLIGHT; }, 60);
 
     std::printf("pipeline-throughput-ratio: %.3f ratio (target >= 0.9; median of %d rounds)\n",
-                ratios[ratios.size() / 2], ROUNDS);
+                ratio, ROUNDS);
+    if (oneCpu > 0)
+        std::printf(
+            "pipeline-throughput-ratio-one-cpu: %.3f ratio (target none; client and "
+            "server on one CPU)\n",
+            oneCpu);
     // 1,000 sequential keep-alive requests need one connection; every extra one is a lost reuse
     // (and one more TLS handshake).
     std::printf("pipeline-connections-per-1000-requests: %.0f connections (target == 1)\n",
-                double(connections));
+                double(connectionsFree));
     std::printf("pipeline-in-flight-lost: %d count (target == 0)\n", IN_FLIGHT - delivered);
     g_world.reset();
     return 0;
