@@ -3,8 +3,14 @@
 // again with every thread on one CPU); the TLS handshakes a sequential run costs; and 100
 // requests in flight at once.
 //
-// The frame loop is stepped as fast as the network allows (each idle frame waits on the
-// client's sockets for at most 1 ms), so the figures measure the pipeline, not frame pacing.
+// The frame loop is stepped as fast as the network allows: an idle frame waits on the client's
+// sockets until one has something to do, so the figures measure the pipeline, not frame pacing.
+// The wait's cap is long on purpose: a cap of 1 ms cost the pipeline's side about 5 us a request
+// more than the plain loop's (whose libcurl waits up to a second), most likely the price of a
+// timer shorter than the kernel's tick (4 ms here), which reprograms the virtual machine's timer
+// on every wait; 2 ms still cost about 3 us, 5 ms nothing. The cost was hidden while client and
+// server ran on CPUs of their own and counted in full when they shared one, as on a busy
+// machine: the ratio then fell from about 0.96 to 0.85.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sched.h>
@@ -31,6 +37,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long an idle frame waits for the network at most (see above).
+constexpr int IDLE_WAIT_MS = 50;
 
 struct World {
     testing_support::TempDir dir;
@@ -68,8 +77,7 @@ struct World {
         while (!done()) {
             if (Clock::now() > end) return false;
             eng->Step(1.0f / 60.0f);
-            // An idle frame waits on the client's sockets, at most 1 ms.
-            if (!done()) engine::net::HttpClient::Shared().Wait(1);
+            if (!done()) engine::net::HttpClient::Shared().Wait(IDLE_WAIT_MS);
         }
         return true;
     }
@@ -218,7 +226,7 @@ int main(int argc, char** argv) {
     std::uint64_t connectionsFree = connections;
 
     // The same with the client and the server sharing one CPU, as they come to on a busy
-    // machine: each request then costs both loops their whole CPU time, and the ratio shows the
+    // machine: each request then costs both loops their whole CPU time, so the ratio shows the
     // pipeline's own cost (the frame loop, the routine, the dispatch) whatever the placement.
     double oneCpu = -1;
     cpu_set_t all;
@@ -228,6 +236,10 @@ int main(int argc, char** argv) {
         CPU_SET(sched_getcpu(), &one);
         if (PinAllThreads(one)) oneCpu = medianRatio();
         PinAllThreads(all);
+    }
+    if (oneCpu < 0) {
+        std::fprintf(stderr, "pipeline: could not put the threads on one CPU\n");
+        return 1;
     }
     if (failed) {
         std::fprintf(stderr, "pipeline: some requests failed\n");
@@ -245,11 +257,10 @@ int main(int argc, char** argv) {
 
     std::printf("pipeline-throughput-ratio: %.3f ratio (target >= 0.9; median of %d rounds)\n",
                 ratio, ROUNDS);
-    if (oneCpu > 0)
-        std::printf(
-            "pipeline-throughput-ratio-one-cpu: %.3f ratio (target none; client and "
-            "server on one CPU)\n",
-            oneCpu);
+    std::printf(
+        "pipeline-throughput-ratio-one-cpu: %.3f ratio (target >= 0.9; client and server on one "
+        "CPU)\n",
+        oneCpu);
     // 1,000 sequential keep-alive requests need one connection; every extra one is a lost reuse
     // (and one more TLS handshake).
     std::printf("pipeline-connections-per-1000-requests: %.0f connections (target == 1)\n",
