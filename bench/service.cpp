@@ -29,7 +29,7 @@ namespace {
 constexpr int PLAYERS = 100'000;
 constexpr int ROWS_PER_PLAYER = 10;
 constexpr const char* STATISTIC = "Asteroids";
-constexpr int CEILING_ROUNDS = 5;
+constexpr int CEILING_ROUNDS = 7;
 // Enough generator threads that wrk is not what limits the faster of the two; connections
 // within the service's per-address limit, beside the benchmark's own client.
 constexpr int CEILING_WRK_THREADS = 8;
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
                                      "--key",  (dir / "server-key.pem").string(),
                                      "--body", bodyFile.string()};
     auto ceiling = engine::net::EmbeddedService::Start(ceilingOptions);
-    const WrkLoad saturating{CEILING_WRK_THREADS, CEILING_CONNECTIONS, 3};
+    const WrkLoad saturating{CEILING_WRK_THREADS, CEILING_CONNECTIONS, 2};
     std::vector<double> ratios, listedRates, constantRates, busy;
     for (int round = 0; round < CEILING_ROUNDS; ++round) {
         std::optional<WrkRun> listed, constant;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -186,11 +187,25 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
                                   [impl = _impl.get()](std::string_view line) { impl->Log(line); });
 
     auto logger = [impl = _impl.get()](std::string_view path, int status, double ms) {
+        // "request NAME STATUS 1.23 ms", without the format parser of printf on every request.
         char line[160];
         std::string_view function = LoggedFunction(path);
-        int n = std::snprintf(line, sizeof line, "request %.*s %d %.2f ms", int(function.size()),
-                              function.data(), status, ms);
-        impl->Log(std::string_view(line, std::size_t(std::clamp(n, 0, int(sizeof line) - 1))));
+        char* p = line;
+        auto put = [&p](std::string_view text) { p = std::copy(text.begin(), text.end(), p); };
+        char* end = line + sizeof line;
+        put("request ");
+        put(function);
+        put(" ");
+        p = std::to_chars(p, end, status).ptr;
+        put(" ");
+        auto [after, failed] = std::to_chars(p, end - 3, ms, std::chars_format::fixed, 2);
+        if (failed == std::errc()) {
+            p = after;
+        } else {
+            put("?");
+        }
+        put(" ms");
+        impl->Log(std::string_view(line, std::size_t(p - line)));
     };
     // A request beyond its function's body limit is refused before its body is kept.
     auto bodyLimit = [](std::string_view path) { return Api::BodyLimit(FunctionOf(path)); };
