@@ -1,5 +1,7 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
 JOBS       ?= $(shell nproc)
+# Tests mostly wait on sockets, child programs and timers: more of them run at once than cores.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 3 )))
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -9,6 +11,8 @@ GEN        := -G Ninja
 # ccache hits across clones of the tree (CI builds in a fresh clone each time).
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# ccache caches compiles that use a precompiled header only with these.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
 .PHONY: all deps configure build run test test-fast test-sanitize bench fuzz format format-check clean update-references
@@ -22,7 +26,8 @@ $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
 configure: deps $(BUILD)/build.ninja
 
@@ -38,12 +43,12 @@ run: configure
 test: test-fast test-sanitize
 
 test-fast: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
 
 test-sanitize: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest -j $(JOBS) --output-on-failure --timeout 600
+		ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 
 # Each libFuzzer target for FUZZ_SECONDS, built with clang; new inputs go to $(FUZZ_BUILD)/corpus,
 # crashes to $(FUZZ_BUILD)/artifacts. A crash found belongs in fuzz/<target>/corpus once mended.
