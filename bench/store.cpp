@@ -3,17 +3,24 @@
 // again at both sizes, the syncs a save asks for, 10,000 saves one after another, and loading
 // objects back.
 //
-// Every folder is made once, before anything is timed, and synced, so no write-back of setting
-// up lands in a timed sync. What a timed save added is taken back untimed without deleting a
-// file or rewriting the index (a deleted inode makes the file system's next creations search
-// past it for a while, and a rewritten index leaves write-back behind): the new object's file is
-// moved to a folder aside, the index cut back to its length, and all three synced.
+// Both sizes are one player folder, switched between them untimed: the 9,900 objects beyond the
+// first 100 are moved in from a folder aside or out to it, and the index swapped with the other
+// size's. The file system then gives both sizes' new files the same part of the disk: without
+// a journal it keeps inodes freed in the last minutes (ten here, the write-back expiry) out of
+// use, and every creation near them first passes them all, so two folders can differ tenfold in
+// what a new file costs, whatever the store does. Every folder is made once, before anything is
+// timed, and synced, so no write-back of setting up lands in a timed sync. What a timed save
+// added is taken back untimed without deleting a file or rewriting the index: the new object's
+// file is moved to a folder aside, the index cut back to its length, and all three synced. The
+// figures are medians of repetitions of both sizes taking turns.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,38 +65,71 @@ void SyncPath(const std::string& path, int flags) {
     ::close(fd);
 }
 
-// A player folder holding `count` saved objects, written directly (without the syncs of a real
-// save) so that setting up is quick, then synced whole.
-struct PlayerFolder {
-    std::string path;
-    std::string firstId;
-    long long indexSize = 0;
+// Renames `from` to `to`, or throws.
+void Move(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throw std::runtime_error("can't move " + from + " to " + to);
+}
 
-    PlayerFolder(const std::string& player, int count) {
+// A player folder of `count` saved objects, written directly (without the syncs of a real save)
+// so that setting up is quick; with `extra` more kept aside in `spare`, listed in the index kept
+// there, which Switch moves in or out.
+struct PlayerFolder {
+    std::string path, spare;
+    std::string firstId;
+    std::vector<std::string> extraIds;
+    long long indexSize = 0, otherIndexSize = 0;
+    bool extended = false;
+
+    PlayerFolder(const std::string& player, int count, int extra = 0,
+                 const std::string& spareFolder = "") {
         IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>(player);
         IOController::SetPlayerPasswordLocal("pw");
         path = IOController::_Path;
+        spare = spareFolder;
         std::string index;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count + extra; ++i) {
             SpaceObject o = NewObject(i);
-            std::ofstream(path + o.ObjectId, std::ios::binary)
+            std::string folder = i < count ? path : spare;
+            std::ofstream(folder + o.ObjectId, std::ios::binary)
                 << storage::EncodeLengthPrefixed(ToJson(o));
             index += o.ObjectId + ";";
             if (i == 0) firstId = o.ObjectId;
+            if (i == count - 1) {
+                std::ofstream(path + "SpaceObjects.dat", std::ios::binary) << index << "\n";
+                indexSize = (long long)index.size() + 1;
+            }
+            if (i >= count) extraIds.push_back(o.ObjectId);
         }
-        index += "\n";
-        std::ofstream(path + "SpaceObjects.dat", std::ios::binary) << index;
-        indexSize = (long long)index.size();
+        if (extra) {
+            std::ofstream(spare + "SpaceObjects.dat", std::ios::binary) << index << "\n";
+            otherIndexSize = (long long)index.size() + 1;
+        }
         int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("can't sync " + path);
         ::close(fd);
     }
 
-    // Back to the folder as it was made, after a save of the new object `id`: its file moved to
+    // To `count` + `extra` objects or back to `count`: the extra objects' files moved, the two
+    // indexes exchanged (nothing deleted), all synced.
+    void Switch(bool toExtended) {
+        if (toExtended == extended) return;
+        for (const auto& id : extraIds)
+            toExtended ? Move(spare + id, path + id) : Move(path + id, spare + id);
+        std::string here = path + "SpaceObjects.dat", there = spare + "SpaceObjects.dat";
+        if (::renameat2(AT_FDCWD, here.c_str(), AT_FDCWD, there.c_str(), RENAME_EXCHANGE) != 0)
+            throw std::runtime_error("can't exchange " + here + " and " + there);
+        std::swap(indexSize, otherIndexSize);
+        extended = toExtended;
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("can't sync " + path);
+        ::close(fd);
+    }
+
+    // Back to the folder as it was, after a save of the new object `id`: its file moved to
     // `aside`, the index cut to its length and its closing line break written again.
     void TakeBack(const std::string& id, const std::string& aside) const {
-        if (::rename((path + id).c_str(), (aside + id).c_str()) != 0)
-            throw std::runtime_error("can't move " + id + " aside");
+        Move(path + id, aside + id);
         std::string index = path + "SpaceObjects.dat";
         int fd = ::open(index.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0 || ::pwrite(fd, "\n", 1, indexSize - 1) != 1 ||
@@ -102,20 +142,21 @@ struct PlayerFolder {
 };
 
 // Everything the benchmarks save into, made before the first is timed and kept to the end (a
-// folder removed between them would leave thousands of deleted inodes behind).
+// folder removed between them would leave thousands of freed inodes behind).
 struct Prepared {
     testing_support::TempDir temp;
-    std::string aside;
-    std::unique_ptr<PlayerFolder> small, large, load;
+    std::string aside, spare;
+    std::unique_ptr<PlayerFolder> saves, load;
 
     Prepared() {
         engine::DataFolders::SetOverride(temp.Path());
         engine::InstallDefaultJsonSettings();
         aside = (temp.Path() / "aside").string() + "/";
+        spare = (temp.Path() / "spare").string() + "/";
         std::filesystem::create_directory(aside);
+        std::filesystem::create_directory(spare);
         // One less than the size: the timed save is the folder's 100th or 10,000th object.
-        small = std::make_unique<PlayerFolder>("Bench100", SMALL - 1);
-        large = std::make_unique<PlayerFolder>("Bench10000", LARGE - 1);
+        saves = std::make_unique<PlayerFolder>("Bench", SMALL - 1, LARGE - SMALL, spare);
         load = std::make_unique<PlayerFolder>("BenchLoad", LOAD_COUNT);
     }
     ~Prepared() {
@@ -123,15 +164,49 @@ struct Prepared {
         IOController::_Path.clear();
         engine::DataFolders::SetOverride(std::nullopt);
     }
-    const PlayerFolder& BySize(std::int64_t size) const { return size == SMALL ? *small : *large; }
+    // The saves' folder at state.range(0) - 1 objects.
+    const PlayerFolder& AtSize(std::int64_t size) {
+        saves->Switch(size == LARGE);
+        IOController::_Path = saves->path;
+        return *saves;
+    }
 };
 
 Prepared* g_prepared = nullptr;
 
+// Every repetition's real time per iteration, by "function/arguments"; the median of each. The
+// state the file system is in drifts through a run and weighs on both sizes alike, so the
+// middle repetition says more than the luckiest.
+class MedianOfRepetitions : public benchmark::ConsoleReporter {
+public:
+    MedianOfRepetitions() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            std::string name = r.run_name.function_name;
+            if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+            _times[name].push_back(r.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // In the benchmark's unit; 0 when it did not run.
+    double Median(const std::string& name) const {
+        auto it = _times.find(name);
+        if (it == _times.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> _times;
+};
+
 // One save of a new object into the folder of state.range(0) - 1 objects.
 void BM_SaveNewObject(benchmark::State& state) {
-    const PlayerFolder& folder = g_prepared->BySize(state.range(0));
-    IOController::_Path = folder.path;
+    const PlayerFolder& folder = g_prepared->AtSize(state.range(0));
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,8 +222,7 @@ void BM_SaveNewObject(benchmark::State& state) {
 // One save of an object already in the folder of state.range(0) - 1 objects: its file replaced,
 // the index unchanged.
 void BM_SaveAgain(benchmark::State& state) {
-    const PlayerFolder& folder = g_prepared->BySize(state.range(0));
-    IOController::_Path = folder.path;
+    const PlayerFolder& folder = g_prepared->AtSize(state.range(0));
     SpaceObject o = UtilityMethods::ReadFromJSON<SpaceObject>(
         storage::ReadStringFile(folder.path + folder.firstId));
     for (auto _ : state) {
@@ -174,11 +248,13 @@ BENCHMARK(BM_SaveNewObject)
     ->Repetitions(8)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+// Each save frees the inode of the file it replaces, which slows the creations after it for
+// minutes: short repetitions of both sizes taking turns share that alike.
 BENCHMARK(BM_SaveAgain)
     ->Arg(SMALL)
     ->Arg(LARGE)
-    ->Iterations(SAVES_A_REPETITION)
-    ->Repetitions(8)
+    ->Iterations(SAVES_A_REPETITION / 4)
+    ->Repetitions(16)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_LoadObjects)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -205,7 +281,7 @@ int main(int argc, char** argv) {
     engine::Log::SetConsole(false);
     Prepared prepared;
     g_prepared = &prepared;
-    BestOfRepetitions collector(BestOfRepetitions::Clock::Real);
+    MedianOfRepetitions collector;
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
@@ -218,11 +294,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector, "BM_SaveAgain");
     benchmark::Shutdown();
 
-    double at100 = collector.Best("BM_SaveNewObject/100");  // microseconds
-    double at10k = collector.Best("BM_SaveNewObject/10000");
-    double again100 = collector.Best("BM_SaveAgain/100");
-    double again10k = collector.Best("BM_SaveAgain/10000");
-    double load = collector.Best("BM_LoadObjects");  // milliseconds per load
+    double at100 = collector.Median("BM_SaveNewObject/100");  // microseconds
+    double at10k = collector.Median("BM_SaveNewObject/10000");
+    double again100 = collector.Median("BM_SaveAgain/100");
+    double again10k = collector.Median("BM_SaveAgain/10000");
+    double load = collector.Median("BM_LoadObjects");  // milliseconds per load
     if (!AllRan("store", {at100, at10k, again100, again10k, load})) return 1;
     if (tenThousand < 0) {
         std::fprintf(stderr, "store: saved objects missing after 10,000 saves\n");

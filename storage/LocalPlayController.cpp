@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
-#include "engine/store/SafeFiles.h"
 #include "storage/IOController.h"
 #include "storage/ListedIds.h"
 #include "storage/StoreFiles.h"
@@ -31,45 +30,41 @@ bool Listed(const std::string& index, const std::string& objectId) {
 }
 
 // Adds the id at the index's end without rewriting what is there; a torn tail left by a crash
-// is cut first (a whole rewrite, which syncs the folder itself). True when the caller still has
-// to sync the folder.
-bool AppendToIndex(const std::string& path, const std::string& objectId) {
+// is cut first (a whole rewrite). The entry is not synced: an id whose entry a crash loses, or
+// tears, is listed again by the next load, since its file is there.
+void AppendToIndex(const std::string& path, const std::string& objectId) {
     std::string index = path + INDEX_FILE;
     auto before = storage::FileState::Of(index);
     if (storage::AppendListEntry(index, objectId + ";")) {
         storage::ListedIds::Added(index, objectId, before);
-        return true;
+        return;
     }
     LocalPlayController::WriteLocalSpaceObjectsIndex(
         storage::WithoutTornTail(IOController::GetLocalSpaceObjectsIndex()) + objectId + ";");
-    return false;
 }
 
 }  // namespace
 
-// The object's file is written (and synced) before its id is indexed, so an indexed id always
-// has its file; the folder is synced once at the end, for the file's rename and the index.
+// The object's file is synced, then the folder that names it, before its id is indexed: an
+// indexed id always has its file, whatever a crash keeps of the index's write. Syncing the
+// folder after the index would not do: the index's bytes are not the folder's, and they may
+// reach the disk before the file's name does.
 void LocalPlayController::AddSaveLocal(const SpaceObject& spaceObject) {
     RequireSafeId(spaceObject.ObjectId);
     const std::string& path = IOController::RequirePath();
     std::string json = ToJson(spaceObject);
     std::string file = path + spaceObject.ObjectId;
     std::error_code ec;
-    bool syncFolder = true;
-    if (!fs::exists(file, ec)) {
-        storage::WriteStringFile(file, json, /*syncFolder=*/false);
-        syncFolder = AppendToIndex(path, spaceObject.ObjectId);
-    } else {
-        // Replaced whole, never written over in place: a crash leaves the old or the new object.
-        storage::WriteStringFile(file, json, /*syncFolder=*/false);
-        // A crash between writing a new object's file and the index leaves the file unlisted,
-        // and the loader would never see it again: list it now. What this run last read or
-        // wrote of the index answers without reading it whole again while it is unchanged.
-        if (!storage::ListedIds::SurelyListed(path + INDEX_FILE, spaceObject.ObjectId) &&
-            !Listed(IOController::GetLocalSpaceObjectsIndex(), spaceObject.ObjectId))
-            syncFolder = AppendToIndex(path, spaceObject.ObjectId);
-    }
-    if (syncFolder) engine::files::SyncFolder(path);
+    bool known = fs::exists(file, ec);
+    // A saved object's file is replaced whole, never written over in place: a crash leaves the
+    // old or the new object.
+    storage::WriteStringFile(file, json, /*syncFolder=*/true);
+    // A crash between writing a new object's file and its entry can leave the file unlisted: a
+    // saved object that is not listed joins the index again. What this run last read or wrote
+    // of the index answers without reading it whole again while it is unchanged.
+    if (!known || (!storage::ListedIds::SurelyListed(path + INDEX_FILE, spaceObject.ObjectId) &&
+                   !Listed(IOController::GetLocalSpaceObjectsIndex(), spaceObject.ObjectId)))
+        AppendToIndex(path, spaceObject.ObjectId);
 }
 
 void LocalPlayController::WriteLocalSpaceObjectsIndex(const std::string& spaceObjectIndex) {

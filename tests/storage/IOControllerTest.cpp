@@ -12,6 +12,7 @@
 #include "engine/core/Guid.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Preferences.h"
+#include "engine/store/SafeFiles.h"
 #include "storage/Hash.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
@@ -173,6 +174,25 @@ TEST_F(StoreTest, AnObjectFileACrashLeftOutOfTheIndexIsListedAgain) {
     EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")),
               a.ObjectId + ";" + b.ObjectId + ";" + c.ObjectId + ";\n");
     EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), (std::vector<SpaceObject>{a, b, c}));
+}
+
+// A new object's file and then the folder naming it are synced before its id goes into the
+// index, so the index never lists a name a crash could lose; the entry itself needs no sync.
+TEST_F(StoreTest, ANewObjectIsSyncedAndNamedBeforeItsIdIsIndexed) {
+    SignIn();
+    SpaceObject a = Object("A"), b = Object("B");
+    fs::create_directory(File("SpaceObjects.dat"));  // an index that can't be written
+    auto syncs = engine::files::SyncsDone();
+    EXPECT_THROW(LocalPlayController::AddSaveLocal(a), StoreError);
+    EXPECT_EQ(engine::files::SyncsDone() - syncs, 2u);
+    EXPECT_EQ(ReadBytes(File(a.ObjectId)), storage::EncodeLengthPrefixed(ToJson(a)));
+    fs::remove(File("SpaceObjects.dat"));
+    EXPECT_EQ(IOController::LoadSpaceObjectsLocal(), std::vector<SpaceObject>{a});
+
+    syncs = engine::files::SyncsDone();
+    LocalPlayController::AddSaveLocal(b);
+    EXPECT_EQ(engine::files::SyncsDone() - syncs, 2u);
+    EXPECT_EQ(ReadBytes(File("SpaceObjects.dat")), a.ObjectId + ";" + b.ObjectId + ";\n");
 }
 
 // What a crash while an id was added can leave at the index's end, and what the next load and
