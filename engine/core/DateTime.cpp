@@ -53,11 +53,29 @@ int DaysInMonth(int y, int m) {
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
-// Offset of the machine's zone from universal time at a universal instant, in seconds.
+// Offset of the machine's zone from universal time at a universal instant, in seconds. The
+// answer for the last instant asked on a thread is kept: records read again and again name the
+// same instants (a player's start time in every answer), and the look-up costs as much as reading
+// the rest of a record. The zone's names and offsets, as tzset left them, tell a kept answer from
+// a zone that has changed since.
 long ZoneOffsetAt(std::int64_t unixSeconds) {
+    struct Kept {
+        std::int64_t seconds = 0;
+        long offset = 0;
+        const char* names[2] = {nullptr, nullptr};
+        long standard = 0;
+        int summer = 0;
+        bool valid = false;
+    };
+    thread_local Kept kept;
+    if (kept.valid && kept.seconds == unixSeconds && kept.names[0] == tzname[0] &&
+        kept.names[1] == tzname[1] && kept.standard == timezone && kept.summer == daylight)
+        return kept.offset;
     time_t t = time_t(unixSeconds);
     struct tm tm {};
     if (!localtime_r(&t, &tm)) return 0;
+    // Read after the look-up, which loads the zone the first time.
+    kept = {unixSeconds, tm.tm_gmtoff, {tzname[0], tzname[1]}, timezone, daylight, true};
     return tm.tm_gmtoff;
 }
 
@@ -273,14 +291,16 @@ std::optional<DateTime> DateTime::TryParseIso(std::string_view s) {
     }
     if (pos < s.size() && s[pos] == '.') {
         ++pos;
-        std::int64_t scale = TicksPerSecond / 10;
-        std::size_t start = pos;
+        // Seven digits make ticks; digits past the seventh are dropped.
+        static constexpr std::int64_t scale[8] = {10'000'000, 1'000'000, 100'000, 10'000,
+                                                  1'000,      100,       10,      1};
+        std::size_t start = pos, digits = 0;
         while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-            fraction += (s[pos] - '0') * scale;  // digits past the seventh are dropped
-            scale /= 10;
+            if (digits < 7) fraction = fraction * 10 + (s[pos] - '0'), ++digits;
             ++pos;
         }
         if (pos == start) return std::nullopt;
+        fraction *= scale[digits];
     }
 zone:
     DateTimeKind kind = DateTimeKind::Unspecified;

@@ -84,9 +84,9 @@ constexpr NameKey KeyOf(std::string_view text) {
     return {v, 0, n};
 }
 
+// One multiply: the table's slot comes from the top bits.
 constexpr std::uint64_t HashOf(const NameKey& k) {
-    std::uint64_t h = (k.First * 0x9E3779B97F4A7C15ull) ^ (k.Last * 0xC2B2AE3D27D4EB4Full) ^ k.Size;
-    return (h ^ (h >> 31)) * 0x94D049BB133111EBull;
+    return (k.First ^ (k.Last >> 5) ^ (std::uint64_t(k.Size) << 58)) * 0x9E3779B97F4A7C15ull;
 }
 
 // Open addressing over the member names, at most half full, built at compile time: a look-up

@@ -62,7 +62,10 @@ constexpr bool AllNamesPlain(const Names& names) {
     return true;
 }
 
-// Copies `n` bytes; short runs (most keys and values) without a library call.
+// Copies `n` bytes; short runs (most keys and values) without a library call. (GCC sees the
+// word loads reached with short names from a table and warns; they run only for n >= 8.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 inline void Copy(char* dst, const char* src, std::size_t n) {
     if (n > 16) {
         std::memcpy(dst, src, n);
@@ -82,6 +85,7 @@ inline void Copy(char* dst, const char* src, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
     }
 }
+#pragma GCC diagnostic pop
 
 // The escape of one byte that needs one; writes to `out` and returns the length (2 or 6).
 std::size_t Escape(unsigned char c, char* out);

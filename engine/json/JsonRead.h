@@ -16,6 +16,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/EnumNames.h"
 #include "engine/core/Log.h"
+#include "engine/json/JsonQuickRead.h"
 #include "engine/json/JsonReadError.h"
 
 namespace engine::json {
@@ -71,15 +72,18 @@ std::vector<T> ReadList(element v, std::string_view member, F readItem) {
     return out;
 }
 
-// One member of a record: its name and how its value is read into the record.
+// One member of a record: its name, how its value is read into the record, and optionally how
+// a value of the quick form is, from the cursor (false: not the way the full reader would, so it
+// reads the text).
 template <class T>
 struct Field {
     std::string_view Name;
     void (*Set)(T&, element);
+    bool (*Quick)(T&, quick::Cursor&) = nullptr;
 };
 
 // Names are short: words compared inline beat a call to memcmp.
-inline bool SameName(std::string_view a, std::string_view b) {
+inline __attribute__((always_inline)) bool SameName(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     auto word = [](const char* p) {
@@ -125,6 +129,35 @@ std::uint64_t ReadMembers(element root, T& model, const Field<T> (&fields)[N]) {
     return seen;
 }
 
+// ReadMembers for a text in the quick form: false, with the record half set, when the text is
+// not in that form or a field has no quick reader for its value.
+template <class T, std::size_t N>
+bool QuickReadMembers(std::string_view text, T& model, const Field<T> (&fields)[N],
+                      std::uint64_t& seen) {
+    static_assert(N <= 64, "a record of more than 64 members needs a wider mask");
+    quick::Cursor cursor(text);
+    if (!cursor.Usable()) return false;
+    std::size_t next = 0;
+    seen = 0;
+    auto member = [&](std::string_view name, quick::Cursor& value) {
+        std::size_t i = next;
+        // A name taken as the expected one is that field's own text.
+        if (i >= N || (name.data() != fields[i].Name.data() && !SameName(fields[i].Name, name)))
+            for (i = 0; i < N && !SameName(fields[i].Name, name);) ++i;
+        if (i == N) {  // not a member of the record: passed over
+            quick::Value skipped;
+            return value.Read(skipped);
+        }
+        if (!fields[i].Quick || !fields[i].Quick(model, value)) return false;
+        seen |= std::uint64_t(1) << i;
+        next = i + 1;
+        return true;
+    };
+    // Texts usually list the members in declared order, after a "$type".
+    auto expected = [&](std::size_t) { return next < N ? fields[next].Name : std::string_view(); };
+    return cursor.Members(expected, member) && cursor.AtEnd();
+}
+
 // The position of the field named `name` in the table (N when there is none).
 template <class T, std::size_t N>
 constexpr std::size_t FieldIndex(const Field<T> (&fields)[N], std::string_view name) {
@@ -164,9 +197,15 @@ auto WithParsed(std::string_view text, Fn&& fn) {
     return fn(root);
 }
 
-// A default record with the members the JSON object of `text` names.
+// A default record with the members the JSON object of `text` names; a text in the quick form
+// is read without the full parser unless `quick` is false.
 template <class T, std::size_t N>
-T ReadRecord(std::string_view text, const Field<T> (&fields)[N]) {
+T ReadRecord(std::string_view text, const Field<T> (&fields)[N], bool quick = true) {
+    if (quick) {
+        T model;
+        std::uint64_t seen;
+        if (QuickReadMembers(text, model, fields, seen)) return model;
+    }
     return WithParsed(text, [&](element root) {
         T model;
         ReadMembers(root, model, fields);
@@ -180,4 +219,17 @@ T ReadRecord(std::string_view text, const Field<T> (&fields)[N]) {
 #define VANTOR_JSON_FIELD(T, name, reader)                                          \
     ::engine::json::Field<T> {                                                      \
 #name, [](T & m, ::simdjson::dom::element v) { m.name = reader(v, #name); } \
+    }
+
+// The same with a reader for values of the quick form: quickReader(cursor, member) reads the
+// value from the cursor into the member and gives true, or gives false where reader would read
+// the value otherwise or fail.
+#define VANTOR_JSON_FIELD_QUICK(T, name, reader, quickReader)                                      \
+    ::engine::json::Field<T> {                                                                     \
+#name, [](T & m,                                                                           \
+                  ::simdjson::dom::element                                                         \
+                      v) { m.name = reader(v, #name); },                                           \
+                                                      [](T & m,                                    \
+                                                         ::engine::json::quick::Cursor &           \
+                                                             c) { return quickReader(c, m.name); } \
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <regex>
 
@@ -336,4 +338,92 @@ TEST_F(ModelsJsonTest, BinaryAndHugeInputDoNotCrash) {
     EXPECT_EQ(FromJson<PlayerModel>(big).Credits, 9);
     big.resize(big.size() - 20);
     EXPECT_THROW(FromJson<PlayerModel>(big), JsonReadError);
+}
+
+namespace {
+// What a record read says, with what its reader makes up when a text leaves a member out (a
+// fresh identity, the time now) set aside, so that two reads of one text compare equal.
+std::string Outcome(const std::function<PlayerModel()>& read, std::string_view text) {
+    try {
+        PlayerModel m = read();
+        if (text.find(m.PlayerId.ToString()) == std::string_view::npos) m.PlayerId = engine::Guid();
+        if (m.GameStartTime &&
+            std::abs(*m.GameStartTime - DateTime::Now()) < 60 * DateTime::TicksPerSecond)
+            m.GameStartTime = DateTime();
+        return ToJson(m);
+    } catch (const JsonReadError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+template <class T>
+std::string Outcome(T (*read)(std::string_view), std::string_view text) {
+    try {
+        return ToJson(read(text));
+    } catch (const JsonReadError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+}  // namespace
+
+// Texts in the written form are read by a quick pass, everything else by the full parser: the
+// two give the same record or the same failure for the written texts and for every text one edit
+// away from them (a byte dropped, doubled or replaced by one that matters to JSON).
+TEST_F(ModelsJsonTest, QuickPassAndFullParserReadAlike) {
+    UseZone("EST5EDT,M3.2.0,M11.1.0");
+    PlayerModel p("Commander");
+    p.Version = "2.4.1";
+    p.LastActionTime = DateTime(2026, 12, 22, 21, 14, 3, 4'560'000, DateTimeKind::Utc);
+    p.CurrentEvent = Event::SolarSystem;
+    p.DialogLocation = -12;
+    p.Credits = 1'250'000;
+    p.SessionToken = "7c1d0f3e9a8b";
+    p.RegisteredTo = "c@example.org";
+    p.PreviousEvents = {Event::PlayerNameSelect, Event::Launch};
+    p.UnlockedObjects = {SpaceObjectType::Falcon9, SpaceObjectType::ISS, SpaceObjectType::Zenit};
+    PlayerModel bare = p;
+    bare.GameStartTime.reset();
+    bare.PreviousEvents.clear();
+    const std::vector<std::string> players = {
+        ToJson(p),
+        ToJson(bare),
+        ToJson(p, engine::JsonSettings{}),
+        R"({"UnlockedObjects":["112","ISS"],"PreviousEvents":[1,"Launch"],"Credits":"25",)"
+        R"("PlayerName":7,"Version":true,"TempPassword":null,"DialogLocation":"-3"})",
+        R"({ "PlayerName" : "a b" , "Credits" : -9 , "PreviousEvents" : { "$values" : [ ] } })",
+    };
+    const char edits[] = {'"', '\\', ',', ':', '[', ']', '{',  '}',    ' ',   '0',
+                          '9', '-',  '.', 'e', 'n', 'x', '\n', '\x7f', '\xc3'};
+    auto each_edit = [&](const std::string& text, auto&& check) {
+        check(text);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            check(text.substr(0, i) + text.substr(i + 1));
+            check(text.substr(0, i + 1) + text.substr(i));
+            std::string replaced = text;
+            replaced[i] = edits[i % sizeof edits];
+            check(replaced);
+        }
+    };
+    for (const std::string& seed : players)
+        each_edit(seed, [](const std::string& text) {
+            ASSERT_EQ(Outcome([&] { return FromJson<PlayerModel>(text); }, text),
+                      Outcome([&] { return FromJsonThroughParser<PlayerModel>(text); }, text))
+                << text;
+        });
+
+    MiniGameModel game;
+    game.MiniGameId = engine::Guid::Parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+    game.MiniGameName = "Orbit";
+    game.Score = 99;
+    ZorbitPointModel point;
+    point.GameId = "g";
+    each_edit(ToJson(game), [](const std::string& text) {
+        ASSERT_EQ(Outcome(FromJson<MiniGameModel>, text),
+                  Outcome(FromJsonThroughParser<MiniGameModel>, text))
+            << text;
+    });
+    each_edit(ToJson(point), [](const std::string& text) {
+        ASSERT_EQ(Outcome(FromJson<ZorbitPointModel>, text),
+                  Outcome(FromJsonThroughParser<ZorbitPointModel>, text))
+            << text;
+    });
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "engine/json/JsonRead.h"
 #include "engine/json/JsonTextWriter.h"
@@ -254,90 +255,300 @@ std::vector<E> ReadEnumList(element v, std::string_view member) {
                        [](element item, std::string_view m) { return ReadEnum<E>(item, m); });
 }
 
-#define VANTOR_FIELD VANTOR_JSON_FIELD
+// The same readers for values of the quick form: each sets what its full reader would and gives
+// true, or gives false for a value the full reader reads another way or refuses.
+namespace q = engine::json::quick;
+
+bool QuickNumberText(const q::Value& v, std::string& out) {
+    char buf[24];
+    out.assign(buf, std::size_t(std::to_chars(buf, buf + sizeof buf, v.Number).ptr - buf));
+    return true;
+}
+
+bool QuickValue(const q::Value& v, std::optional<std::string>& out) {
+    switch (v.Type) {
+        case q::Kind::String:
+            out.emplace(v.Text);
+            return true;
+        case q::Kind::Null:
+            out.reset();
+            return true;
+        case q::Kind::Integer:
+            return QuickNumberText(v, out.emplace());
+        case q::Kind::True:
+            out = "True";
+            return true;
+        case q::Kind::False:
+            out = "False";
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool QuickValue(const q::Value& v, std::string& out) {
+    switch (v.Type) {
+        case q::Kind::String:
+            out.assign(v.Text);
+            return true;
+        case q::Kind::Null:
+            out.clear();
+            return true;
+        case q::Kind::Integer:
+            return QuickNumberText(v, out);
+        case q::Kind::True:
+            out = "True";
+            return true;
+        case q::Kind::False:
+            out = "False";
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool QuickValue(const q::Value& v, std::int64_t& out) {
+    if (v.Type == q::Kind::Integer) return out = v.Number, true;
+    if (v.Type != q::Kind::String || v.Text.empty()) return false;
+    const char* end = v.Text.data() + v.Text.size();
+    auto r = std::from_chars(v.Text.data(), end, out);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+bool QuickValue(const q::Value& v, std::int32_t& out) {
+    std::int64_t n = 0;
+    if (!QuickValue(v, n) || n < std::numeric_limits<std::int32_t>::min() ||
+        n > std::numeric_limits<std::int32_t>::max())
+        return false;
+    out = std::int32_t(n);
+    return true;
+}
+
+template <engine::NamedEnum E>
+bool QuickValue(const q::Value& v, E& out) {
+    if (v.Type == q::Kind::String) {
+        if (std::int32_t i = engine::NameIndex<E>(v.Text); i >= 0) return out = E(i), true;
+        if (auto e = engine::TryParse<E>(v.Text)) return out = *e, true;
+        return false;
+    }
+    std::int32_t n = 0;
+    if (v.Type != q::Kind::Integer || !QuickValue(v, n)) return false;
+    out = static_cast<E>(n);
+    return true;
+}
+
+bool QuickValue(const q::Value& v, engine::Guid& out) {
+    if (v.Type != q::Kind::String) return false;
+    auto g = engine::Guid::TryParse(v.Text);
+    if (g) out = *g;
+    return g.has_value();
+}
+
+bool QuickValue(const q::Value& v, engine::DateTime& out) {
+    if (v.Type != q::Kind::String) return false;
+    auto d = engine::DateTime::TryParseIso(v.Text);
+    if (d) out = *d;
+    return d.has_value();
+}
+
+bool QuickValue(const q::Value& v, std::optional<engine::DateTime>& out) {
+    if (v.Type == q::Kind::Null) return out.reset(), true;
+    return QuickValue(v, out.emplace());
+}
+
+// A value read whole, then set as its full reader would (chosen by the member's type, which
+// names one reader in this file's tables). The form each member is written in is read first
+// without looking at what kind of value comes.
+template <class M>
+bool QuickRead(q::Cursor& c, M& out) {
+    q::Value v;
+    constexpr bool fromString =
+        std::is_same_v<M, std::string> || std::is_enum_v<M> || std::is_same_v<M, engine::Guid> ||
+        std::is_same_v<M, engine::DateTime> || std::is_same_v<M, std::optional<engine::DateTime>>;
+    constexpr bool fromInteger = std::is_same_v<M, std::int64_t> || std::is_same_v<M, std::int32_t>;
+    if constexpr (fromString) {
+        if (c.Peek() == '"')
+            return v.Type = q::Kind::String, c.String(v.Text) && QuickValue(v, out);
+    } else if constexpr (fromInteger) {
+        if (const char next = c.Peek(); next == '-' || (next >= '0' && next <= '9'))
+            return v.Type = q::Kind::Integer, c.Integer(v.Number) && QuickValue(v, out);
+    }
+    return c.Read(v) && QuickValue(v, out);
+}
+
+// A list: an array, or an object whose last "$values" member is one; null is empty.
+template <class E>
+bool QuickRead(q::Cursor& c, std::vector<E>& out) {
+    out.clear();
+    // Items are gathered first, so that the list is made once at its size.
+    constexpr std::size_t kGather = 128;
+    E gathered[kGather];
+    std::size_t n = 0;
+    auto item = [&](q::Cursor& at) {
+        E e{};
+        if (!QuickRead(at, e)) return false;
+        if (n == kGather) out.insert(out.end(), gathered, gathered + n), n = 0;
+        gathered[n++] = e;
+        return true;
+    };
+    auto name = [&](std::string_view text) {
+        if (n == kGather) out.insert(out.end(), gathered, gathered + n), n = 0;
+        const std::int32_t i = engine::NameIndex<E>(text);
+        if (i < 0) return false;  // a number in text, or no member: read as the full reader does
+        gathered[n++] = E(i);
+        return true;
+    };
+    auto array = [&](q::Cursor& at) {
+        out.clear(), n = 0;
+        if (at.StringItems(name)) return true;
+        out.clear(), n = 0;
+        return at.Items(item);
+    };
+    bool read = false;
+    switch (c.Peek()) {
+        case 'n': {
+            q::Value v;
+            return c.Read(v);
+        }
+        case '[':
+            read = array(c);
+            break;
+        case '{': {
+            bool found = false;
+            read = c.Members([&](std::string_view name, q::Cursor& at) {
+                if (name != "$values") {
+                    q::Value skipped;
+                    return at.Read(skipped);
+                }
+                found = true;
+                return at.Peek() == '[' && array(at);
+            });
+            read = read && found;
+            break;
+        }
+        default:
+            return false;
+    }
+    out.insert(out.end(), gathered, gathered + n);
+    return read;
+}
+
+#define VANTOR_FIELD VANTOR_JSON_FIELD_QUICK
 const Field<Vantor::PlayerModel> kPlayerFields[] = {
-    VANTOR_FIELD(Vantor::PlayerModel, PlayerId, ReadGuid),
-    VANTOR_FIELD(Vantor::PlayerModel, PlayerName, ReadString),
-    VANTOR_FIELD(Vantor::PlayerModel, Version, ReadString),
-    VANTOR_FIELD(Vantor::PlayerModel, LastActionTime, ReadDateTime),
-    VANTOR_FIELD(Vantor::PlayerModel, CurrentEvent, ReadEnum<Enumerations::Event>),
-    VANTOR_FIELD(Vantor::PlayerModel, DialogLocation, ReadInt32),
-    VANTOR_FIELD(Vantor::PlayerModel, GameStartTime, ReadNullableDateTime),
-    VANTOR_FIELD(Vantor::PlayerModel, Credits, ReadInt64),
-    VANTOR_FIELD(Vantor::PlayerModel, RnD, ReadInt64),
-    VANTOR_FIELD(Vantor::PlayerModel, Reputation, ReadInt64),
-    VANTOR_FIELD(Vantor::PlayerModel, Experience, ReadInt64),
-    VANTOR_FIELD(Vantor::PlayerModel, SessionToken, ReadString),
-    VANTOR_FIELD(Vantor::PlayerModel, Password, ReadString),
-    VANTOR_FIELD(Vantor::PlayerModel, TempPassword, ReadString),
-    VANTOR_FIELD(Vantor::PlayerModel, RegisteredTo, ReadString),
-    VANTOR_FIELD(Vantor::PlayerModel, PreviousEvents, ReadEnumList<Enumerations::Event>),
-    VANTOR_FIELD(Vantor::PlayerModel, UnlockedObjects, ReadEnumList<Enumerations::SpaceObjectType>),
+    VANTOR_FIELD(Vantor::PlayerModel, PlayerId, ReadGuid, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, PlayerName, ReadString, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, Version, ReadString, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, LastActionTime, ReadDateTime, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, CurrentEvent, ReadEnum<Enumerations::Event>, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, DialogLocation, ReadInt32, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, GameStartTime, ReadNullableDateTime, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, Credits, ReadInt64, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, RnD, ReadInt64, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, Reputation, ReadInt64, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, Experience, ReadInt64, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, SessionToken, ReadString, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, Password, ReadString, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, TempPassword, ReadString, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, RegisteredTo, ReadString, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, PreviousEvents, ReadEnumList<Enumerations::Event>, QuickRead),
+    VANTOR_FIELD(Vantor::PlayerModel, UnlockedObjects, ReadEnumList<Enumerations::SpaceObjectType>,
+                 QuickRead),
 };
 
 const Field<SessionTokenModel> kSessionTokenFields[] = {
-    VANTOR_FIELD(SessionTokenModel, PlayerName, ReadString),
-    VANTOR_FIELD(SessionTokenModel, SessionToken, ReadString),
+    VANTOR_FIELD(SessionTokenModel, PlayerName, ReadString, QuickRead),
+    VANTOR_FIELD(SessionTokenModel, SessionToken, ReadString, QuickRead),
 };
 
 const Field<HighScoreModel> kHighScoreFields[] = {
-    VANTOR_FIELD(HighScoreModel, Statistic, ReadString),
-    VANTOR_FIELD(HighScoreModel, Score, ReadString),
-    VANTOR_FIELD(HighScoreModel, TimeStamp, ReadString),
-    VANTOR_FIELD(HighScoreModel, PlayerName, ReadString),
-    VANTOR_FIELD(HighScoreModel, SessionToken, ReadString),
+    VANTOR_FIELD(HighScoreModel, Statistic, ReadString, QuickRead),
+    VANTOR_FIELD(HighScoreModel, Score, ReadString, QuickRead),
+    VANTOR_FIELD(HighScoreModel, TimeStamp, ReadString, QuickRead),
+    VANTOR_FIELD(HighScoreModel, PlayerName, ReadString, QuickRead),
+    VANTOR_FIELD(HighScoreModel, SessionToken, ReadString, QuickRead),
 };
 
 const Field<MiniGameModel> kMiniGameFields[] = {
-    VANTOR_FIELD(MiniGameModel, MiniGameId, ReadGuid),
-    VANTOR_FIELD(MiniGameModel, MiniGameName, ReadString),
-    VANTOR_FIELD(MiniGameModel, LastLogin, ReadDateTime),
-    VANTOR_FIELD(MiniGameModel, Score, ReadInt64),
-    VANTOR_FIELD(MiniGameModel, Lives, ReadInt64),
-    VANTOR_FIELD(MiniGameModel, Level, ReadInt64),
-    VANTOR_FIELD(MiniGameModel, PlayerName, ReadString),
-    VANTOR_FIELD(MiniGameModel, SessionToken, ReadString),
+    VANTOR_FIELD(MiniGameModel, MiniGameId, ReadGuid, QuickRead),
+    VANTOR_FIELD(MiniGameModel, MiniGameName, ReadString, QuickRead),
+    VANTOR_FIELD(MiniGameModel, LastLogin, ReadDateTime, QuickRead),
+    VANTOR_FIELD(MiniGameModel, Score, ReadInt64, QuickRead),
+    VANTOR_FIELD(MiniGameModel, Lives, ReadInt64, QuickRead),
+    VANTOR_FIELD(MiniGameModel, Level, ReadInt64, QuickRead),
+    VANTOR_FIELD(MiniGameModel, PlayerName, ReadString, QuickRead),
+    VANTOR_FIELD(MiniGameModel, SessionToken, ReadString, QuickRead),
 };
 
 const Field<ZorbitPointModel> kZorbitPointFields[] = {
-    VANTOR_FIELD(ZorbitPointModel, GameId, ReadNullableString),
-    VANTOR_FIELD(ZorbitPointModel, PlayerName, ReadNullableString),
-    VANTOR_FIELD(ZorbitPointModel, TimeStamp, ReadDateTime),
+    VANTOR_FIELD(ZorbitPointModel, GameId, ReadNullableString, QuickRead),
+    VANTOR_FIELD(ZorbitPointModel, PlayerName, ReadNullableString, QuickRead),
+    VANTOR_FIELD(ZorbitPointModel, TimeStamp, ReadDateTime, QuickRead),
 };
 
 #undef VANTOR_FIELD
-}  // namespace
 
-template <>
-Vantor::PlayerModel FromJson<Vantor::PlayerModel>(std::string_view text) {
+Vantor::PlayerModel ReadPlayer(std::string_view text, bool quick) {
     // Built without the defaults a text usually replaces; those it leaves out are filled after.
     static const std::size_t id = FieldIndex(kPlayerFields, "PlayerId"),
                              name = FieldIndex(kPlayerFields, "PlayerName"),
                              start = FieldIndex(kPlayerFields, "GameStartTime"),
                              password = FieldIndex(kPlayerFields, "Password");
-    return WithParsed(text, [](element root) {
-        Vantor::PlayerModel m{Vantor::PlayerModel::Unfilled{}};
-        std::uint64_t seen = ReadMembers(root, m, kPlayerFields);
+    auto fill = [](Vantor::PlayerModel& m, std::uint64_t seen) {
         auto missing = [seen](std::size_t i) { return !(seen >> i & 1); };
         m.FillDefaults(missing(id), missing(name), missing(start), missing(password));
+    };
+    if (quick) {
+        Vantor::PlayerModel m{Vantor::PlayerModel::Unfilled{}};
+        std::uint64_t seen;
+        if (QuickReadMembers(text, m, kPlayerFields, seen)) return fill(m, seen), m;
+    }
+    return WithParsed(text, [&](element root) {
+        Vantor::PlayerModel m{Vantor::PlayerModel::Unfilled{}};
+        fill(m, ReadMembers(root, m, kPlayerFields));
         return m;
     });
 }
+}  // namespace
+
+template <>
+Vantor::PlayerModel FromJson<Vantor::PlayerModel>(std::string_view text) {
+    return ReadPlayer(text, true);
+}
+template <>
+Vantor::PlayerModel FromJsonThroughParser<Vantor::PlayerModel>(std::string_view text) {
+    return ReadPlayer(text, false);
+}
 template <>
 SessionTokenModel FromJson<SessionTokenModel>(std::string_view text) {
-    return ReadRecord(text, kSessionTokenFields);
+    return ReadRecord(text, kSessionTokenFields, true);
+}
+template <>
+SessionTokenModel FromJsonThroughParser<SessionTokenModel>(std::string_view text) {
+    return ReadRecord(text, kSessionTokenFields, false);
 }
 template <>
 HighScoreModel FromJson<HighScoreModel>(std::string_view text) {
-    return ReadRecord(text, kHighScoreFields);
+    return ReadRecord(text, kHighScoreFields, true);
+}
+template <>
+HighScoreModel FromJsonThroughParser<HighScoreModel>(std::string_view text) {
+    return ReadRecord(text, kHighScoreFields, false);
 }
 template <>
 MiniGameModel FromJson<MiniGameModel>(std::string_view text) {
-    return ReadRecord(text, kMiniGameFields);
+    return ReadRecord(text, kMiniGameFields, true);
+}
+template <>
+MiniGameModel FromJsonThroughParser<MiniGameModel>(std::string_view text) {
+    return ReadRecord(text, kMiniGameFields, false);
 }
 template <>
 ZorbitPointModel FromJson<ZorbitPointModel>(std::string_view text) {
-    return ReadRecord(text, kZorbitPointFields);
+    return ReadRecord(text, kZorbitPointFields, true);
+}
+template <>
+ZorbitPointModel FromJsonThroughParser<ZorbitPointModel>(std::string_view text) {
+    return ReadRecord(text, kZorbitPointFields, false);
 }
 template <>
 std::string FromJson<std::string>(std::string_view text) {

@@ -59,4 +59,21 @@ ZorbitPointModel FromJson<ZorbitPointModel>(std::string_view text);
 template <>
 std::string FromJson<std::string>(std::string_view text);
 
+// The same reader without its quick pass over texts in the plain written form: always through
+// the full JSON parser. The same record or the same failure as FromJson; for tests that hold the
+// two to that.
+template <class T>
+T FromJsonThroughParser(std::string_view text);
+
+template <>
+Vantor::PlayerModel FromJsonThroughParser<Vantor::PlayerModel>(std::string_view text);
+template <>
+SessionTokenModel FromJsonThroughParser<SessionTokenModel>(std::string_view text);
+template <>
+HighScoreModel FromJsonThroughParser<HighScoreModel>(std::string_view text);
+template <>
+MiniGameModel FromJsonThroughParser<MiniGameModel>(std::string_view text);
+template <>
+ZorbitPointModel FromJsonThroughParser<ZorbitPointModel>(std::string_view text);
+
 }  // namespace Webservice::Models
