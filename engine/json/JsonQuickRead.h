@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -31,6 +33,75 @@ struct Value {
     std::string_view Text;    // String: the bytes between the quotes
     std::int64_t Number = 0;  // Integer
 };
+
+namespace detail {
+// Each 64-byte block's quote bits into quotes[]; false when a block holds an excluded byte
+// (see Cursor::LookOver). Sixteen bytes at a time, or 32 where the processor can.
+using BlocksFn = bool (*)(const char* text, std::size_t blocks, std::uint64_t* quotes);
+
+inline bool LookOverNarrow(const char* text, std::size_t blocks, std::uint64_t* quotes) {
+    unsigned excluded = 0;
+    for (std::size_t w = 0; w < blocks; ++w) {
+        const char* block = text + w * 64;
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+            // Signed bytes: below 0x20 takes in every byte from 0x80 as well.
+            const __m128i bad = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+            excluded |= unsigned(_mm_movemask_epi8(bad));
+            bits |=
+                std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))))
+                << (16 * k);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(block[i]);
+            excluded |= unsigned(c < 0x20 || c >= 0x7F || c == '\\');
+            bits |= std::uint64_t(c == '"') << i;
+        }
+#endif
+        quotes[w] = bits;
+    }
+    return excluded == 0;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) inline bool LookOverWide(const char* text, std::size_t blocks,
+                                                         std::uint64_t* quotes) {
+    unsigned excluded = 0;
+    for (std::size_t w = 0; w < blocks; ++w) {
+        const char* block = text + w * 64;
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 2; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * k));
+            const __m256i bad =
+                _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v),
+                                _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)),
+                                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
+            excluded |= unsigned(_mm256_movemask_epi8(bad));
+            bits |= std::uint64_t(
+                        unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')))))
+                    << (32 * k);
+        }
+        quotes[w] = bits;
+    }
+    return excluded == 0;
+}
+#endif
+
+// The widest form this processor runs, chosen once.
+inline BlocksFn LookOverBlocks() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const BlocksFn chosen = __builtin_cpu_supports("avx2") ? LookOverWide : LookOverNarrow;
+    return chosen;
+#else
+    return LookOverNarrow;
+#endif
+}
+}  // namespace detail
 
 // Reads values one after another; every call gives false on a text outside the quick form.
 class Cursor {
@@ -180,39 +251,12 @@ private:
     bool LookOver(std::string_view text) {
         const std::size_t n = text.size();
         _words = n / 64 + 1;
-        std::uint64_t excluded = 0;
-        for (std::size_t w = 0; w < _words; ++w) {
-            const char* block = text.data() + w * 64;
-            char padded[64];
-            if (n - w * 64 < 64) {  // the last, short block: spaces after the text
-                std::memset(padded, ' ', 64);
-                std::memcpy(padded, block, n - w * 64);
-                block = padded;
-            }
-            std::uint64_t quotes = 0;
-#if defined(__SSE2__)
-            for (int k = 0; k < 4; ++k) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
-                // Signed bytes: below 0x20 takes in every byte from 0x80 as well.
-                const __m128i bad =
-                    _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
-                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-                excluded |= unsigned(_mm_movemask_epi8(bad));
-                quotes |= std::uint64_t(
-                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))))
-                          << (16 * k);
-            }
-#else
-            for (int i = 0; i < 64; ++i) {
-                const auto c = static_cast<unsigned char>(block[i]);
-                excluded |= unsigned(c < 0x20 || c >= 0x7F || c == '\\');
-                quotes |= std::uint64_t(c == '"') << i;
-            }
-#endif
-            _quotes[w] = quotes;
-        }
-        return excluded == 0;
+        // The whole blocks, then the last, short one with spaces after the text.
+        bool plain = detail::LookOverBlocks()(text.data(), n / 64, _quotes);
+        char last[64];
+        std::memset(last, ' ', 64);
+        std::memcpy(last, text.data() + n / 64 * 64, n % 64);
+        return detail::LookOverBlocks()(last, 1, _quotes + n / 64) && plain;
     }
 
 public:
