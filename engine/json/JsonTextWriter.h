@@ -31,6 +31,9 @@ consteval JsonName operator""_key(const char* name, std::size_t size) {
 }
 }  // namespace json_literals
 
+// The small calls below are made for every member: inlined into the record writers.
+#define VANTOR_WRITE_INLINE inline __attribute__((always_inline))
+
 class JsonTextWriter {
 public:
     // `sizeHint`: the room made at once; more is made as needed.
@@ -60,7 +63,7 @@ public:
             _needComma = true;
         }
     }
-    void EndObject() { Close('}'); }
+    VANTOR_WRITE_INLINE void EndObject() { Close('}'); }
     void BeginList(std::string_view typeName = {}) {
         if (!_settings.TypeAnnotations) return Open('[');
         if (typeName.empty()) typeName = "System.Object[]";
@@ -71,7 +74,7 @@ public:
         Put(",\"$values\":[");
         _needComma = false;
     }
-    void EndList() {
+    VANTOR_WRITE_INLINE void EndList() {
         Room(2);
         *_p++ = ']';
         if (_settings.TypeAnnotations) *_p++ = '}';
@@ -86,7 +89,7 @@ public:
         _needComma = false;
     }
     // A name known when compiling: no escape test.
-    void Key(JsonName name) {
+    VANTOR_WRITE_INLINE void Key(JsonName name) {
         Room(name.Text.size() + 4);
         Comma();
         *_p++ = '"';
@@ -94,20 +97,20 @@ public:
         *_p++ = '"';
         *_p++ = ':';
     }
-    void String(std::string_view text) {
+    VANTOR_WRITE_INLINE void String(std::string_view text) {
         Quoted(text);
         _needComma = true;
     }
-    void Null() { Token("null"); }
+    VANTOR_WRITE_INLINE void Null() { Token("null"); }
     void Bool(bool value) { Token(value ? std::string_view("true") : std::string_view("false")); }
-    void Int(std::int64_t value) {
+    VANTOR_WRITE_INLINE void Int(std::int64_t value) {
         Room(24);
         Comma();
         _p = std::to_chars(_p, _p + 21, value).ptr;
         _needComma = true;
     }
     void Double(double value);
-    void Guid(const engine::Guid& value) {
+    VANTOR_WRITE_INLINE void Guid(const engine::Guid& value) {
         Room(40);
         Comma();
         *_p++ = '"';
@@ -116,7 +119,7 @@ public:
         *_p++ = '"';
         _needComma = true;
     }
-    void DateTime(const engine::DateTime& value) {
+    VANTOR_WRITE_INLINE void DateTime(const engine::DateTime& value) {
         Room(40);
         Comma();
         *_p++ = '"';
@@ -125,7 +128,7 @@ public:
         _needComma = true;
     }
     template <NamedEnum E>
-    void Enum(E value) {
+    VANTOR_WRITE_INLINE void Enum(E value) {
         static constexpr bool plainNames = json_bytes::AllNamesPlain(EnumInfo<E>::NameList);
         std::string_view name = NameOf(value);
         if (!_settings.EnumsAsNames || name.empty()) return Int(static_cast<std::int32_t>(value));
@@ -140,19 +143,19 @@ public:
     void Raw(std::string_view json) { Token(json); }
 
 private:
-    void Room(std::size_t n) {
+    VANTOR_WRITE_INLINE void Room(std::size_t n) {
         if (std::size_t(_end - _p) < n) Grow(n);
     }
     void Grow(std::size_t n);
-    void Comma() {
+    VANTOR_WRITE_INLINE void Comma() {
         if (_needComma) *_p++ = ',';
         _needComma = false;
     }
-    void Put(std::string_view text) {
+    VANTOR_WRITE_INLINE void Put(std::string_view text) {
         json_bytes::Copy(_p, text.data(), text.size());
         _p += text.size();
     }
-    void Token(std::string_view text) {
+    VANTOR_WRITE_INLINE void Token(std::string_view text) {
         Room(text.size() + 1);
         Comma();
         Put(text);
@@ -169,7 +172,7 @@ private:
         _needComma = true;
     }
     // The comma when due, then `text` quoted, with room for one more byte after.
-    void Quoted(std::string_view text) {
+    VANTOR_WRITE_INLINE void Quoted(std::string_view text) {
         if (json_bytes::AllPlain(text)) {
             Room(text.size() + 4);
             Comma();
@@ -198,5 +201,7 @@ private:
     char* _end = nullptr;
     bool _needComma = false;
 };
+
+#undef VANTOR_WRITE_INLINE
 
 }  // namespace engine

@@ -53,10 +53,10 @@ void WriteNullableString(JsonTextWriter& w, const std::optional<std::string>& s)
 // Writing
 
 std::string ToJson(const Vantor::PlayerModel& m, const JsonSettings& settings) {
-    JsonTextWriter w(settings, 760 + m.PlayerName.size() + m.Version.size() +
-                                   m.SessionToken.size() + m.Password.size() +
-                                   m.TempPassword.size() + m.RegisteredTo.size() +
-                                   24 * (m.PreviousEvents.size() + m.UnlockedObjects.size()));
+    // Room for about the last text written on this thread: texts of one player change little,
+    // and a first block of this size comes from the allocator's quick lists.
+    thread_local std::size_t lastSize = 1000;
+    JsonTextWriter w(settings, lastSize + 32);
     w.BeginObject(kPlayerModelType);
     w.Key("PlayerId"_key), w.Guid(m.PlayerId);
     w.Key("PlayerName"_key), w.String(m.PlayerName);
@@ -80,7 +80,9 @@ std::string ToJson(const Vantor::PlayerModel& m, const JsonSettings& settings) {
     w.Key("PreviousEvents"_key), WriteEnumList(w, m.PreviousEvents, EventListType());
     w.Key("UnlockedObjects"_key), WriteEnumList(w, m.UnlockedObjects, SpaceObjectTypeListType());
     w.EndObject();
-    return w.Finish();
+    std::string text = w.Finish();
+    lastSize = text.size();
+    return text;
 }
 
 std::string ToJson(const SessionTokenModel& m, const JsonSettings& settings) {
@@ -500,7 +502,10 @@ Vantor::PlayerModel ReadPlayer(std::string_view text, bool quick) {
     if (quick) {
         Vantor::PlayerModel m{Vantor::PlayerModel::Unfilled{}};
         std::uint64_t seen;
-        if (QuickReadMembers(text, m, kPlayerFields, seen)) return fill(m, seen), m;
+        if (QuickReadMembers(text, m, kPlayerFields, seen)) {
+            fill(m, seen);
+            return m;
+        }
     }
     return WithParsed(text, [&](element root) {
         Vantor::PlayerModel m{Vantor::PlayerModel::Unfilled{}};
