@@ -144,6 +144,17 @@ TEST_F(DateTimeZoneTest, LocalTimesCarryTheZoneOffsetAtTheirInstant) {
     DateTime utc(2026, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc);
     EXPECT_EQ(utc.ToLocalTime().ToIsoString(), "2026-01-01T05:30:00+05:30");
     EXPECT_EQ(utc.ToLocalTime().ToUniversalTime(), utc);
+
+    // The same instant read again after the zone changed: the new zone's offset, not the one
+    // kept from the read before.
+    EXPECT_EQ(DateTime::ParseIso("2026-07-15T18:30:00+02:00").ToIsoString(),
+              "2026-07-15T22:00:00+05:30");
+    UseZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(DateTime::ParseIso("2026-07-15T18:30:00+02:00").ToIsoString(),
+              "2026-07-15T18:30:00+02:00");
+    UseZone("EST5EDT,M3.2.0,M11.1.0");
+    EXPECT_EQ(DateTime::ParseIso("2026-07-15T18:30:00+02:00").ToIsoString(),
+              "2026-07-15T12:30:00-04:00");
 }
 
 TEST_F(DateTimeZoneTest, NowIsLocalWithTheMachineOffset) {
