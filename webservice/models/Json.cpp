@@ -267,27 +267,6 @@ bool QuickNumberText(const q::Value& v, std::string& out) {
     return true;
 }
 
-bool QuickValue(const q::Value& v, std::optional<std::string>& out) {
-    switch (v.Type) {
-        case q::Kind::String:
-            out.emplace(v.Text);
-            return true;
-        case q::Kind::Null:
-            out.reset();
-            return true;
-        case q::Kind::Integer:
-            return QuickNumberText(v, out.emplace());
-        case q::Kind::True:
-            out = "True";
-            return true;
-        case q::Kind::False:
-            out = "False";
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool QuickValue(const q::Value& v, std::string& out) {
     switch (v.Type) {
         case q::Kind::String:
@@ -307,6 +286,15 @@ bool QuickValue(const q::Value& v, std::string& out) {
         default:
             return false;
     }
+}
+
+// Null empties it; anything else reads as the plain text would.
+bool QuickValue(const q::Value& v, std::optional<std::string>& out) {
+    if (v.Type == q::Kind::Null) return out.reset(), true;
+    std::string text;
+    if (!QuickValue(v, text)) return false;
+    out = std::move(text);
+    return true;
 }
 
 bool QuickValue(const q::Value& v, std::int64_t& out) {
