@@ -3,12 +3,18 @@
 // a sprite or panel surface). The latest frame shown, rows top first, 8-bit RGBA tightly packed;
 // `version` grows with every new frame, so a drawer uploads the pixels again only when it changed.
 // Read it on the main thread only, through VideoPlayer::Picture().
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace engine {
+
+// Storage for whole pictures: a movie's frame is megabytes, so it is backed by large pages where
+// the system offers them (a few faults per frame buffer instead of thousands on each new movie).
+void* AllocatePictureBytes(std::size_t bytes);
+void FreePictureBytes(void* p, std::size_t bytes) noexcept;
 
 // Leaves new elements uninitialised: a frame's pixels are written whole by the converter, so
 // zeroing megabytes first would only cost time.
@@ -21,6 +27,8 @@ struct UninitialisedAllocator : std::allocator<T> {
     UninitialisedAllocator() = default;
     template <class U>
     UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePictureBytes(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePictureBytes(p, n * sizeof(T)); }
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
         if constexpr (sizeof...(Args) == 0)
