@@ -77,7 +77,8 @@ format:
 	clang-format -i $(FORMAT_FILES)
 
 format-check: deps
-	clang-format --dry-run --Werror $(FORMAT_FILES)
+	@echo "clang-format --dry-run --Werror on $(words $(FORMAT_FILES)) tracked sources"
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
 	scripts/check-layers
 
 clean:
