@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "WrkSupport.h"
 #include "engine/net/EmbeddedService.h"
 #include "service/Passwords.h"
 #include "service/SqliteStorage.h"
@@ -70,23 +70,7 @@ double ProcessCpuSeconds(pid_t pid) {
     return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-// wrk prints latencies as 1.23us, 4.56ms or 1.20s.
-double ToMilliseconds(double value, const std::string& unit) {
-    if (unit == "us") return value / 1000.0;
-    if (unit == "s") return value * 1000.0;
-    return value;
-}
+using bench_support::RunCommand;
 
 struct WrkLoad {
     int threads = 2;
@@ -115,30 +99,10 @@ std::optional<WrkRun> RankedList(const std::string& baseUrl, pid_t pid, const st
     WrkRun run;
     run.generatorBusy = (ChildrenCpuSeconds() - wrkBefore) / double(load.threads * load.seconds);
     run.serverCores = (ProcessCpuSeconds(pid) - serverBefore) / double(load.seconds);
-    std::smatch m;
-    static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
-    static const std::regex P99(R"(\n\s+99%\s+([0-9.]+)(us|ms|s)\b)");
-    static const std::regex ERRORS(R"(Non-2xx or 3xx responses:\s+([0-9]+))");
-    if (!std::regex_search(out, m, RPS)) {
-        std::fprintf(stderr, "service: wrk gave no figures:\n%s\n", out.c_str());
-        return std::nullopt;
-    }
-    run.rps = std::stod(m[1].str());
-    if (std::regex_search(out, m, P99)) run.p99 = ToMilliseconds(std::stod(m[1].str()), m[2].str());
-    // wrk's rate counts every answer: one that is no success, or a failed request, makes the
-    // figure meaningless.
-    if (std::regex_search(out, m, ERRORS)) {
-        std::fprintf(stderr, "service: %s answers were no success:\n%s\n", m[1].str().c_str(),
-                     out.c_str());
-        return std::nullopt;
-    }
-    static const std::regex SOCKET(
-        R"(Socket errors: connect ([0-9]+), read ([0-9]+), write ([0-9]+), timeout ([0-9]+))");
-    if (std::regex_search(out, m, SOCKET) &&
-        (m[1].str() != "0" || m[2].str() != "0" || m[3].str() != "0" || m[4].str() != "0")) {
-        std::fprintf(stderr, "service: requests failed:\n%s\n", out.c_str());
-        return std::nullopt;
-    }
+    auto figures = bench_support::ReadWrk(out, "service");
+    if (!figures) return std::nullopt;
+    run.rps = figures->rps;
+    run.p99 = figures->p99;
     return run;
 }
 

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Harness.h"
+#include "WrkSupport.h"
 #include "engine/net/EmbeddedService.h"
 #include "postgres/PgServer.h"
 #include "service/Passwords.h"
@@ -28,29 +28,12 @@ constexpr int ROWS_PER_PLAYER = 10;
 constexpr const char* STATISTIC = "Asteroids";
 constexpr const char* PASSWORD = "correct horse";
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
+using bench_support::RunCommand;
 
 std::optional<double> Rps(const std::string& out) {
-    std::smatch m;
-    static const std::regex RPS(R"(Requests/sec:\s+([0-9.]+))");
-    static const std::regex ERRORS(R"(Non-2xx or 3xx responses:\s+([0-9]+))");
-    if (!std::regex_search(out, m, RPS)) {
-        std::fprintf(stderr, "service-pg: wrk gave no figures:\n%s\n", out.c_str());
-        return std::nullopt;
-    }
-    double rps = std::stod(m[1].str());
-    if (std::regex_search(out, m, ERRORS))
-        std::fprintf(stderr, "service-pg: %s non-2xx answers\n", m[1].str().c_str());
-    return rps;
+    auto figures = bench_support::ReadWrk(out, "service-pg");
+    if (!figures) return std::nullopt;
+    return figures->rps;
 }
 
 std::string Wrk(const std::string& cpus, int threads, int connections, const std::string& script,
