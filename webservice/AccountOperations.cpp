@@ -8,13 +8,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/store/Preferences.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Label.h"
 #include "scene/SceneController.h"
 #include "screens/LoginMenuController.h"
 #include "screens/NewPlayerMenuController.h"
 #include "storage/IOController.h"
+#include "storage/SavedLogin.h"
 #include "ui/MenuControl.h"
 #include "webservice/RequestBodies.h"
 #include "webservice/WebserviceController.h"
@@ -109,7 +109,7 @@ void WebserviceController::ValidatePlayer(const std::string& playerName,
         guest.PreviousEvents.push_back(Event::PasswordSelect);
         Publish(std::move(guest));
         SceneController::PlayerIsValidated = true;
-        engine::Preferences::SetString("SaveLogin", "false");
+        savedlogin::SwitchOff();
         InsertGuestLogin(warningLabel);
         return;
     }
