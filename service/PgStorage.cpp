@@ -1,10 +1,12 @@
 #include "service/PgStorage.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -300,6 +302,18 @@ struct Connection {
     }
 };
 
+// Whether an idle connection may still be open. An idle connection has nothing to read: what
+// comes is the server's farewell or the end of the socket (a backend ended by a restart of the
+// server, or a server gone), so any of it means the connection is done with.
+bool StillOpen(const Connection& c) {
+    if (c.Broken()) return false;
+    pollfd p{PQsocket(c.pg), POLLIN, 0};
+    int n;
+    while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n == 0;
+}
+
 // BEGIN ... COMMIT, rolled back when left by an exception.
 class Transaction {
 public:
@@ -428,10 +442,14 @@ struct PgStorage::Impl {
             impl.returned.wait(
                 lock, [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; });
             if (impl.closed) throw Error("storage: closed");
-            if (!impl.idle.empty()) {
+            while (!impl.idle.empty()) {
                 _c = std::move(impl.idle.back());
                 impl.idle.pop_back();
-                return;
+                if (StillOpen(*_c)) return;
+                // Died while idle (a restart of the server): a new one takes its place, and
+                // the call has sent nothing on the dead one to be lost or repeated.
+                _c.reset();
+                --impl.open;
             }
             ++impl.open;
             lock.unlock();
