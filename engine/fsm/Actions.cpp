@@ -95,33 +95,6 @@ void ActionContext::SendEventOf(const std::string& param) const {
 
 namespace {
 
-Param Val(std::string name, bool required = true) {
-    return {std::move(name), ParamKind::Value, required, {}};
-}
-Param Out(std::string name, std::vector<VarKind> accepts = {}, bool required = true) {
-    return {std::move(name), ParamKind::Variable, required, std::move(accepts)};
-}
-Param Obj(std::string name, bool required = true) {
-    return {std::move(name), ParamKind::Object, required, {}};
-}
-Param Ev(std::string name) {
-    return {std::move(name), ParamKind::Event, false, {}};
-}
-
-// An action that does its work on entry and finishes.
-template <class F>
-ActionType Instant(std::string name, std::vector<Param> params, F work) {
-    struct A : Action {
-        explicit A(F f) : work(std::move(f)) {}
-        void Enter(ActionContext& c) override {
-            work(c);
-            Finish();
-        }
-        F work;
-    };
-    return {std::move(name), std::move(params), [work] { return std::make_unique<A>(work); }};
-}
-
 struct WaitAction : Action {
     double until = 0;
     void Enter(ActionContext& c) override {
