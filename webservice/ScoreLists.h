@@ -1,20 +1,18 @@
 #pragma once
-// Reading the score lists the web service answers with: one text "name;score;name;score..." in
-// ranking order, and the short forms the high score columns show.
+// Reading the score lists the web service answers with (their text form is in
+// webservice/models/ScoreListText.h), and the short forms the high score columns show.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "webservice/models/ScoreListText.h"
 
 namespace engine {
 class Label;
 }
 
 namespace Webservice {
-
-// The answer with every double quote removed, split at every ";" (an empty last item after a
-// final ";", a single empty item for an empty answer).
-std::vector<std::string> SplitScoreList(std::string_view answer);
 
 // Reads a number as the game's culture does ("." decimal point, "," thousands separators in the
 // integer part, optional sign, exponent and surrounding blanks). Throws std::invalid_argument for
