@@ -13,6 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/store/Settings.h"
 #include "engine/widgets/AlphaGroup.h"
 #include "media/VideoPlayerController.h"
 #include "scene/MusicManager.h"
@@ -217,7 +218,7 @@ Routine SceneController::WaitAndQuit() {
 }
 
 void SceneController::GoToMiniGameWebsite(const std::string& url) {
-    Desktop::OpenUrl(url);
+    Desktop::OpenUrl(url, engine::Settings::Current().UrlOpener);
 }
 
 void SceneController::WebGlIsReady() {

@@ -55,6 +55,7 @@ constexpr const char* CONFLICT_TEXT =
 HttpRequest BuildRequest(const std::string& url, const std::string& form) {
     HttpRequest request;
     request.Url = url;
+    request.CaFile = engine::Settings::Current().CaFile;
     if (form.empty()) {
         request.Method = HttpMethod::Get;
         request.Headers = {{"Content-Type", "application/json"},
