@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -35,12 +36,28 @@ std::pair<std::string, std::string> Split(const std::string& s) {
     return {t.substr(0, space), Trim(t.substr(space))};
 }
 
-double Number(const std::string& word, int line) {
+// A word of the script as quoted in a message: at most a short prefix, so that a huge word
+// gives a line of a readable size.
+std::string Quote(const std::string& word) {
+    constexpr std::size_t SHOWN = 64;
+    if (word.size() <= SHOWN) return "'" + engine::Escaped(word) + "'";
+    return "'" + engine::Escaped(word.substr(0, SHOWN)) + "...' (" + std::to_string(word.size()) +
+           " bytes)";
+}
+
+// The most a wait or a timeout may be: about eleven days, or a billion frames.
+constexpr double MAX_SECONDS = 1e6;
+constexpr double MAX_FRAMES = 1e9;
+
+// A finite number from 0 to `max`; a whole one when `whole`.
+double Number(const std::string& word, int line, double max, bool whole) {
     double value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || value < 0)
-        throw ScenarioError(fmt::format("line {}: '{}' is not a number of at least 0", line,
-                                        engine::Escaped(word)));
+    bool ok = ec == std::errc() && end == word.data() + word.size() && std::isfinite(value) &&
+              value >= 0 && value <= max && (!whole || std::floor(value) == value);
+    if (!ok)
+        throw ScenarioError(fmt::format("line {}: {} is not a {}number from 0 to {}", line,
+                                        Quote(word), whole ? "whole " : "", max));
     return value;
 }
 
@@ -97,8 +114,7 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
             std::istringstream words(rest);
             for (std::string w; words >> w;) {
                 if (!engine::KeyFromName(w))
-                    throw ScenarioError(
-                        fmt::format("line {}: unknown key '{}'", line, engine::Escaped(w)));
+                    throw ScenarioError(fmt::format("line {}: unknown key {}", line, Quote(w)));
                 step.words.push_back(w);
             }
         } else if (verb == "wait") {
@@ -121,20 +137,20 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
                 need(!first.empty() && extra.empty() &&
                          (unit == "frames" || unit == "frame" || unit == "s"),
                      "wait N frames|s");
-                step.number = Number(first, line);
                 step.what = unit == "s" ? "s" : "frames";
+                step.number = unit == "s" ? Number(first, line, MAX_SECONDS, false)
+                                          : Number(first, line, MAX_FRAMES, true);
             }
         } else if (verb == "screenshot") {
             need(!rest.empty(), "screenshot FILE");
             step.words = {rest};
         } else if (verb == "timeout") {
             need(!rest.empty(), "timeout SECONDS");
-            step.number = Number(rest, line);
+            step.number = Number(rest, line, MAX_SECONDS, false);
         } else if (verb == "quit") {
             need(rest.empty(), "quit");
         } else {
-            throw ScenarioError(
-                fmt::format("line {}: unknown step '{}'", line, engine::Escaped(verb)));
+            throw ScenarioError(fmt::format("line {}: unknown step {}", line, Quote(verb)));
         }
         steps.push_back(std::move(step));
     }
@@ -210,7 +226,7 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
     if (v == "click" || v == "hover") {
         auto* o = Shown(step.words[0]);
         if (!o) {
-            Fail(step, fmt::format("no object '{}' is shown", engine::Escaped(step.words[0])));
+            Fail(step, fmt::format("no object {} is shown", Quote(step.words[0])));
             return true;
         }
         engine::Rect r{};
@@ -270,8 +286,16 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
             Fail(step, fmt::format("waited {} s: the game did not quit", _timeout));
         return false;
     }
-    if (step.what == "frames") return _framesWaited >= int(step.number);
-    if (step.what == "s") return engine::Time::RealTime() - _stepStartReal >= step.number;
+    const double waited = engine::Time::RealTime() - _stepStartReal;
+    if (step.what == "frames" || step.what == "s") {
+        // The timeout bounds these waits too: a run never waits longer on one step.
+        if (step.what == "frames" ? _framesWaited >= int(step.number) : waited >= step.number)
+            return true;
+        if (waited > _timeout)
+            Fail(step, fmt::format("waited {} s, the timeout, of {} {}", _timeout, step.number,
+                                   step.what));
+        return false;
+    }
     bool holds = false;
     std::string wanted;
     if (step.what == "scene") {
@@ -279,18 +303,17 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
         wanted = "the active scene is '" + engine::Scenes::ActiveName() + "'";
     } else if (step.what == "shown" || step.what == "hidden") {
         holds = (Shown(step.words[0]) != nullptr) == (step.what == "shown");
-        wanted = "'" + engine::Escaped(step.words[0]) + "' is still " +
-                 (step.what == "shown" ? "not shown" : "shown");
+        wanted =
+            Quote(step.words[0]) + " is still " + (step.what == "shown" ? "not shown" : "shown");
     } else if (step.what == "text") {
         auto* o = Shown(step.words[0]);
         auto* label = o ? o->GetComponent<engine::Label>() : nullptr;
         holds = label && label->Text() == step.rest;
-        wanted = label ? "it shows '" + engine::Escaped(label->Text()) + "'"
-                       : "no label '" + engine::Escaped(step.words[0]) + "' is shown";
+        wanted = label ? "it shows " + Quote(label->Text())
+                       : "no label " + Quote(step.words[0]) + " is shown";
     }
     if (holds) return true;
-    if (engine::Time::RealTime() - _stepStartReal > _timeout)
-        Fail(step, fmt::format("waited {} s: {}", _timeout, wanted));
+    if (waited > _timeout) Fail(step, fmt::format("waited {} s: {}", _timeout, wanted));
     return false;
 }
 

@@ -26,8 +26,10 @@ namespace {
 std::optional<int> UseFoldersAndSettings(const std::string& dataDir) {
     if (!dataDir.empty()) engine::DataFolders::SetOverride(std::filesystem::absolute(dataDir));
     try {
-        (void)engine::DataFolders::DataDir();
-        (void)engine::DataFolders::ConfigDir();
+        // Made private now, and refused if others may write in them: the settings read next
+        // say which service gets the player's password.
+        engine::DataFolders::Ensure(engine::DataFolders::DataDir());
+        engine::DataFolders::Ensure(engine::DataFolders::ConfigDir());
     } catch (const engine::DataFolderError& e) {
         std::fprintf(stderr, "vantor: %s\n", e.what());
         return apps::USAGE_ERROR;

@@ -69,8 +69,7 @@ SceneController* MainCamera(bool withMovie) {
         ->SetColor(Color::Black());
 
     if (withMovie) {
-        // The player has an object of its own: a movie that fails switches off its player's
-        // object, which must not be the main camera.
+        // The player has an object of its own, kept apart from the main camera.
         auto* intro = SceneObject::Create("Intro Movie", camera);
         auto* player = intro->AddComponent<VideoPlayer>();
         player->PlayOnStart = false;

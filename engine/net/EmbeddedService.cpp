@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/net/HttpClient.h"
+#include "engine/store/DataFolders.h"
 #include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 
@@ -46,7 +47,9 @@ std::filesystem::path EmbeddedService::DefaultExecutable() {
 std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) {
     std::unique_ptr<EmbeddedService> s(new EmbeddedService());
     s->_dataDir = std::filesystem::absolute(options.DataDir);
-    engine::files::CreatePrivateFolders(s->_dataDir);
+    // Its folder holds the database and the certificates the client trusts: private, and
+    // refused when others may write in it.
+    DataFolders::Ensure(s->_dataDir);
     std::filesystem::path exe =
         options.Executable.empty() ? DefaultExecutable() : options.Executable;
 

@@ -30,8 +30,13 @@ TEST_F(GameScenesTest, AMovieThatCannotBePlayedLeavesTheLoginSceneOnScreen) {
     auto* player = camera->GetComponentInChildren<VideoPlayer>(true);
     ASSERT_NE(player, nullptr);
 
+    auto* movieCamera = SceneObject::Find("Movie Camera", true);
+    ASSERT_NE(movieCamera, nullptr);
     VideoPlayerController::PlayVideo((DataDir() / "missing.mp4").string());
-    ASSERT_TRUE(WaitReal([&] { return !player->Owner().ActiveSelf(); }, 10));
+    EXPECT_TRUE(movieCamera->ActiveSelf());
+    // Over as if it had ended: its black picture no longer covers the scene.
+    ASSERT_TRUE(WaitReal([&] { return !movieCamera->ActiveSelf(); }, 10));
+    EXPECT_TRUE(player->Owner().ActiveSelf());
 
     EXPECT_TRUE(camera->ActiveInHierarchy()) << "the error switched the main camera off";
     EXPECT_NE(SceneController::OfMainCamera(), nullptr);
