@@ -98,7 +98,7 @@ void CopyTo(Db& source, const std::filesystem::path& sourceName,
     auto partial = target;
     partial += ".partial";
     CreatePrivate(partial);
-    struct stat folder{};
+    struct stat folder {};
     if (folderOwns && ::geteuid() == 0 && ::stat(target.parent_path().c_str(), &folder) == 0 &&
         ::chown(partial.c_str(), folder.st_uid, folder.st_gid) != 0)
         throw std::runtime_error("can't give " + partial.string() + " to the folder's owner");

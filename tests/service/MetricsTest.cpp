@@ -72,13 +72,13 @@ TEST_F(MetricsTest, AStrictReaderAcceptsTheScrapeAndItsCountersMoveWithRequests)
     auto before = Parse(Scrape());
     const std::string ok = "vantor_requests_total{function=\"GetHighestScores\",status=\"200\"}";
     const std::string bad = "vantor_requests_total{function=\"ValidatePlayer\",status=\"400\"}";
-    const std::string fast =
-        "vantor_request_duration_seconds_count{function=\"GetHighestScores\"}";
+    const std::string fast = "vantor_request_duration_seconds_count{function=\"GetHighestScores\"}";
     EXPECT_EQ(before.count(ok), 0u);
     EXPECT_EQ(before.at("vantor_password_hash_queue_length{}"), 0);
 
     client->set_keep_alive(true);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post("GetHighestScores", "{\"Statistic\":\"S\"}").status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Post("GetHighestScores", "{\"Statistic\":\"S\"}").status, 200);
     EXPECT_EQ(Post("ValidatePlayer", "not json").status, 400);
     Register("Ann", "pw", "ann@example.org");
     httplib::Headers huge{{"X-Big", std::string(40000, 'x')}};
@@ -94,7 +94,9 @@ TEST_F(MetricsTest, AStrictReaderAcceptsTheScrapeAndItsCountersMoveWithRequests)
     EXPECT_EQ(after[ok], 3);
     EXPECT_EQ(after[bad], 1);
     EXPECT_EQ(after[fast], 3);
-    EXPECT_EQ(after["vantor_request_duration_seconds_bucket{function=\"GetHighestScores\",le=\"+Inf\"}"], 3);
+    EXPECT_EQ(
+        after["vantor_request_duration_seconds_bucket{function=\"GetHighestScores\",le=\"+Inf\"}"],
+        3);
     EXPECT_EQ(after["vantor_requests_total{function=\"InsertDidiredi\",status=\"200\"}"], 1);
     EXPECT_GE(after["vantor_connections_refused_total{reason=\"per_address\"}"], 1);
     EXPECT_EQ(after["vantor_limits_hit_total{limit=\"header_bytes\"}"], 1);

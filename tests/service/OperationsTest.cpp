@@ -153,13 +153,13 @@ TEST(ServiceOperations, SighupRenewsTheCertificateWithoutDroppingConnectionsAndR
     auto held = Client(s->Port(), old.ca);
     ASSERT_EQ(held->Get("/health")->status, 200);
 
-    std::filesystem::copy_file(renewed.cert, live, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(renewed.cert, live,
+                               std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(renewed.key, liveKey,
                                std::filesystem::copy_options::overwrite_existing);
     ::kill(s->Pid(), SIGHUP);
-    ASSERT_TRUE(Eventually([&] {
-        return ReadFile(s->LogFile()).find("certificate reloaded") != std::string::npos;
-    }));
+    ASSERT_TRUE(Eventually(
+        [&] { return ReadFile(s->LogFile()).find("certificate reloaded") != std::string::npos; }));
     // The connection made before goes on: a new one would meet a certificate it does not trust.
     auto again = held->Get("/health");
     ASSERT_TRUE(again) << httplib::to_string(again.error());
@@ -185,9 +185,10 @@ TEST(ServiceOperations, JsonLogLinesCarryTheRequestIdOfTheAnswerAndNoSecret) {
     std::ofstream(dir / "service.toml") << "[argon2]\nmemory_kib = 1024\niterations = 1\n";
     auto s = Start(dir, {"--log-format", "json"});
     auto c = Client(s->Port(), s->CaFile());
-    auto r = c->Post("/WebService/api/Master/InsertDidiredi",
-                     R"({"PlayerName":"Ann","Password":"hunter2-secret","RegisteredTo":"ann@example.org","Version":"0.9.42"})",
-                     "application/json");
+    auto r = c->Post(
+        "/WebService/api/Master/InsertDidiredi",
+        R"({"PlayerName":"Ann","Password":"hunter2-secret","RegisteredTo":"ann@example.org","Version":"0.9.42"})",
+        "application/json");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200);
     std::string id = r->get_header_value("X-Request-Id");

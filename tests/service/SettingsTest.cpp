@@ -79,10 +79,9 @@ TEST(ServiceSettings, EverySettingOfTheReferenceIsReadFromTheFile) {
     // Each key of the reference is one the file may hold: none is refused as unknown.
     for (const auto& s : service::ServiceSettings()) {
         auto dot = s.Key.find('.');
-        std::string text = dot == std::string::npos
-                               ? s.Key + " = 0\n"
-                               : "[" + s.Key.substr(0, dot) + "]\n" + s.Key.substr(dot + 1) +
-                                     " = 0\n";
+        std::string text = dot == std::string::npos ? s.Key + " = 0\n"
+                                                    : "[" + s.Key.substr(0, dot) + "]\n" +
+                                                          s.Key.substr(dot + 1) + " = 0\n";
         service::ServiceConfig any;
         EXPECT_EQ(Apply(text, any).find("unknown setting"), std::string::npos) << s.Key;
         EXPECT_FALSE(s.Default.empty() || s.Unit.empty() || s.Meaning.empty()) << s.Key;
