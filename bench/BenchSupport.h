@@ -1,10 +1,13 @@
 #pragma once
 // What the benchmarks with repetitions share: running them with the repetitions of all cases
-// taking turns, keeping the fastest repetition of each, and printing the figures.
+// taking turns, keeping the fastest repetition of each, and printing the figures; and a
+// process's resident memory.
 #include <benchmark/benchmark.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -70,6 +73,15 @@ inline bool AllRan(const char* bench, std::initializer_list<double> times) {
 inline void PrintFigure(const char* name, double value, int decimals, const char* unit,
                         const char* target) {
     std::printf("%s: %.*f %s (target %s)\n", name, decimals, value, unit, target);
+}
+
+// The resident memory of process `pid` in MB (VmRSS); -1 when it can't be read.
+inline double ResidentMb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
 }
 
 }  // namespace bench_support

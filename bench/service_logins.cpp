@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Harness.h"
 #include "engine/net/EmbeddedService.h"
 #include "service/Passwords.h"
@@ -29,14 +30,6 @@ constexpr const char* PASSWORD = "correct horse";
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-double ResidentMb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point t0) {
@@ -111,7 +104,7 @@ int main() {
     options.Executable = VANTOR_SERVICE_EXE;
     options.DataDir = dir;
     auto service = engine::net::EmbeddedService::Start(options);
-    double rssStart = ResidentMb(service->Pid());
+    double rssStart = bench_support::ResidentMb(service->Pid());
 
     // Each burst between two runs of the bare hash, so that a change of load on the machine
     // weighs on both; the median of the rounds' ratios.
@@ -130,7 +123,7 @@ int main() {
         bares.push_back(bare);
     }
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    double rss = ResidentMb(service->Pid());
+    double rss = bench_support::ResidentMb(service->Pid());
     service->Stop();
 
     std::printf(

@@ -16,11 +16,10 @@
 #include <mutex>
 #include <thread>
 
+#include "CertificateFiles.h"
 #include "Harness.h"
 #include "Program.h"
-#include "engine/crypto/Certificates.h"
 #include "engine/net/EmbeddedService.h"
-#include "engine/store/SafeFiles.h"
 
 namespace {
 
@@ -130,22 +129,10 @@ TEST(ServiceOperations, TellsItsManagerWhenReadyPingsTheWatchdogAndSaysWhenItRel
     EXPECT_TRUE(Eventually([&] { return manager.Count("STOPPING=1") == 1; }));
 }
 
-struct Pair {
-    std::filesystem::path cert, key, ca;
-};
-
-Pair MakePair(const std::filesystem::path& dir, const std::string& name) {
-    auto certs = engine::crypto::MakeLocalCertificates({"localhost"}, {"127.0.0.1"}, 30);
-    Pair p{dir / (name + ".pem"), dir / (name + "-key.pem"), dir / (name + "-ca.pem")};
-    engine::files::WriteFileAtomically(p.cert, certs.server.certificatePem);
-    engine::files::WriteFileAtomically(p.key, certs.server.privateKeyPem, true);
-    engine::files::WriteFileAtomically(p.ca, certs.authority.certificatePem);
-    return p;
-}
-
 TEST(ServiceOperations, SighupRenewsTheCertificateWithoutDroppingConnectionsAndRefusesABadPair) {
     testing_support::TempDir temp;
-    auto old = MakePair(temp.Path(), "old"), renewed = MakePair(temp.Path(), "new");
+    auto old = testing_support::WriteLocalCertificates(temp.Path(), "old");
+    auto renewed = testing_support::WriteLocalCertificates(temp.Path(), "new");
     auto live = temp.Path() / "server.pem", liveKey = temp.Path() / "server-key.pem";
     std::filesystem::copy_file(old.cert, live);
     std::filesystem::copy_file(old.key, liveKey);
