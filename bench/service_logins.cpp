@@ -1,5 +1,5 @@
 // Logins under a burst, against the real executable: 500 "ValidatePlayer" calls over 64
-// kept-alive HTTPS connections, each an argon2id verification at the service's own cost, three
+// kept-alive HTTPS connections, each an argon2id verification at the service's own cost, five
 // times. The service's resident memory 5 s after the last burst, and its login rate against
 // argon2id alone on as many threads as the service has hash workers (one per usable core).
 #include <argon2.h>
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int LOGINS = 500;
 constexpr int CONNECTIONS = 64;
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 constexpr const char* PASSWORD = "correct horse";
 
 double Median(std::vector<double> v) {
@@ -106,16 +106,21 @@ int main() {
     auto service = engine::net::EmbeddedService::Start(options);
     double rssStart = bench_support::ResidentMb(service->Pid());
 
-    // Each burst between two runs of the bare hash, so that a change of load on the machine
-    // weighs on both; the median of the rounds' ratios.
+    // The burst and as many bare hashes take turns, in alternating order, so that a change of
+    // load on the machine weighs on both alike; the median of the rounds' ratios. The memory is
+    // read after the last burst.
     int workers = service::UsableCores();
     std::vector<double> ratios, rates, bares;
     for (int round = 0; round < ROUNDS; ++round) {
-        double bareBefore = Argon2idRate(workers, LOGINS / 2);
-        double logins = LoginRate(*service);
-        double bareAfter = Argon2idRate(workers, LOGINS / 2);
+        double bare = 0, logins = 0;
+        if (round % 2 == 0) {
+            bare = Argon2idRate(workers, LOGINS);
+            logins = LoginRate(*service);
+        } else {
+            logins = LoginRate(*service);
+            bare = Argon2idRate(workers, LOGINS);
+        }
         if (logins <= 0) return 1;
-        double bare = (bareBefore + bareAfter) / 2;
         std::fprintf(stderr, "service_logins: round %d: %.0f logins/s, %.0f hashes/s\n", round + 1,
                      logins, bare);
         ratios.push_back(logins / bare);
@@ -131,7 +136,7 @@ int main() {
         "%d connections, 5 s after)\n",
         rss, rssStart, LOGINS, CONNECTIONS);
     std::printf(
-        "service-login-rate-vs-argon2id: %.3f x (target >= 0.9; median of 3 rounds, %.0f logins/s "
+        "service-login-rate-vs-argon2id: %.3f x (target >= 0.9; median of 5 rounds, %.0f logins/s "
         "against %.0f argon2id hashes/s on %d threads)\n",
         Median(ratios), Median(rates), Median(bares), workers);
     return 0;
