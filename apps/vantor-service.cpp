@@ -40,7 +40,7 @@ Files, in the --data-dir folder:
   ca.pem, server.pem, server-key.pem
                          the private authority and the certificate made on first start, unless
                          --cert and --key are given
-  service.lock           held while the service runs, so that --restore waits for a stop
+  The running service holds a lock on the folder, so that --restore waits for it to stop.
 
 Signals: SIGTERM and SIGINT stop it (answers under way finish first); SIGHUP reloads the
 certificate and key (a pair that can't be used is refused and the old one kept).
