@@ -46,6 +46,7 @@ struct State {
     bool closed = false;
     std::optional<Waiting> closingPress;
     bool otherKeyChanged = false;  // a key that is no modifier went down or up this frame
+    bool movedWhileHeld = false;   // the mouse moved this frame with a button held
     std::deque<Waiting> waiting;
     bool warnedFull = false;
 };
@@ -154,6 +155,7 @@ bool Take(const Waiting& w) {
             s.events.push_back(Event(KeyEvent::Kind::Text, Key::None, w.text));
             return true;
         case K::Move:
+            for (bool held : s.mouseHeld) s.movedWhileHeld |= held && w.point != s.mouse;
             s.mouse = w.point;
             s.mouseMoved = s.mouse != s.lastMouse;
             return true;
@@ -164,6 +166,8 @@ bool Take(const Waiting& w) {
             if (s.mouseHeld[b] == press) return true;
             if ((press && (s.mouseDown[b] || s.mouseUp[b])) || (!press && s.mouseUp[b]))
                 return refuse();
+            // A release after a move waits, so that the move is seen as a drag while held.
+            if (!press && s.movedWhileHeld) return refuse();
             s.mouseHeld[b] = press;
             (press ? s.mouseDown : s.mouseUp)[b] = true;
             if (press) s.mouseDownAt[b] = w.at;
@@ -361,6 +365,7 @@ void Input::EndFrame() {
     s.closed = false;
     s.closingPress.reset();
     s.otherKeyChanged = false;
+    s.movedWhileHeld = false;
     // A lifted finger is seen for one frame (phase Ended), then it is gone.
     s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
                                    [](const Touch& t) { return t.phase == TouchPhase::Ended; }),

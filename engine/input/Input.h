@@ -8,8 +8,9 @@
 // them, a frame takes the driver's events in order only up to one that changes where the next
 // ones go (a mouse button's or Tab's, Return's, Escape's or an up or down arrow's press and
 // release: a tap or a click still fits in one frame), and not past a second change of the same
-// key or button, or a modifier's change after another key's; the rest waits for the following
-// frames, in order. Touches are taken as they come.
+// key or button, a modifier's change after another key's, or a button's release after a move
+// with it held (a drag); the rest waits for the following frames, in order. Touches are taken as
+// they come.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -232,6 +232,10 @@ TEST(InputFrames, AFrameTakesEventsOnlyUpToOneThatChangesWhereTheNextGo) {
     EXPECT_EQ(frame(), "P ^P press release") << "a key's second press waits, and a click fits";
     EXPECT_EQ(frame(), " press");
     EXPECT_EQ(frame(), "'x'") << "text after a press goes where the press put the focus";
+    Input::MoveMouse({50, 50});
+    Input::ReleaseMouse();
+    EXPECT_EQ(frame(), "") << "a move with the button held is seen as held: a drag";
+    EXPECT_EQ(frame(), " release");
     EXPECT_EQ(frame(), "");
     Input::Reset();
 }
