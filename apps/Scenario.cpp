@@ -151,7 +151,8 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
                 step.words = {more};
             } else if (first == "text" || first == "selection") {
                 auto [name, value] = Split(more);
-                need(!name.empty(), "wait text|selection NAME TEXT");
+                need(!name.empty(),
+                     first == "text" ? "wait text NAME TEXT" : "wait selection NAME TEXT");
                 step.what = first;
                 step.words = {name};
                 step.rest = value;

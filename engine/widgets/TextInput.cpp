@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Utf8.h"
 #include "engine/input/Input.h"
 #include "engine/widgets/Clipboard.h"
@@ -72,11 +73,11 @@ std::string OneLine(std::string_view text) {
 void TextInput::SetValue(std::string value) {
     _caret = _anchor = value.size();
     if (value == _value) {
-        KeepCaretInView();
+        MovedCaret();
         return;
     }
     _value = std::move(value);
-    KeepCaretInView();
+    MovedCaret();
     OnChange.Run();
 }
 
@@ -89,11 +90,11 @@ void TextInput::Replace(std::size_t begin, std::size_t end, std::string_view wit
     v.replace(begin, end - begin, with);
     _caret = _anchor = begin + with.size();
     if (v == _value) {
-        KeepCaretInView();
+        MovedCaret();
         return;
     }
     _value = std::move(v);
-    KeepCaretInView();
+    MovedCaret();
     OnChange.Run();
 }
 
@@ -163,7 +164,7 @@ void TextInput::SetCaret(std::size_t offset, bool extend) {
     while (offset > 0 && !Starts(_value, offset)) --offset;
     _caret = offset;
     if (!extend) _anchor = offset;
-    KeepCaretInView();
+    MovedCaret();
 }
 
 void TextInput::MoveLeft(bool extend, bool word) {
@@ -189,7 +190,7 @@ void TextInput::MoveEnd(bool extend) {
 void TextInput::SelectAll() {
     _anchor = 0;
     _caret = _value.size();
-    KeepCaretInView();
+    MovedCaret();
 }
 
 bool TextInput::AllSelected() const {
@@ -217,7 +218,7 @@ void TextInput::SelectWordAt(std::size_t offset) {
     while (end < v.size() && ClassAt(v, end) == c) end = Next(end, false);
     _anchor = begin;
     _caret = end;
-    KeepCaretInView();
+    MovedCaret();
 }
 
 std::string TextInput::SelectedText() const {
@@ -330,7 +331,7 @@ std::size_t TextInput::OffsetAt(float interfaceX) const {
     return std::min(offset, _value.size());
 }
 
-void TextInput::KeepCaretInView() {
+void TextInput::KeepCaretInView() const {
     const float width = TextArea().width;
     // Room for the caret's own stroke at the right edge.
     const float room = std::max(0.0f, width - 2);
@@ -343,6 +344,11 @@ void TextInput::KeepCaretInView() {
     if (caret - _scroll > room) _scroll = caret - room;
     if (caret < _scroll) _scroll = caret;
     _scroll = std::clamp(_scroll, 0.0f, total - room);
+}
+
+void TextInput::MovedCaret() {
+    _caretMovedAt = Time::RealTime();
+    KeepCaretInView();
 }
 
 void TextInput::OnPress(bool pressed) {

@@ -88,7 +88,7 @@ public:
     // the shown text's first `bytes` bytes. Then keeps the caret in view. The painter calls it
     // before drawing; without it the edges are estimated.
     template <class WidthFn>
-    void LayOut(const std::string& key, WidthFn&& width) {
+    void LayOut(const std::string& key, WidthFn&& width) const {
         std::string shown = ShownText();
         if (key != _layoutKey || shown != _layoutText) {
             _edges.assign(1, 0.0f);
@@ -107,6 +107,8 @@ public:
     // The offset of the character edge nearest to the interface point's x.
     std::size_t OffsetAt(float interfaceX) const;
     std::size_t CharIndex(std::size_t valueOffset) const;
+    // Real time of the caret's last move or edit: its blink starts over there, so it shows.
+    double CaretMovedAt() const { return _caretMovedAt; }
 
     void OnPress(bool pressed) override;
     void OnDoubleClick() override;
@@ -114,7 +116,8 @@ public:
 
 private:
     void Replace(std::size_t begin, std::size_t end, std::string_view with);
-    void KeepCaretInView();
+    void KeepCaretInView() const;
+    void MovedCaret();
     std::size_t Prev(std::size_t offset, bool word) const;
     std::size_t Next(std::size_t offset, bool word) const;
 
@@ -122,9 +125,12 @@ private:
     std::size_t _caret = 0, _anchor = 0;
     // Set while the mouse button that pressed on this input is held: drags extend from there.
     bool _dragging = false;
-    std::string _layoutKey, _layoutText;
-    std::vector<float> _edges;
-    float _scroll = 0;
+    double _caretMovedAt = 0;
+    // What the painter measured, and the scroll that follows: the view of the value, which
+    // drawing keeps up to date.
+    mutable std::string _layoutKey, _layoutText;
+    mutable std::vector<float> _edges;
+    mutable float _scroll = 0;
 };
 
 }  // namespace engine
