@@ -63,8 +63,9 @@ void BuildRnDTimedTest() {
     auto* scenes = cameraObject->AddComponent<SceneController>();
     cameraObject->AddComponent<WebserviceController>();
     cameraObject->AddComponent<FixResolution>();
-    // Pasted answers (Ctrl+V) come through the clipboard relay.
-    cameraObject->AddComponent<Zorbit::WebGLClipboardMono>();
+    // Pasted answers (Ctrl+V) come through the clipboard relay into the answer's input.
+    cameraObject->AddComponent<Zorbit::WebGLClipboardMono>()->AddClipboardReceived(
+        Zorbit::WebGLClipboardMono::PasteIntoSelectedInput);
 
     auto* sky = SceneObject::Create("Sky");
     sky->AddComponent<Panel>(Rect{0, 0, 1280, 720})->SetDepth(-1000);

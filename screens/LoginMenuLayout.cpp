@@ -9,6 +9,7 @@
 #include "engine/widgets/Toggle.h"
 #include "screens/LayoutParts.h"
 #include "screens/LoginMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -60,6 +61,10 @@ SceneObject* LoginMenuLayout(SceneObject* parent) {
     sequence->SetEnabled(false);
     launch->SetActive(false);
     login->LoginClickAnimator = sequence;
+
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({login->PlayerName->OwnerPtr(), login->Password->OwnerPtr(),
+                              login->SaveCheckbox->OwnerPtr(), rocket});
 
     auto* blocker = SceneObject::Create("ScreenBlocker", menu);
     auto* cover = blocker->AddComponent<Sprite>(Rect{0, 0, 1280, 720});

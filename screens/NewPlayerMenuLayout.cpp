@@ -6,6 +6,7 @@
 #include "engine/widgets/Toggle.h"
 #include "screens/LayoutParts.h"
 #include "screens/NewPlayerMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -31,6 +32,10 @@ SceneObject* NewPlayerMenuLayout(SceneObject* parent) {
         layout::Button("SubmitButton", menu, {480, 520, 150, 50}, "NewPlayerMenu/Submit");
     form->CancelButton =
         layout::Button("CancelButton", menu, {650, 520, 150, 50}, "NewPlayerMenu/Cancel");
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({form->EmailInput->OwnerPtr(), form->PlayerNameInput->OwnerPtr(),
+                              form->PasswordInput->OwnerPtr(), form->SaveCheckbox->OwnerPtr(),
+                              form->SubmitButton->OwnerPtr(), form->CancelButton->OwnerPtr()});
     layout::PlaceClosed(menu);
     return menu;
 }

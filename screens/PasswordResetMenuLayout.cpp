@@ -5,6 +5,7 @@
 #include "engine/widgets/TextInput.h"
 #include "screens/LayoutParts.h"
 #include "screens/PasswordResetMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -24,6 +25,9 @@ SceneObject* PasswordResetMenuLayout(SceneObject* parent) {
         layout::Button("ResetButton", menu, {480, 420, 150, 50}, "PasswordResetMenu/Reset");
     reset->CancelButton =
         layout::Button("CancelButton", menu, {650, 420, 150, 50}, "PasswordResetMenu/Cancel");
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({reset->EmailInput->OwnerPtr(), reset->ResetButton->OwnerPtr(),
+                              reset->CancelButton->OwnerPtr()});
     layout::PlaceClosed(menu);
     return menu;
 }

@@ -10,6 +10,7 @@
 #include "engine/widgets/Toggle.h"
 #include "screens/LayoutParts.h"
 #include "screens/PasswordSelectMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -39,5 +40,9 @@ SceneObject* PasswordSelectMenuLayout(SceneObject* parent) {
     look->AddComponent<engine::Button>(r)->NormalSprite = "Button";
     layout::Text("ContinueCaption", look, r, "PasswordSelectMenu/Continue")->Align =
         TextAlign::Center;
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({select->PasswordInput->OwnerPtr(),
+                              select->VerificationInput->OwnerPtr(),
+                              select->SaveCheckbox->OwnerPtr(), button});
     return menu;
 }

@@ -113,6 +113,13 @@ TTF_Font* TextureCache::Font(const std::string& name, int px) {
     return f;
 }
 
+int TextureCache::TextWidth(const std::string& text, const std::string& font, int px) {
+    TTF_Font* f = Font(font, px);
+    int w = 0;
+    if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, nullptr) != 0) return 0;
+    return w;
+}
+
 const CachedTexture* TextureCache::TextTexture(const std::string& text, const std::string& font,
                                                int px, int wrapPx, TextAlign align,
                                                RenderStats& stats) {

@@ -285,6 +285,48 @@ TEST_F(RenderTest, ControlsPicture) {
     EXPECT_TRUE(MatchesReference(band, "engine/reference/controls-selection"));
 }
 
+// A name longer than its box scrolls with the caret and never runs out of the box; a part of
+// it selected shows its band between the caret's two places.
+TEST_F(RenderTest, ALongTextStaysInItsBoxAndShowsTheSelectionWhereItIs) {
+    TextInput* input = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        input = SceneObject::Create("Name")->AddComponent<TextInput>(Rect{100, 100, 320, 44});
+    });
+    InputDispatcher::SetSelected(&input->Owner());
+    input->SetValue("Maximiliana Augustina Wellington-York");
+    // Brightest channel in the pixel columns [x0, x1) of the input's rows.
+    auto brightest = [](const Image& f, int x0, int x1) {
+        int most = 0;
+        for (int y = 50; y < 72; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb c = At(f, x, y);
+                most = std::max({most, c.r, c.g, c.b});
+            }
+        return most;
+    };
+    Image f = Frame();
+    EXPECT_LT(brightest(f, 212, W), 8) << "nothing drawn right of the box";
+    EXPECT_LT(brightest(f, 0, 50), 8) << "nor left of it";
+    EXPECT_GT(input->ScrollOffset(), 0);
+    EXPECT_GT(brightest(f, 190, 210), 200) << "the end of the name and the caret show";
+
+    input->MoveHome();
+    input->MoveRight();
+    input->MoveRight(true);
+    input->MoveRight(true);
+    input->MoveRight(true);
+    f = Frame();
+    EXPECT_FLOAT_EQ(input->ScrollOffset(), 0);
+    EXPECT_LT(brightest(f, 212, W), 8);
+    // The band's top row lies above the glyphs: the selection's colour over black alone.
+    float x0 = 53 + input->EdgeX(1) / 2, x1 = 53 + input->EdgeX(4) / 2;
+    int y = int(std::round(50 + (22 - 20 * 0.5f * 1.25f) / 2)) + 1;
+    EXPECT_TRUE(Near(At(f, int(x0 + x1) / 2, y), Rgb{29, 75, 109}, 6))
+        << At(f, int(x0 + x1) / 2, y);
+    EXPECT_TRUE(Near(At(f, int(x1) + 4, y), Rgb{0, 0, 0}, 6)) << "the band ends at the caret";
+}
+
 TEST_F(RenderTest, CamerasAreKeptInCreationOrderAndDrawnByDepth) {
     Camera *a = nullptr, *b = nullptr, *c = nullptr;
     LoadScene([&] {
