@@ -22,6 +22,7 @@ using engine::net::HttpRequest;
 using engine::net::HttpResult;
 
 std::int32_t WebserviceController::_FailedAttempts = 0;
+std::string WebserviceController::_LastVersionCheckError;
 engine::Ref<WebserviceController> WebserviceController::_Instance;
 
 namespace {
@@ -64,13 +65,10 @@ bool WebserviceController::IsGuestName(const std::string& name) {
 }
 
 WebserviceController::WebserviceController()
-    : GuestFunctions{"InsertIpPlatformVersionCheck",
-                     "GetPlayerScores",
-                     "GetZorbitScores",
-                     "GetTenZorbitScores",
-                     "InsertDidiredi",
-                     "InsertGuestLogin",
-                     "ValidatePlayer"} {}
+    : GuestFunctions{"InsertIpPlatformVersionCheck", "GetPlayerScores", "GetZorbitScores",
+                     // Reading a ranked list: public, and what the guest's high score menu shows.
+                     "GetHighestScores", "GetLowestScores", "GetTenZorbitScores", "InsertDidiredi",
+                     "InsertGuestLogin", "ValidatePlayer"} {}
 
 void WebserviceController::OnCreate() {
     // From now on every JSON write or read without settings of its own uses the records' form;
@@ -82,6 +80,7 @@ void WebserviceController::OnCreate() {
 void WebserviceController::Reset() {
     _Instance.Reset();
     _FailedAttempts = 0;
+    _LastVersionCheckError.clear();
 }
 
 WebserviceController* WebserviceController::Instance() {
@@ -187,7 +186,10 @@ void WebserviceController::Dispatch(const std::string& functionName, const std::
         return fmt::format("{0}({1}) {2} : {3}", name, status, url, detail);
     };
     auto call = [&](const RequestHandler::StatusCallback& cb) {
-        if (cb) cb(status, text);
+        if (cb)
+            cb(status, text);
+        else if (handler.Otherwise)
+            handler.Otherwise(status, text);
     };
 
     switch (status) {
@@ -198,7 +200,7 @@ void WebserviceController::Dispatch(const std::string& functionName, const std::
                 else
                     Log::Info(line("OK", shown()));
             }
-            call(handler.OK);
+            if (handler.OK) handler.OK(status, text);
             RemoveOne(_QueriesRunning, functionName);
             _FailedAttempts = 0;
             break;
@@ -244,6 +246,7 @@ void WebserviceController::Dispatch(const std::string& functionName, const std::
             break;
         default:
             Log::Error("Unhandled response code on function: " + functionName);
+            if (handler.Otherwise) handler.Otherwise(status, text);
             break;
     }
 }
