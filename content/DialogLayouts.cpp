@@ -25,11 +25,6 @@ Label* Centered(const std::string& name, SceneObject* parent, Rect r, const std:
     return l;
 }
 
-// A dialog blocks clicks on what lies under it: a collider over the whole screen.
-void Modal(SceneObject* menu) {
-    menu->AddComponent<BoxCollider>();  // the size of the menu's full-screen panel
-}
-
 Slider* LabelledSlider(const std::string& name, SceneObject* parent, float y,
                        const std::string& key) {
     layout::Text(name + "Caption", parent, {440, y - 34, 400, 28}, key, 20);
@@ -45,7 +40,7 @@ Slider* LabelledSlider(const std::string& name, SceneObject* parent, float y,
 SceneObject* AlertMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("AlertMenu", parent, false);
     auto* alert = menu->AddComponent<AlertMenuController>();
-    Modal(menu);
+    layout::Modal(menu, layout::ALERT_DEPTH);
     alert->MenuLabel = Centered("Message", menu, {400, 290, 480, 90}, "");
     alert->MenuButton = layout::Button("Close", menu, {565, 400, 150, 50}, "AlertMenu/Close");
     layout::PlaceClosed(menu);
@@ -55,7 +50,7 @@ SceneObject* AlertMenuLayout(SceneObject* parent) {
 SceneObject* YesNoMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("YesNoMenu", parent, false);
     auto* y = menu->AddComponent<YesNoMenuController>();
-    Modal(menu);
+    layout::Modal(menu, layout::QUESTION_DEPTH);
     y->YesNoLabel = Centered("Question", menu, {400, 280, 480, 70}, "");
     y->YesNoInputLabel = Centered("Input", menu, {400, 350, 480, 30}, "", 18);
     y->YesButton = layout::Button("Yes", menu, {470, 410, 160, 50}, "YesNoMenu/Yes");
@@ -68,7 +63,7 @@ SceneObject* YesNoMenuLayout(SceneObject* parent) {
 SceneObject* AudioSettingsMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("AudioSettingsMenu", parent, false);
     auto* a = menu->AddComponent<AudioSettingsMenuController>();
-    Modal(menu);
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     Centered("Title", menu, {440, 200, 400, 50}, "AudioSettingsMenu/Title", 32);
     a->MusicSlider = LabelledSlider("MusicSlider", menu, 320, "AudioSettingsMenu/Music");
     a->SfxSlider = LabelledSlider("SfxSlider", menu, 410, "AudioSettingsMenu/Effects");
@@ -80,7 +75,7 @@ SceneObject* AudioSettingsMenuLayout(SceneObject* parent) {
 SceneObject* HighScoreMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("HighscoreMenu", parent, false);
     auto* h = menu->AddComponent<HighScoreMenuController>();
-    Modal(menu);
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     Centered("Title", menu, {340, 110, 600, 50}, "HighscoreMenu/Title", 32);
     auto column = [&](int index, float x, Ref<Label>& title, Ref<Label>& note, Ref<Label>& names,
                       Ref<Label>& scores) {

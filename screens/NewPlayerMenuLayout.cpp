@@ -13,6 +13,7 @@ using namespace engine;
 SceneObject* NewPlayerMenuLayout(SceneObject* parent) {
     SceneObject* menu = layout::Menu("NewPlayerMenu", parent, false);
     auto* form = menu->AddComponent<NewPlayerMenuController>();
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     SceneObject::Create("Background", menu)
         ->AddComponent<Sprite>(Rect{340, 120, 600, 500}, "Panel");
     form->PlayerRegistrationLabel =

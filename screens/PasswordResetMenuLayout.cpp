@@ -12,6 +12,7 @@ using namespace engine;
 SceneObject* PasswordResetMenuLayout(SceneObject* parent) {
     SceneObject* menu = layout::Menu("PasswordResetMenu", parent, false);
     auto* reset = menu->AddComponent<PasswordResetMenuController>();
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     SceneObject::Create("Background", menu)
         ->AddComponent<Sprite>(Rect{390, 200, 500, 300}, "Panel");
     reset->PasswordResetLabel = layout::Text("PasswordResetLabel", menu, {410, 220, 460, 40},
