@@ -89,6 +89,9 @@ SceneController* MainCamera(bool withMovie) {
         auto* skip = SceneObject::Create("SkipButtonPanel", camera);
         movie->SkipButtonPanel =
             skip->AddComponent<Panel>(Rect{0, 0, INTERFACE_WIDTH, INTERFACE_HEIGHT});
+        // Over the login menu and its screen blocker, or the pointer finds the blocker first
+        // and the button never lights up under it.
+        movie->SkipButtonPanel->SetDepth(100000);
         movie->SkipButton = layout::Button("SkipButton", skip, {1100, 640, 150, 50}, "Movie/Skip");
         ApplyTheme(*skip);
         OnLayer(*skip, MOVIE_LAYER);
