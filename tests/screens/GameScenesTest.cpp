@@ -61,3 +61,24 @@ TEST_F(GameScenesTest, TheIntrosSkipButtonLightsUpUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameScenesTest, TheArenaSaysWhoIsLoggedInInTheCurrentLanguage) {
+    StartService();
+    IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>("Ann");
+    Scenes::Load("Arena");
+    Step(2);
+    auto* shown = SceneObject::Find("LoggedIn");
+    ASSERT_NE(shown, nullptr);
+    auto* label = shown->GetComponent<Label>();
+    EXPECT_EQ(label->Text(), "Logged in as Ann");
+    Localization::SetLanguage("Spanish");
+    Step();
+    EXPECT_EQ(label->Text(), "Sesión de Ann");
+    IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>("guest");
+    Step();
+    EXPECT_EQ(label->Text(), "Sesión de guest");
+}
+
+}  // namespace
