@@ -339,7 +339,7 @@ ApiReply Api::InsertPlayer(const ApiRequest& r) {
     std::string email = body.String("RegisteredTo");
     if (!AcceptableName(name)) return {409, ""};
     if (password.empty() || !IsEmailAddress(email)) return {406, ""};
-    PlayerRow row = ReadPlayerBody(r.Body);
+    PlayerRow row = ReadPlayerBody(body, r.Body).row;
     row.Id = NewGuid();
     row.Name = name;
     row.RegisteredTo = email;
@@ -370,34 +370,16 @@ ApiReply Api::UpdatePreviousEvent(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     PlayerRow player = RequireSession(body.String("PlayerName"), body.String("SessionToken"));
     if (!body.Has("PreviousEvents")) return {406, ""};
-    PlayerRow sent = ReadPlayerBody(r.Body);
-    _storage.UpdatePreviousEvents(player.Id, sent.PreviousEvents);
+    _storage.UpdatePreviousEvents(player.Id, ReadPlayerBody(body, r.Body).row.PreviousEvents);
     return {200, ""};
 }
 
 ApiReply Api::UpdatePlayer(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     PlayerRow player = RequireSession(body.String("PlayerName"), body.String("SessionToken"));
-    PlayerRow sent = ReadPlayerBody(r.Body);
     // Progress only: the identity, the e-mail address and the password stay as stored, and so
     // does every field the body leaves out (the reader would give it its default).
-    sent.Id = player.Id;
-    auto keep = [&](const char* member, auto PlayerRow::*field) {
-        if (!body.Has(member)) sent.*field = player.*field;
-    };
-    keep("Version", &PlayerRow::Version);
-    keep("LastActionTime", &PlayerRow::LastActionTime);
-    keep("CurrentEvent", &PlayerRow::CurrentEvent);
-    keep("DialogLocation", &PlayerRow::DialogLocation);
-    keep("GameStartTime", &PlayerRow::GameStartTime);
-    keep("Credits", &PlayerRow::Credits);
-    keep("RnD", &PlayerRow::RnD);
-    keep("Reputation", &PlayerRow::Reputation);
-    keep("Experience", &PlayerRow::Experience);
-    keep("LaunchDifficulty", &PlayerRow::LaunchDifficulty);
-    keep("PreviousEvents", &PlayerRow::PreviousEvents);
-    keep("UnlockedObjects", &PlayerRow::UnlockedObjects);
-    _storage.UpdateProgress(sent);
+    _storage.UpdateProgress(ReadPlayerBody(body, r.Body).OverProgress(player));
     return {200, ""};
 }
 
@@ -444,21 +426,12 @@ ApiReply Api::GetPlayerScores(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     std::string column = body.String("Column");
     std::string value = body.String("Value");
-    static const std::pair<std::string_view, PlayerColumn> COLUMNS[] = {
-        {"Credits", PlayerColumn::Credits},
-        {"Reputation", PlayerColumn::Reputation},
-        {"RnD", PlayerColumn::RnD},
-        {"Experience", PlayerColumn::Experience},
-        {"LaunchDifficulty", PlayerColumn::LaunchDifficulty},
-    };
-    auto it = std::find_if(std::begin(COLUMNS), std::end(COLUMNS),
-                           [&](const auto& c) { return c.first == column; });
-    if (it == std::end(COLUMNS)) return {406, ""};
+    auto ranking = RankingNamed(column);
+    if (!ranking) return {406, ""};
     if (value != "Highest" && value != "Lowest") return {406, ""};
     bool highest = value == "Highest";
-    return {200, RankedList(Ranking::Players, it->first, highest, [&] {
-                return _storage.RankPlayers(it->second, highest, LIST_LENGTH);
-            })};
+    return {200, RankedList(Ranking::Players, column, highest,
+                            [&] { return _storage.RankPlayers(*ranking, highest, LIST_LENGTH); })};
 }
 
 ApiReply Api::GetZorbitScores(const ApiRequest& r) {

@@ -122,6 +122,7 @@ void Mailer::Queue(MailRow mail, std::int64_t now, std::int64_t secretExpires) {
         mail.Sender = _sender;
     }
     _storage.QueueMail(mail, now);
+    ++_queued;
     Notify();
 }
 
@@ -252,15 +253,18 @@ void Mailer::Loop() {
                     auto body = Open(mail.Body, Now(_config));
                     if (!body) {
                         _storage.MarkMailFailed(mail.Id, "lapsed before it could be sent");
+                        ++_failed;
                         continue;
                     }
                     mail.Body = std::move(*body);
                 }
                 std::string error;
-                if (SendOne(mail, error))
+                if (SendOne(mail, error)) {
                     _storage.MarkMailSent(mail.Id, Now(_config));
-                else {
+                    ++_sent;
+                } else {
                     _storage.MarkMailFailed(mail.Id, error);
+                    ++_failed;
                     engine::Log::Warning(fmt::format("outbox: mail {} not sent (attempt {}): {}",
                                                      mail.Id, mail.Attempts + 1, error));
                 }

@@ -1,7 +1,9 @@
 #pragma once
 // Sends the outbox through an SMTP relay (libcurl) on a thread of its own. Without a relay set,
 // mail stays queued in the outbox for an operator.
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +33,12 @@ public:
     // The body, or nothing when it was sealed by another process, altered or has lapsed.
     std::optional<std::string> Open(std::string_view sealed, std::int64_t now) const;
 
+    // Mails this process queued, sent and failed to send since it started, for the metrics.
+    struct Counts {
+        std::uint64_t Queued = 0, Sent = 0, Failed = 0;
+    };
+    Counts Figures() const { return {_queued.load(), _sent.load(), _failed.load()}; }
+
     // The message text as sent: headers and body with CRLF line ends, header fields one line each.
     static std::string Compose(const MailRow& mail, const std::string& from,
                                const std::string& messageId, std::int64_t now);
@@ -47,6 +55,7 @@ private:
     std::condition_variable _cv;
     bool _stop = false;
     bool _wake = false;
+    std::atomic<std::uint64_t> _queued{0}, _sent{0}, _failed{0};
     std::thread _thread;
 };
 

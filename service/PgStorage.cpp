@@ -1,17 +1,22 @@
 #include "service/PgStorage.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "service/Records.h"
 
@@ -261,18 +266,24 @@ struct Connection {
     // Runs a statement prepared on this connection on its first use; values are never part of
     // the statement's text.
     Result Run(const char* sql, std::initializer_list<Param> params) {
+        return Run(sql, params.begin(), params.size());
+    }
+    Result Run(const char* sql, const std::vector<Param>& params) {
+        return Run(sql, params.data(), params.size());
+    }
+    Result Run(const char* sql, const Param* params, std::size_t count) {
         auto it = prepared.find(sql);
         if (it == prepared.end()) {
             std::string name = "s" + std::to_string(prepared.size());
-            PGresult* r = PQprepare(pg, name.c_str(), sql, int(params.size()), nullptr);
+            PGresult* r = PQprepare(pg, name.c_str(), sql, int(count), nullptr);
             if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail("prepare", r);
             PQclear(r);
             it = prepared.emplace(sql, std::move(name)).first;
         }
         const char* values[24];
-        if (params.size() > std::size(values)) throw Error("storage: too many parameters");
+        if (count > std::size(values)) throw Error("storage: too many parameters");
         int n = 0;
-        for (const auto& p : params) {
+        for (const Param& p : std::span(params, count)) {
             // libpq's text form ends at a NUL: refuse rather than store a cut value.
             if (p.text.find('\0') != std::string::npos) throw Error("storage: NUL in a value");
             values[n++] = p.text.c_str();
@@ -291,6 +302,18 @@ struct Connection {
     }
 };
 
+// Whether an idle connection may still be open. An idle connection has nothing to read: what
+// comes is the server's farewell or the end of the socket (a backend ended by a restart of the
+// server, or a server gone), so any of it means the connection is done with.
+bool StillOpen(const Connection& c) {
+    if (c.Broken()) return false;
+    pollfd p{PQsocket(c.pg), POLLIN, 0};
+    int n;
+    while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n == 0;
+}
+
 // BEGIN ... COMMIT, rolled back when left by an exception.
 class Transaction {
 public:
@@ -308,44 +331,50 @@ private:
     bool _done = false;
 };
 
-const char* const SELECT_PLAYER_BY_NAME =
-    "SELECT id, name, email, version, last_action_time, current_event, dialog_location, "
-    "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
-    "unlocked_objects, password_hash, temp_password_hash, temp_password_expires FROM players "
-    "WHERE lower(name) = lower($1)";
-const char* const SELECT_PLAYER_BY_EMAIL =
-    "SELECT id, name, email, version, last_action_time, current_event, dialog_location, "
-    "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
-    "unlocked_objects, password_hash, temp_password_hash, temp_password_expires FROM players "
-    "WHERE lower(email) = lower($1) AND email <> ''";
+// One row of a result, read as the shared row readers read a row.
+struct RowOf {
+    const Result& result;
+    int row = 0;
+    std::string Text(int col) const { return result.Text(row, col); }
+    std::int64_t Int(int col) const { return result.Int(row, col); }
+};
 
-PlayerRow ReadPlayer(const Result& r) {
-    PlayerRow p;
-    p.Id = r.Text(0, 0);
-    p.Name = r.Text(0, 1);
-    p.RegisteredTo = r.Text(0, 2);
-    p.Version = r.Text(0, 3);
-    p.LastActionTime = r.Text(0, 4);
-    p.CurrentEvent = r.Text(0, 5);
-    p.DialogLocation = r.Int(0, 6);
-    p.GameStartTime = r.Text(0, 7);
-    p.Credits = r.Int(0, 8);
-    p.RnD = r.Int(0, 9);
-    p.Reputation = r.Int(0, 10);
-    p.Experience = r.Int(0, 11);
-    p.LaunchDifficulty = r.Int(0, 12);
-    p.PreviousEvents = r.Text(0, 13);
-    p.UnlockedObjects = r.Text(0, 14);
-    p.PasswordHash = r.Text(0, 15);
-    p.TempPasswordHash = r.Text(0, 16);
-    p.TempPasswordExpires = r.Int(0, 17);
-    return p;
+// The player statements, built once from the field table (prepared statements are known by
+// their text's address).
+struct PlayerStatements {
+    std::string byName =
+        "SELECT " + PlayerColumnList() + " FROM players WHERE lower(name) = lower($1)";
+    std::string byEmail = "SELECT " + PlayerColumnList() +
+                          " FROM players WHERE lower(email) = lower($1) AND email <> ''";
+    std::string insert = "INSERT INTO players (" + PlayerColumnList(PlayerField::Inserted) +
+                         ", created_at) VALUES (" +
+                         Placeholders('$', 1, PlayerFieldCount(PlayerField::Inserted) + 1) + ")";
+    std::string updateProgress =
+        "UPDATE players SET " + PlayerAssignments(PlayerField::Progress, '$', 2) + " WHERE id = $1";
+    // Per ranking, highest first and lowest first; the column is the field table's, never the
+    // request's.
+    std::array<std::array<std::string, 2>, PLAYER_RANKINGS> rank = [] {
+        std::array<std::array<std::string, 2>, PLAYER_RANKINGS> out;
+        for (int i = 0; i < PLAYER_RANKINGS; ++i) {
+            std::string column(RankedField(PlayerColumn(i)).column);
+            out[i][0] = "SELECT name, " + column + " FROM players ORDER BY " + column +
+                        " DESC, id DESC LIMIT $1";
+            out[i][1] =
+                "SELECT name, " + column + " FROM players ORDER BY " + column + ", id LIMIT $1";
+        }
+        return out;
+    }();
+};
+
+const PlayerStatements& PlayerSql() {
+    static const PlayerStatements statements;
+    return statements;
 }
 
 std::vector<ScoreEntry> Entries(const Result& r) {
     std::vector<ScoreEntry> out;
     out.reserve(std::size_t(r.Rows()));
-    for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(ScoreFromRow(RowOf{r, i}));
     return out;
 }
 
@@ -380,10 +409,11 @@ struct PgStorage::Impl {
     std::string url;
     std::atomic<std::uint64_t> events{0};
     int max = 1;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable returned;
     std::vector<std::unique_ptr<Connection>> idle;
     int open = 0;  // connections lent out or idle
+    std::uint64_t waits = 0;
     bool closed = false;
 
     std::unique_ptr<Connection> Connect() {
@@ -410,13 +440,18 @@ struct PgStorage::Impl {
     public:
         explicit Lease(Impl& impl) : _impl(impl) {
             std::unique_lock lock(impl.mutex);
-            impl.returned.wait(
-                lock, [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; });
+            auto ready = [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; };
+            if (!ready()) ++impl.waits;
+            impl.returned.wait(lock, ready);
             if (impl.closed) throw Error("storage: closed");
-            if (!impl.idle.empty()) {
+            while (!impl.idle.empty()) {
                 _c = std::move(impl.idle.back());
                 impl.idle.pop_back();
-                return;
+                if (StillOpen(*_c)) return;
+                // Died while idle (a restart of the server): a new one takes its place, and
+                // the call has sent nothing on the dead one to be lost or repeated.
+                _c.reset();
+                --impl.open;
             }
             ++impl.open;
             lock.unlock();
@@ -467,6 +502,11 @@ PgStorage::PgStorage(const std::string& url, int connections) : _impl(std::make_
         c->Run("INSERT INTO schema_version (version) VALUES ($1)", {LatestSchemaVersion()});
     }
     t.Commit();
+}
+
+PgStorage::Pool PgStorage::PoolFigures() const {
+    std::lock_guard lock(_impl->mutex);
+    return {_impl->max, _impl->open - int(_impl->idle.size()), _impl->waits};
 }
 
 PgStorage::~PgStorage() {
@@ -532,15 +572,11 @@ void PgStorage::SeedScores(int players, const std::string& prefix, const std::st
 CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
     Impl::Lease c(*_impl);
     try {
-        c->Run(
-            "INSERT INTO players (id, name, email, version, last_action_time, current_event, "
-            "dialog_location, game_start_time, credits, rnd, reputation, experience, "
-            "launch_difficulty, previous_events, unlocked_objects, password_hash, created_at) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
-            "$17)",
-            {p.Id, p.Name, p.RegisteredTo, p.Version, p.LastActionTime, p.CurrentEvent,
-             p.DialogLocation, p.GameStartTime, p.Credits, p.RnD, p.Reputation, p.Experience,
-             p.LaunchDifficulty, p.PreviousEvents, p.UnlockedObjects, p.PasswordHash, now});
+        std::vector<Param> values;
+        ForEachPlayerValue(p, PlayerField::Inserted,
+                           [&](const auto& v) { values.emplace_back(v); });
+        values.emplace_back(now);
+        c->Run(PlayerSql().insert.c_str(), values);
     } catch (const UniqueViolation& v) {
         if (v.constraint == "players_name") return CreatePlayerResult::NameTaken;
         if (v.constraint != "players_email") throw Error("storage: player insert refused");
@@ -554,28 +590,23 @@ CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now)
 
 std::optional<PlayerRow> PgStorage::FindPlayerByName(std::string_view name) {
     Impl::Lease c(*_impl);
-    Result r = c->Run(SELECT_PLAYER_BY_NAME, {name});
+    Result r = c->Run(PlayerSql().byName.c_str(), {name});
     if (!r.Rows()) return std::nullopt;
-    return ReadPlayer(r);
+    return PlayerFromRow(RowOf{r, 0});
 }
 
 std::optional<PlayerRow> PgStorage::FindPlayerByEmail(std::string_view email) {
     Impl::Lease c(*_impl);
-    Result r = c->Run(SELECT_PLAYER_BY_EMAIL, {email});
+    Result r = c->Run(PlayerSql().byEmail.c_str(), {email});
     if (!r.Rows()) return std::nullopt;
-    return ReadPlayer(r);
+    return PlayerFromRow(RowOf{r, 0});
 }
 
 void PgStorage::UpdateProgress(const PlayerRow& p) {
     Impl::Lease c(*_impl);
-    c->Run(
-        "UPDATE players SET version = $2, last_action_time = $3, current_event = $4, "
-        "dialog_location = $5, game_start_time = $6, credits = $7, rnd = $8, reputation = $9, "
-        "experience = $10, launch_difficulty = $11, previous_events = $12, "
-        "unlocked_objects = $13 WHERE id = $1",
-        {p.Id, p.Version, p.LastActionTime, p.CurrentEvent, p.DialogLocation, p.GameStartTime,
-         p.Credits, p.RnD, p.Reputation, p.Experience, p.LaunchDifficulty, p.PreviousEvents,
-         p.UnlockedObjects});
+    std::vector<Param> values{p.Id};
+    ForEachPlayerValue(p, PlayerField::Progress, [&](const auto& v) { values.emplace_back(v); });
+    c->Run(PlayerSql().updateProgress.c_str(), values);
     RankingChanged(Ranking::Players);
 }
 
@@ -668,9 +699,7 @@ std::pair<MiniGameRow, bool> PgStorage::EnsureMiniGame(const std::string& player
         "ON CONFLICT (player_id, name) DO UPDATE SET last_login = excluded.last_login "
         "RETURNING id, player_id, name, last_login, score, lives, level, (xmax = 0)",
         {NewGuid(), playerId, name, lastLogin});
-    MiniGameRow row{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3),
-                    r.Int(0, 4),  r.Int(0, 5),  r.Int(0, 6)};
-    return {row, r.Bool(0, 7)};
+    return {MiniGameFromRow(RowOf{r, 0}), r.Bool(0, 7)};
 }
 
 void PgStorage::InsertHighScore(const std::string& playerId, const std::string& statistic,
@@ -706,26 +735,10 @@ std::vector<ScoreEntry> PgStorage::RankHighScores(const std::string& statistic, 
 }
 
 std::vector<ScoreEntry> PgStorage::RankPlayers(PlayerColumn column, bool highest, int limit) {
-    // Fixed statements per column: the column name never comes from the request.
-    static const char* const HIGH[] = {
-        "SELECT name, credits FROM players ORDER BY credits DESC, id DESC LIMIT $1",
-        "SELECT name, reputation FROM players ORDER BY reputation DESC, id DESC LIMIT $1",
-        "SELECT name, rnd FROM players ORDER BY rnd DESC, id DESC LIMIT $1",
-        "SELECT name, experience FROM players ORDER BY experience DESC, id DESC LIMIT $1",
-        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty DESC, id DESC "
-        "LIMIT $1",
-    };
-    static const char* const LOW[] = {
-        "SELECT name, credits FROM players ORDER BY credits, id LIMIT $1",
-        "SELECT name, reputation FROM players ORDER BY reputation, id LIMIT $1",
-        "SELECT name, rnd FROM players ORDER BY rnd, id LIMIT $1",
-        "SELECT name, experience FROM players ORDER BY experience, id LIMIT $1",
-        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty, id LIMIT $1",
-    };
     int i = int(column);
-    if (i < 0 || i >= 5) throw Error("storage: unknown column");
+    if (i < 0 || i >= PLAYER_RANKINGS) throw Error("storage: unknown column");
     Impl::Lease c(*_impl);
-    return Entries(c->Run(highest ? HIGH[i] : LOW[i], {limit}));
+    return Entries(c->Run(PlayerSql().rank[std::size_t(i)][highest ? 0 : 1].c_str(), {limit}));
 }
 
 void PgStorage::InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
@@ -777,16 +790,14 @@ std::vector<MailRow> PgStorage::PendingMail(int maxAttempts, int limit, std::str
     Impl::Lease c(*_impl);
     auto read = [](const Result& r) {
         std::vector<MailRow> out;
-        for (int i = 0; i < r.Rows(); ++i)
-            out.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4),
-                           r.Bool(i, 5), int(r.Int(i, 6)), r.Text(i, 7)});
+        for (int i = 0; i < r.Rows(); ++i) out.push_back(MailFromRow(RowOf{r, i}));
         std::sort(out.begin(), out.end(),
                   [](const MailRow& a, const MailRow& b) { return a.Id < b.Id; });
         return out;
     };
     if (sender.empty())
         return read(c->Run(
-            "SELECT id, to_address, reply_to, subject, body, sensitive, attempts, sender FROM "
+            "SELECT id, to_address, reply_to, subject, body, sensitive::int, attempts, sender FROM "
             "outbox WHERE sent_at IS NULL AND attempts < $1 ORDER BY id LIMIT $2",
             {maxAttempts, limit}));
     // A sender takes its rows for a while: two processes never send the same mail at once.
@@ -795,7 +806,7 @@ std::vector<MailRow> PgStorage::PendingMail(int maxAttempts, int limit, std::str
         "SELECT id FROM outbox WHERE sent_at IS NULL AND attempts < $1 AND sender IN ('', $3) "
         "AND claimed_until <= extract(epoch FROM now())::bigint ORDER BY id LIMIT $2 "
         "FOR UPDATE SKIP LOCKED) "
-        "RETURNING id, to_address, reply_to, subject, body, sensitive, attempts, sender",
+        "RETURNING id, to_address, reply_to, subject, body, sensitive::int, attempts, sender",
         {maxAttempts, limit, sender, MAIL_CLAIM_SECONDS}));
 }
 

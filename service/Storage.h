@@ -36,6 +36,7 @@ struct PlayerRow {
 
 // The columns a player ranking may use: callers map client text onto this, never into SQL.
 enum class PlayerColumn { Credits, Reputation, RnD, Experience, LaunchDifficulty };
+constexpr int PLAYER_RANKINGS = 5;
 
 struct MiniGameRow {
     std::string Id;

@@ -30,11 +30,10 @@ std::optional<SpaceObject> MenuControl::CurrentSpaceObject;
 Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu,
     MenuControl::PasswordResetMenu, MenuControl::PasswordSelectMenu, MenuControl::AlertMenu,
     MenuControl::AudioSettingsMenu, MenuControl::HighscoreMenu, MenuControl::NavigationMenu,
-    MenuControl::NewPlayerMenu, MenuControl::YesNoMenu, MenuControl::HangarMenu;
+    MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
 // A Ref of a type declared only ahead is fine here: nothing in this file looks through them.
 Ref<AlertMenuController> MenuControl::AlertMenuController;
 Ref<AudioSettingsMenuController> MenuControl::AudioSettingsMenuController;
-Ref<HangarMenuController> MenuControl::HangarMenuController;
 Ref<HighScoreMenuController> MenuControl::HighScoreMenuController;
 Ref<LanguageSelectionMenuController> MenuControl::LanguageSelectionMenuController;
 Ref<LoginMenuController> MenuControl::LoginMenuController;

@@ -145,6 +145,10 @@ private:
                                   RequestHandler requestHandler);
     engine::Routine RunRequest(std::string functionName, std::string form,
                                RequestHandler requestHandler, Listing listing);
+    // A bad service address or the guest rule ends the request before it is sent.
+    bool RefusedBeforeSending(const std::string& functionName,
+                              const RequestHandler& requestHandler);
+    void NetworkFailure(const RequestHandler& requestHandler, const std::string& error);
     void Dispatch(const std::string& functionName, const std::string& url,
                   const RequestHandler& handler, long status, const std::string& text);
 

@@ -50,8 +50,8 @@ class Action;
 // What an action sees while it runs: its arguments, read and written through the machine.
 class ActionContext {
 public:
-    ActionContext(StateMachine& machine, const std::map<std::string, Arg>& args)
-        : _machine(machine), _args(args) {}
+    ActionContext(StateMachine& machine, const std::map<std::string, Arg>& args, int line = 0)
+        : _machine(machine), _args(args), _line(line) {}
 
     bool Has(const std::string& param) const { return _args.count(param) != 0; }
     // The argument's current value (a variable's value, or the literal); an empty text when absent.
@@ -71,10 +71,14 @@ public:
     void SendEventOf(const std::string& param) const;
     StateMachine& Machine() const { return _machine; }
     SceneObject& Owner() const;
+    // A graph error at this action's line (an overflow, a division by zero): logged with the
+    // file and line, and the machine stops; the action should return at once.
+    void Fail(const std::string& what) const;
 
 private:
     StateMachine& _machine;
     const std::map<std::string, Arg>& _args;
+    int _line;
 };
 
 class Action {

@@ -1,7 +1,9 @@
 // The action types table, what actions see while they run, and the general actions.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <random>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -86,6 +88,10 @@ std::string ActionContext::FillText(const std::string& text) const {
     return out;
 }
 
+void ActionContext::Fail(const std::string& what) const {
+    _machine.Fail(_line, what);
+}
+
 void ActionContext::SendEventOf(const std::string& param) const {
     std::string event = Word(param);
     if (!event.empty()) _machine.SendEvent(event);
@@ -161,7 +167,10 @@ void Compare(ActionContext& c) {
     if (order > 0) c.SendEventOf("greater");
 }
 
-Value Arithmetic(const Value& a, const std::string& op, const Value& b) {
+// The result, or none with `error` saying why: every input has a defined outcome, and an
+// overflow or a division by zero is an error, never a wrapped, infinite or trapping result.
+std::optional<Value> Arithmetic(const Value& a, const std::string& op, const Value& b,
+                                std::string& error) {
     bool whole = std::holds_alternative<long long>(a) || std::holds_alternative<bool>(a);
     whole = whole && (std::holds_alternative<long long>(b) || std::holds_alternative<bool>(b));
     if (!whole) {
@@ -169,20 +178,35 @@ Value Arithmetic(const Value& a, const std::string& op, const Value& b) {
         whole = sa && sb && std::floor(*sa) == *sa && std::floor(*sb) == *sb &&
                 std::fabs(*sa) < 1e15 && std::fabs(*sb) < 1e15;
     }
-    double x = ToNumber(a).value_or(0), y = ToNumber(b).value_or(0);
-    if (op == "/") return y == 0 ? 0.0 : x / y;
-    if (whole) {
-        long long i = ToInteger(a), j = ToInteger(b);
-        if (op == "+") return i + j;
-        if (op == "-") return i - j;
-        if (op == "*") return i * j;
-        if (op == "%") return j == 0 ? 0LL : i % j;
+    if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%") {
+        error = "unknown operation \"" + Escaped(op.substr(0, 16)) + "\" (+ - * / %)";
+        return std::nullopt;
     }
-    if (op == "+") return x + y;
-    if (op == "-") return x - y;
-    if (op == "*") return x * y;
-    if (op == "%") return y == 0 ? 0.0 : std::fmod(x, y);
-    return 0LL;
+    double x = ToNumber(a).value_or(0), y = ToNumber(b).value_or(0);
+    auto fail = [&](const char* why) -> std::optional<Value> {
+        error = why + (" in " + Escaped(ToText(a).substr(0, 32)) + " " + op + " " +
+                       Escaped(ToText(b).substr(0, 32)));
+        return std::nullopt;
+    };
+    if ((op == "/" || op == "%") && y == 0) return fail("division by zero");
+    if (whole && op != "/") {
+        long long i = ToInteger(a), j = ToInteger(b), r = 0;
+        bool over = op == "+"   ? __builtin_add_overflow(i, j, &r)
+                    : op == "-" ? __builtin_sub_overflow(i, j, &r)
+                    : op == "*" ? __builtin_mul_overflow(i, j, &r)
+                                // The one remainder whose quotient does not fit (it traps on x86).
+                                : (i == std::numeric_limits<long long>::min() && j == -1);
+        if (over) return fail("overflow");
+        if (op == "%") r = i % j;
+        return Value(r);
+    }
+    double r = op == "+"   ? x + y
+               : op == "-" ? x - y
+               : op == "*" ? x * y
+               : op == "/" ? x / y
+                           : std::fmod(x, y);
+    if (!std::isfinite(r)) return fail("overflow");
+    return Value(r);
 }
 
 std::vector<ActionType> GeneralActions() {
@@ -224,7 +248,8 @@ std::vector<ActionType> GeneralActions() {
     t.push_back(Instant("RandomInt", {Out("out"), Val("min"), Val("max")}, [](ActionContext& c) {
         long long lo = ToInteger(c.Get("min")), hi = ToInteger(c.Get("max"));
         if (hi < lo) std::swap(lo, hi);
-        c.Set("out", static_cast<long long>(Random::Range(int(lo), int(hi) + 1)));
+        // Any two whole numbers, both included, so no bound is stepped past.
+        c.Set("out", std::uniform_int_distribution<long long>(lo, hi)(Random::Generator()));
     }));
     // A text input's text, or a label's.
     t.push_back(Instant("ReadInput", {Obj("object"), Out("out")}, [](ActionContext& c) {
@@ -242,7 +267,11 @@ std::vector<ActionType> GeneralActions() {
     t.push_back(Instant("SetVar", {Out("out"), Val("value")},
                         [](ActionContext& c) { c.Set("out", c.Get("value")); }));
     t.push_back(Instant("Arith", {Out("out"), Val("a"), Val("op"), Val("b")}, [](ActionContext& c) {
-        c.Set("out", Arithmetic(c.Get("a"), c.Text("op"), c.Get("b")));
+        std::string error;
+        if (auto result = Arithmetic(c.Get("a"), c.Text("op"), c.Get("b"), error))
+            c.Set("out", *result);
+        else
+            c.Fail("Arith: " + error);
     }));
     // Rounded to `digits` decimals; with none, a whole number.
     t.push_back(

@@ -161,7 +161,7 @@ TEST_F(ScreenPicturesTest, HangarWithAFilterAndTheDetailsOfAnObject) {
     ASSERT_TRUE(button);
     Click(CenterOfObject(*button));
     Step(30);
-    auto& h = MenuControl::HangarMenuController;
+    auto& h = HangarMenuController::_Instance;
     ASSERT_TRUE(h);
     auto slot = [](const Ref<Grid>& grid, int i) {
         return Ref<UIEventTrigger>(

@@ -208,7 +208,7 @@ TEST(ServiceProcess, TheLogHasEveryRequestsLineWholeAndInOrder) {
     for (auto& t : threads) t.join();
 
     static const std::regex REQUEST(
-        R"(^\S+Z \[info\] request GetHighestScores 200 [0-9]+\.[0-9]{2} ms$)");
+        R"(^\S+Z \[info\] request GetHighestScores 200 [0-9]+\.[0-9]{2} ms id=[0-9a-f]{8}-[0-9a-f]+$)");
     auto requests = [](const std::vector<std::string>& lines) {
         return std::count_if(lines.begin(), lines.end(),
                              [](const std::string& l) { return std::regex_match(l, REQUEST); });

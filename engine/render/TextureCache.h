@@ -1,0 +1,74 @@
+#pragma once
+// The renderer's textures, kept between frames: interface images (remade when an image is
+// registered again), texts laid out with SDL2_ttf, movie pictures (dropped two frames after their
+// last use), the built-in glow, and the opened fonts. Only the renderer's own files include this
+// header: it names SDL's types.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Images.h"
+#include "engine/widgets/Label.h"
+
+namespace engine {
+
+struct RenderStats;
+
+struct CachedTexture {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t revision = 0;
+    std::uint64_t used = 0;
+};
+
+class TextureCache {
+public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The renderer textures are made for; a new one drops every texture of the old.
+    void Bind(SDL_Renderer* sdl);
+    // A new frame: what is used from now on counts as used in it.
+    void BeginFrame() { ++_frame; }
+    // Drops what has not been used lately; called once a frame, after drawing.
+    void Trim();
+    // Drops every texture (fonts stay open).
+    void DropTextures();
+    // Drops every texture and closes the fonts, before the renderer and SDL2_ttf go.
+    void Release();
+
+    // The image's texture, its border in `border` when asked; none for an unknown image.
+    const CachedTexture* ImageTexture(const std::string& name, SliceBorder* border);
+    // The text as a white texture (tinted when drawn), laid out once per distinct look; a text
+    // laid out anew counts in `stats.textRenders`.
+    const CachedTexture* TextTexture(const std::string& text, const std::string& font, int px,
+                                     int wrapPx, TextAlign align, RenderStats& stats);
+    // The owner's movie picture, uploaded when its version changed.
+    const CachedTexture* PictureTexture(const void* owner, const PictureFrame& shown);
+    const CachedTexture* GlowTexture();
+
+    std::size_t TextCount() const { return _texts.size(); }
+
+private:
+    SDL_Texture* MakeTexture(const Image& img);
+    TTF_Font* Font(const std::string& name, int px);
+
+    SDL_Renderer* _sdl = nullptr;
+    std::uint64_t _frame = 0;
+    std::unordered_map<std::string, CachedTexture> _images;
+    std::unordered_map<std::string, CachedTexture> _texts;
+    std::unordered_map<const void*, CachedTexture> _pictures;
+    CachedTexture _glow;
+    std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
+    std::map<std::string, bool> _missingFonts;
+};
+
+}  // namespace engine
