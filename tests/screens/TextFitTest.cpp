@@ -334,9 +334,9 @@ protected:
             CheckScreen("high scores page " + std::to_string(page));
         }
         Close(h.Get());
-        Open(MenuControl::HangarMenuController.Get(), "HangarMenu");
+        Open(HangarMenuController::_Instance.Get(), "HangarMenu");
         CheckScreen("hangar");
-        Close(MenuControl::HangarMenuController.Get());
+        Close(HangarMenuController::_Instance.Get());
         Open(MenuControl::AudioSettingsMenuController.Get(), "AudioSettingsMenu");
         CheckScreen("arena audio settings");
         Close(MenuControl::AudioSettingsMenuController.Get());
