@@ -154,8 +154,8 @@ void SetUpLog(const service::ServiceConfig& config) {
     // A line per request: written in batches by a thread of their own (started after the
     // signals are blocked, so it blocks them too), not one write each under the console's lock.
     engine::Log::SetBatchedConsole(true);
-    service::UseLogFormat(service::ParseLogFormat(config.LogFormat).value_or(
-        service::LogFormat::Text));
+    service::UseLogFormat(
+        service::ParseLogFormat(config.LogFormat).value_or(service::LogFormat::Text));
 }
 
 int Backup(const service::ServiceConfig& config, const std::string& file) {
@@ -170,8 +170,9 @@ int Backup(const service::ServiceConfig& config, const std::string& file) {
 
 int Restore(const service::ServiceConfig& config, const std::string& file) {
     if (!config.Database.empty()) {
-        engine::Log::Error("--restore puts SQLite storage back; restore PostgreSQL with "
-                           "pg_restore");
+        engine::Log::Error(
+            "--restore puts SQLite storage back; restore PostgreSQL with "
+            "pg_restore");
         return apps::USAGE_ERROR;
     }
     service::RestoreDatabase(std::filesystem::absolute(file), config.DataDir / "vantor.db");

@@ -70,8 +70,8 @@ double LoginRate(const engine::net::EmbeddedService& service) {
             std::string body = "{\"PlayerName\":\"Player" + std::to_string(c) +
                                "\",\"Password\":\"" + PASSWORD + "\",\"Version\":\"0.9.42\"}";
             while (next.fetch_add(1) < LOGINS) {
-                auto r = client.Post("/WebService/api/Master/ValidatePlayer", body,
-                                     "application/json");
+                auto r =
+                    client.Post("/WebService/api/Master/ValidatePlayer", body, "application/json");
                 if (!r || r->status != 200) ++failed;
             }
         });

@@ -165,13 +165,15 @@ void BuildRnDTimedTest() {
     auto* leave = layout::Button("Leave", root, {40, 640, 240, 56}, "RnDTimedTest/Leave");
     leave->Add("", Ref<SceneController>(scenes), "SwitchSceneName",
                std::string(Enumerations::Scenes::ARENA));
+    leave->Owner().SetActive(false);  // shown with the first question
 
     auto* game = SceneObject::Create("Game", root);
     auto* machine = game->AddComponent<fsm::StateMachine>();
     machine->GraphFile = "graphs/RnDTimedTest.graph";
     // The session stays checked while the game runs.
     game->AddComponent<GetZorbitPlayerValidation>();
-    auto* shown = root->AddComponent<TimedTestBoard>();
+    // After the graph's object, so that it sees the graph's state of the same frame.
+    auto* shown = SceneObject::Create("Scoreboard", root)->AddComponent<TimedTestBoard>();
     shown->Game = machine;
     shown->Clock = clock;
     shown->Best = best;

@@ -12,6 +12,7 @@
 //     Result            the result card (shown at the end): ResultTitle, ResultTime, ResultBest
 //     Back              button back to the "Arena" (at the end)
 //     Leave             button back to the "Arena" while the questions run
+//     Scoreboard        the clock while the questions run, the best time on the result card
 //     InstructionMenu   the instruction screen (10 seconds, or until skipped)
 
 namespace content {

@@ -26,8 +26,8 @@ public:
 
     // The connection pool now, for the metrics.
     struct Pool {
-        int Size = 0;   // the most open at once
-        int InUse = 0;  // lent out to a call
+        int Size = 0;             // the most open at once
+        int InUse = 0;            // lent out to a call
         std::uint64_t Waits = 0;  // calls that found none free and waited
     };
     Pool PoolFigures() const;

@@ -74,8 +74,8 @@ void ApplyServiceToml(ServiceConfig& config, const std::filesystem::path& file);
 
 // One setting of service.toml, as the reference gives it.
 struct SettingInfo {
-    std::string Key;  // "connections.max": the key max in the table [connections]
-    std::string Env;  // its environment variable, or empty
+    std::string Key;   // "connections.max": the key max in the table [connections]
+    std::string Env;   // its environment variable, or empty
     std::string Flag;  // its command-line flag, or empty
     std::string Default;
     std::string Unit;

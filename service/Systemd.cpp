@@ -35,7 +35,7 @@ bool StderrIsJournal() {
     if (!stream) return false;
     unsigned long long dev = 0, ino = 0;
     if (std::sscanf(stream, "%llu:%llu", &dev, &ino) != 2) return false;
-    struct stat st{};
+    struct stat st {};
     return ::fstat(2, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
 }
 

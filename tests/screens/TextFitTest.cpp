@@ -42,8 +42,8 @@ constexpr float MARGIN = 0, BUTTON_MARGIN = 8;
 constexpr float GAP = 2;
 
 // Labels that show the player's own data or the service's (names, scores, typed values).
-const std::set<std::string> DATA_LABELS = {"HighScore1Names", "HighScore1Scores",
-                                           "HighScore2Names", "HighScore2Scores"};
+const std::set<std::string> DATA_LABELS = {"HighScore1Names", "HighScore1Scores", "HighScore2Names",
+                                           "HighScore2Scores"};
 
 // The hangar's icons are captioned with the kinds' template names for now.
 bool IsKindName(const Label& l) {
@@ -69,7 +69,8 @@ bool HasLetters(const std::string& text) {
 // Every text of every localization table, by language.
 std::map<std::string, std::set<std::string>> TableTexts() {
     std::map<std::string, std::set<std::string>> out;
-    for (const auto& file : std::filesystem::directory_iterator(Paths::ContentDir() / "localization")) {
+    for (const auto& file :
+         std::filesystem::directory_iterator(Paths::ContentDir() / "localization")) {
         if (file.path().extension() != ".csv") continue;
         auto text = Paths::ReadFile(file.path());
         auto rows = text ? Localization::ParseCsv(*text) : std::nullopt;
@@ -169,8 +170,8 @@ protected:
             at << where << " " << Localization::Language() << " " << size.width << "x"
                << size.height << ": " << l.Name() << " \"" << l.Text() << "\" ";
             EXPECT_LE(e->width, (b.width - 2 * margin) * scale) << at.str() << "is too wide";
-            EXPECT_LE(e->height, b.height * scale) << at.str() << "is too tall (" << e->lines
-                                                   << " lines)";
+            EXPECT_LE(e->height, b.height * scale)
+                << at.str() << "is too tall (" << e->lines << " lines)";
             if (button) {
                 EXPECT_EQ(e->lines, 1) << at.str() << "wraps in its button";
             }
@@ -253,10 +254,10 @@ protected:
         Step(150);
         CheckScreen("login");
         std::vector<std::string> messages;
-        for (const char* k : {"Meridane Server Error", "No Connection",
-                              "Incorrect username or password", "Password reset email",
-                              "Could not find email address", "There is no Internet",
-                              "Email already exists", "Player already exists"})
+        for (const char* k :
+             {"Meridane Server Error", "No Connection", "Incorrect username or password",
+              "Password reset email", "Could not find email address", "There is no Internet",
+              "Email already exists", "Player already exists"})
             messages.push_back(std::string("DatabaseController/") + k);
         auto warnings = messages;
         for (const char* k : {"LoginMenu/WarningSessionToken", "LoginMenu/WarningConnecting",
