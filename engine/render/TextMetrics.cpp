@@ -8,15 +8,14 @@
 
 namespace engine {
 
-namespace {
-
-// The renderer's choice of font file, kept in step with it.
 std::string FontFile(const std::string& name) {
     const std::string file = name.empty() ? "DejaVuSans.ttf" : name;
     if (file.find('/') != std::string::npos) return file;
     const char* dir = std::getenv("VANTOR_FONT_DIR");
     return std::string(dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu") + "/" + file;
 }
+
+namespace {
 
 TTF_Font* Font(const std::string& name, int px) {
     // Opened once and kept for the process: measuring is for layout checks, a handful of sizes.

@@ -11,6 +11,10 @@ struct TextExtent {
     int lines = 0;
 };
 
+// The file of the font a label names: the default font for none, a bare file name in the fonts'
+// folder (VANTOR_FONT_DIR, else DejaVu's), a path as it stands.
+std::string FontFile(const std::string& name);
+
 // `font` as a label names it (empty: the default font); `px` the font's pixel size; `wrapPx`
 // above 0 breaks lines at that width, as a wrapping label does. None when the font can't be
 // opened.
