@@ -123,7 +123,10 @@ TEST_F(ScreenPicturesTest, MathTimedTestQuestionAndResult) {
         Step(2);
     };
     type(answer() + "1");
+    // Without the caret, which blinks on real time.
+    InputDispatcher::SetSelected(nullptr);
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/math-question"));
+    InputDispatcher::SetSelected(SceneObject::Find("Answer"));
     for (int q = 1; q <= 10; ++q) type(answer());
     ASSERT_EQ(machine->CurrentState(), "Finish");
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/math-result"));
