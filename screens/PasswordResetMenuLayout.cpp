@@ -18,6 +18,7 @@ SceneObject* PasswordResetMenuLayout(SceneObject* parent) {
     reset->PasswordResetLabel = layout::Text("PasswordResetLabel", menu, {410, 206, 460, 60},
                                              "PasswordResetMenu/Email/EmailLabel");
     reset->PasswordResetLabel->SetColor(PasswordResetMenuController::LABEL_COLOUR);
+    reset->PasswordResetLabel->Align = TextAlign::Center;
     reset->EmailInput =
         layout::Input("EmailInput", menu, {480, 320, 320, 44}, "PasswordResetMenu/Email");
     reset->ResetButton =
