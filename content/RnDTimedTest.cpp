@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/fsm/Value.h"
+#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/store/Preferences.h"
 #include "engine/widgets/AlphaGroup.h"
@@ -69,6 +70,9 @@ class TimedTestBoard : public Component {
 public:
     Ref<fsm::StateMachine> Game;
     Ref<Label> Clock, Best;
+    // The way out while the questions run; Escape takes it too.
+    Ref<UIEventTrigger> Leave;
+    Ref<SceneController> Scene;
 
     static std::string BestTimeKey() {
         const auto& player = IOController::PlayerModel;
@@ -78,6 +82,11 @@ public:
 protected:
     void OnFrame() override {
         if (!Game || !Game->Enabled()) return;
+        if (Input::GetKeyDown(Key::Escape) && Leave && Leave->Owner().ActiveInHierarchy() &&
+            Scene && !_leaving) {
+            _leaving = true;
+            Scene->SwitchSceneName(Enumerations::Scenes::ARENA);
+        }
         const std::string state = Game->CurrentState();
         if (state == "Finish") {
             if (!_finished) ShowBest();
@@ -104,6 +113,7 @@ private:
         }
     }
     bool _finished = false;
+    bool _leaving = false;
 };
 
 }  // namespace
@@ -177,6 +187,8 @@ void BuildRnDTimedTest() {
     shown->Game = machine;
     shown->Clock = clock;
     shown->Best = best;
+    shown->Leave = leave;
+    shown->Scene = scenes;
 
     // The instructions hold the graph back until they are skipped or their time is up.
     auto* instructions = InstructionMenuLayout(root, Enumerations::Scenes::RNDTIMEDTEST);

@@ -163,6 +163,16 @@ TEST_F(RnDTimedTestTest, TheResultShowsTheBestTimeAndTheTestCanBeLeft) {
         ->GetComponent<InstructionMenuController>()
         ->SkipInstructions();
     Step(30);
+    // Escape leaves as the button does.
+    Input::TapKey(Key::Escape);
+    EXPECT_TRUE(RunUntil([] { return Scenes::ActiveName() == "Arena"; }, 5));
+
+    LoadScene(content::BuildRnDTimedTest, Enumerations::Scenes::RNDTIMEDTEST);
+    Step(2);
+    SceneObject::Find("InstructionMenu")
+        ->GetComponent<InstructionMenuController>()
+        ->SkipInstructions();
+    Step(30);
     auto* leave = SceneObject::Find("Leave");
     ASSERT_TRUE(leave && leave->ActiveInHierarchy());
     auto* r = leave->GetComponent<Sprite>();

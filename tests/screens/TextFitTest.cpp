@@ -379,6 +379,9 @@ protected:
         CheckScreen("result");
     }
 
+    void ExpectDialogsOwnTheScreen(const std::vector<SuperMenu*>& dialogs, UIEventTrigger* below,
+                                   const std::function<bool()>& belowClicked);
+
     std::map<std::string, std::set<std::string>> tables;
     int screens = 0, texts = 0;
 };
@@ -400,34 +403,30 @@ TEST_F(TextFitTest, EveryTextOfEveryScreenFitsAndIsTranslatedInBothLanguages) {
 
 // A dialog owns the screen: what lies below is dimmed, takes no hover or click, and none of its
 // texts, inputs or buttons shows half under the dialog's card.
-TEST_F(TextFitTest, ADialogDimsTheScreenBelowAndTakesItsPointer) {
-    IOController::JustLoggedIn = false;
-    Scenes::Load("LoginScreen");
-    Step(150);
-    auto* sound = Login().AudioSettingsButton->GetComponent<Sprite>();
-    const Vector2 soundAt = CenterOfObject(Login().AudioSettingsButton->Owner());
-    const std::vector<SuperMenu*> dialogs = {
-        MenuControl::NewPlayerMenuController.Get(), MenuControl::PasswordResetMenuController.Get(),
-        MenuControl::YesNoMenuController.Get(), MenuControl::AlertMenuController.Get()};
+void TextFitTest::ExpectDialogsOwnTheScreen(const std::vector<SuperMenu*>& dialogs,
+                                            UIEventTrigger* below,
+                                            const std::function<bool()>& belowClicked) {
+    auto* look = below->GetComponent<Sprite>();
+    const Vector2 at = CenterOfObject(below->Owner());
     for (auto* dialog : dialogs) {
         ASSERT_TRUE(dialog);
         Open(dialog, dialog->Name());
-        const std::string name = dialog->Owner().Name();
-        // The cover: the whole screen, dark, drawn above the login screen.
+        const std::string name = Scenes::ActiveName() + " " + dialog->Owner().Name();
+        // The cover: the whole screen, dark, drawn above the screen.
         auto* dim = dialog->Owner().FindChild("Dim");
         ASSERT_TRUE(dim) << name;
         auto* cover = dim->GetComponent<Sprite>();
         EXPECT_EQ(cover->Bounds(), (Rect{0, 0, 1280, 720})) << name;
         EXPECT_GE(cover->GetColor().a, 0.5f) << name;
-        EXPECT_GT(DepthOf(dialog->Owner()), DepthOf(Login().Owner())) << name;
+        EXPECT_GT(DepthOf(dialog->Owner()), DepthOf(below->Owner())) << name;
 
-        // Pointing at the login screen's Sound button through the cover does nothing.
-        MoveTo(soundAt);
+        // Pointing at a button of the screen through the cover does nothing.
+        MoveTo(at);
         Step(2);
-        EXPECT_EQ(sound->SpriteName(), "Button") << name << ": the button below took the hover";
-        Click(soundAt);
+        EXPECT_EQ(look->SpriteName(), "Button") << name << ": the button below took the hover";
+        Click(at);
         Step(15);
-        EXPECT_FALSE(MenuControl::AudioSettingsMenuController->IsMenuOpen) << name;
+        EXPECT_FALSE(belowClicked()) << name << ": the button below took the click";
         EXPECT_TRUE(dialog->IsMenuOpen) << name;
 
         // The card either covers a part of the screen below whole or leaves it whole.
@@ -457,9 +456,28 @@ TEST_F(TextFitTest, ADialogDimsTheScreenBelowAndTakesItsPointer) {
     }
     // Closed, the dialogs leave the screen to the pointer again.
     MoveTo({640, 700});
-    MoveTo(soundAt);
+    MoveTo(at);
     Step(2);
-    EXPECT_EQ(sound->SpriteName(), "ButtonHover");
+    EXPECT_EQ(look->SpriteName(), "ButtonHover");
+}
+
+TEST_F(TextFitTest, ADialogDimsTheScreenBelowAndTakesItsPointer) {
+    IOController::JustLoggedIn = false;
+    Scenes::Load("LoginScreen");
+    Step(150);
+    ExpectDialogsOwnTheScreen(
+        {MenuControl::NewPlayerMenuController.Get(), MenuControl::PasswordResetMenuController.Get(),
+         MenuControl::YesNoMenuController.Get(), MenuControl::AlertMenuController.Get()},
+        Login().AudioSettingsButton.Get(),
+        [] { return MenuControl::AudioSettingsMenuController->IsMenuOpen; });
+
+    Scenes::Load("Arena");
+    Step(150);
+    auto* scores = SceneObject::Find("HighScoresButton")->GetComponent<UIEventTrigger>();
+    ExpectDialogsOwnTheScreen(
+        {MenuControl::AudioSettingsMenuController.Get(), HangarMenuController::_Instance.Get(),
+         MenuControl::YesNoMenuController.Get(), MenuControl::AlertMenuController.Get()},
+        scores, [] { return MenuControl::HighScoreMenuController->IsMenuOpen; });
 }
 
 }  // namespace
