@@ -1,13 +1,15 @@
 #pragma once
 // What the benchmarks with repetitions share: running them with the repetitions of all cases
 // taking turns, keeping the fastest repetition of each, and printing the figures, each line in the
-// form scripts/run-benchmarks reads.
+// form scripts/run-benchmarks reads; and a process's resident memory.
 #include <benchmark/benchmark.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -94,6 +96,15 @@ std::optional<std::array<double, N>> RunAndTakeBest(int argc, char** argv, const
 inline void PrintFigure(const char* name, double value, int decimals, const char* unit,
                         const char* target) {
     std::printf("%s: %.*f %s (target %s)\n", name, decimals, value, unit, target);
+}
+
+// The resident memory of process `pid` in MB (VmRSS); -1 when it can't be read.
+inline double ResidentMb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
 }
 
 }  // namespace bench_support

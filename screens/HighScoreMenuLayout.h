@@ -4,8 +4,8 @@
 //
 //   HighscoreMenu                              dialog panel, HighScoreMenuController
 //     Title                                    label "HighscoreMenu/Title"
-//     HighScore1Label, ...Names, ...Scores     the left list's title and columns
-//     HighScore2Label, ...Names, ...Scores     the right list's
+//     HighScore1Label, ...Note, ...Names, ...Scores   the left list's title, note and columns
+//     HighScore2Label, ...Note, ...Names, ...Scores   the right list's
 //     Left, Right, Close                       the page and close buttons
 #include "engine/core/SceneObject.h"
 

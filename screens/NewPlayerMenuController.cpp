@@ -46,7 +46,12 @@ void NewPlayerMenuController::OnStart() {
 }
 
 void NewPlayerMenuController::OnFrame() {
-    if (!MenuControl::NewPlayerMenu || !MenuControl::NewPlayerMenu->IsTop()) return;
+    bool top = MenuControl::NewPlayerMenu && MenuControl::NewPlayerMenu->IsTop();
+    // A menu that waits off screen stays active: coming on top is its opening. Typing goes to
+    // the first input at once, as in the reset form.
+    if (top && !_wasTop && EmailInput) InputDispatcher::SetSelected(EmailInput->OwnerPtr());
+    _wasTop = top;
+    if (!top) return;
     DisableLoginMenuControls();
     SceneObject* selected = InputDispatcher::Selected();
     bool onBox = SaveCheckbox && selected && selected == SaveCheckbox->OwnerPtr();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/core/Log.h"
@@ -82,12 +83,18 @@ std::optional<LogFormat> ParseLogFormat(std::string_view name) {
 void UseLogFormat(LogFormat format) {
     static StructuredSink sink;
     static bool added = false;
+    // With no journal to take them, the lines would be lost: text on standard error instead.
+    std::error_code ec;
+    bool noJournal =
+        format == LogFormat::Journal && !std::filesystem::exists("/run/systemd/journal/socket", ec);
+    if (noJournal) format = LogFormat::Text;
     g_format = format;
     bool structured = format != LogFormat::Text;
     engine::Log::SetConsole(!structured);
     if (structured && !added) engine::Log::AddSink(&sink);
     if (!structured && added) engine::Log::RemoveSink(&sink);
     added = structured;
+    if (noJournal) engine::Log::Warning("no systemd journal here: logging as text");
 }
 
 LogFormat CurrentLogFormat() {

@@ -170,6 +170,8 @@ void Fill(std::string_view answer, engine::Label* namesLabel, engine::Label* sco
     }
     TrimLineFeeds(namesLabel);
     TrimLineFeeds(scoreLabel);
+    // An empty column would look like a list that failed to come: say that nobody is on it.
+    if (namesLabel && namesLabel->Text().empty()) namesLabel->SetKey(std::string(NO_SCORES_KEY));
 }
 
 }  // namespace
