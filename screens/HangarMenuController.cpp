@@ -7,9 +7,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/json/JsonReadError.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/Grid.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Localization.h"
+#include "engine/widgets/Sprite.h"
+#include "screens/HangarKindPictures.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
 #include "storage/StoreFiles.h"
@@ -17,6 +20,7 @@
 #include "ui/MenuControl.h"
 #include "ui/SuperIcon.h"
 #include "ui/UIEventTrigger.h"
+#include "world/NumberText.h"
 #include "world/TruncMethods.h"
 
 using namespace engine;
@@ -49,6 +53,45 @@ std::string Place(const SpaceObject& o) {
 
 void SetText(const Ref<Label>& label, const std::string& text) {
     if (label) label->SetText(text);
+}
+
+// What the player reads for an object: its kind's display name, unless it was given a name of
+// its own (a template's name is the kind's identifier).
+std::string ShownName(const SpaceObject& o) {
+    if (o.Name.empty() || o.Name == Enumerations::ToString(o.SpaceObjectType))
+        return Localization::Get(hangar::DisplayKey(o.SpaceObjectType));
+    return o.Name;
+}
+
+std::string GroupName(const SpaceObject& o) {
+    return Localization::Get(hangar::DisplayKey(o.InventoryType));
+}
+
+// The object's one-line description with the names a player reads; none for an object that has
+// no place on its body.
+std::string Description(const SpaceObject& o) {
+    try {
+        if (o.InOrbit) {
+            std::string body = "SpaceObjects/Body/" + o.CenterOfGravity;
+            return fmt::format(
+                fmt::runtime(Localization::Get(SpaceObject::InOrbitInfoFormatKey)), ShownName(o),
+                GroupName(o),
+                Localization::Has(body) ? Localization::Get(body) : o.CenterOfGravity);
+        }
+        if (o.Coordinates.size() < 2) return "";
+        return fmt::format(fmt::runtime(Localization::Get(SpaceObject::CountryInfoFormatKey)),
+                           ShownName(o), GroupName(o), NumberText::General(o.Coordinates[0]),
+                           NumberText::General(o.Coordinates[1]));
+    } catch (const fmt::format_error& e) {
+        Log::Warning(std::string("A space object's description could not be written: ") + e.what());
+        return "";
+    }
+}
+
+void ShowTag(const Ref<Label>& label, const std::string& text) {
+    if (!label) return;
+    label->SetText(text);
+    if (auto* tag = label->Owner().Parent()) tag->SetActive(!text.empty());
 }
 
 }  // namespace
@@ -88,6 +131,7 @@ void HangarMenuController::OnStart() {
         for (auto& b : all)
             if (b) b->Add("", control, "PlayAudio", b);
     Reload();
+    MarkFilter();
 }
 
 void HangarMenuController::Reload() {
@@ -131,8 +175,17 @@ void HangarMenuController::FillGrid(Grid* grid, const std::vector<const SpaceObj
             icon->InternalSpaceObject = *objects[at];
             // Shown first: an inactive object's parts are not found.
             child->SetActive(true);
-            if (auto* caption = child->GetComponentInChildren<Label>())
-                caption->SetText(objects[at]->Name);
+            if (auto* caption = child->GetComponentInChildren<Label>()) {
+                // The kind's name follows the language; an object named by the player keeps it.
+                const auto& o = *objects[at];
+                if (o.Name.empty() || o.Name == Enumerations::ToString(o.SpaceObjectType))
+                    caption->SetKey(hangar::DisplayKey(o.SpaceObjectType));
+                else
+                    caption->SetText(o.Name);
+            }
+            if (auto* picture = child->FindChild("Picture"))
+                if (auto* sprite = picture->GetComponent<Sprite>())
+                    sprite->SetSpriteName(hangar::PictureOf(objects[at]->SpaceObjectType));
         } else {
             icon->InternalSpaceObject.reset();
             child->SetActive(false);
@@ -165,6 +218,7 @@ void HangarMenuController::ApplyHangarFilter(const Ref<UIEventTrigger>& button) 
         control->ApplyFilter(button.Get(), HangarGrid.Get());
         control->ApplyFilter(button.Get(), CatalogueGrid.Get());
     }
+    MarkFilter();
     for (Grid* grid : {HangarGrid.Get(), CatalogueGrid.Get()}) {
         if (!grid) continue;
         for (auto* icon : grid->Owner().GetComponentsInChildren<SuperIcon>(true))
@@ -178,6 +232,26 @@ void HangarMenuController::ApplyHangarFilter(const Ref<UIEventTrigger>& button) 
         Enumerations::ToString(selected->InventoryType).find(_filter) == std::string::npos)
         selected = nullptr;
     ShowDetails(selected);
+}
+
+// The menu manager shows the chosen filter without its frame; here it keeps a frame of its own,
+// so the player sees which filter is in force.
+void HangarMenuController::MarkFilter() {
+    for (auto& b : FilterButtons) {
+        if (!b) continue;
+        bool chosen = b->Owner().Name() == _filter ||
+                      (_filter == "All" && b->Owner().Name().find("All") != std::string::npos);
+        auto* sprite = b->GetComponent<Sprite>();
+        auto* look = b->GetComponent<engine::Button>();
+        if (!sprite || !look) continue;
+        std::string normal = chosen ? "ButtonChosen" : "Button";
+        // A hovered or pressed filter keeps that look until the pointer leaves it.
+        bool busy = sprite->SpriteName() == look->HoverSprite ||
+                    sprite->SpriteName() == look->PressedSprite;
+        look->NormalSprite = normal;
+        sprite->SetEnabled(true);
+        if (!busy) sprite->SetSpriteName(normal);
+    }
 }
 
 void HangarMenuController::SelectOwnIcon(const Ref<UIEventTrigger>& button) {
@@ -244,30 +318,29 @@ void HangarMenuController::ChangeCataloguePage(std::int32_t direction) {
 void HangarMenuController::ShowDetails(const SpaceObject* object) {
     _selectedId = object ? object->ObjectId : "";
     if (RemoveButton) RemoveButton->Owner().SetActive(object != nullptr);
+    if (DetailsPicture) {
+        DetailsPicture->SetSpriteName(object ? hangar::PictureOf(object->SpaceObjectType) : "");
+        DetailsPicture->SetEnabled(object != nullptr);
+    }
     if (!object) {
         SetText(DetailsName, Localization::Get("HangarMenu/NoneSelected"));
         for (auto* l : {&DetailsType, &DetailsInfo, &DetailsCost, &DetailsMass, &DetailsSize,
-                        &DetailsCoordinates, &DetailsQuickActions, &DetailsQuickAction1,
-                        &DetailsQuickAction2})
+                        &DetailsCoordinates, &DetailsQuickActions})
             SetText(*l, "");
+        ShowTag(DetailsQuickAction1, "");
+        ShowTag(DetailsQuickAction2, "");
         return;
     }
-    SetText(DetailsName, object->Name);
-    SetText(DetailsType, Captioned("HangarMenu/Type", object->GetTypeLocalized()));
-    std::string info;
-    try {
-        info = object->GetInfo();
-    } catch (const std::out_of_range&) {
-        info = "";  // an object with no place on its body has no one-line description
-    }
-    SetText(DetailsInfo, info);
+    SetText(DetailsName, ShownName(*object));
+    SetText(DetailsType, Captioned("HangarMenu/Type", GroupName(*object)));
+    SetText(DetailsInfo, Description(*object));
     SetText(DetailsCost, Captioned("HangarMenu/Cost", TruncMethods::TruncLargeNum(object->Cost)));
     SetText(DetailsMass, Captioned("HangarMenu/Mass", TruncMethods::TruncWeight(object->Mass)));
     SetText(DetailsSize, Captioned("HangarMenu/Size", Sizes(*object)));
     SetText(DetailsCoordinates, Captioned("HangarMenu/Coordinates", Place(*object)));
     SetText(DetailsQuickActions, Localization::Get("HangarMenu/QuickActions") + ":");
-    SetText(DetailsQuickAction1, object->QuickAction1Localized());
-    SetText(DetailsQuickAction2, object->QuickAction2Localized());
+    ShowTag(DetailsQuickAction1, object->QuickAction1Localized());
+    ShowTag(DetailsQuickAction2, object->QuickAction2Localized());
 }
 
 const Operations& HangarMenuController::OperationTable() {

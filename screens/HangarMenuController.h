@@ -13,6 +13,7 @@
 namespace engine {
 class Grid;
 class Label;
+class Sprite;
 }  // namespace engine
 class UIEventTrigger;
 
@@ -35,6 +36,7 @@ public:
     engine::Ref<engine::Label> DetailsName, DetailsType, DetailsInfo, DetailsCost, DetailsMass,
         DetailsSize, DetailsCoordinates, DetailsQuickActions, DetailsQuickAction1,
         DetailsQuickAction2;
+    engine::Ref<engine::Sprite> DetailsPicture;
 
     // The filter in force: an inventory type's name, or "All".
     const std::string& Filter() const { return _filter; }
@@ -61,6 +63,7 @@ private:
     void Refresh();
     void FillGrid(engine::Grid* grid, const std::vector<const SpaceObject*>& objects, int& page);
     void ShowDetails(const SpaceObject* object);
+    void MarkFilter();
     std::vector<const SpaceObject*> Filtered(const std::vector<SpaceObject>& all) const;
 
     std::vector<SpaceObject> _catalogue;
