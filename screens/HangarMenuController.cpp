@@ -130,80 +130,104 @@ void HangarMenuController::OnStart() {
     if (control)
         for (auto& b : all)
             if (b) b->Add("", control, "PlayAudio", b);
-    Reload();
+    Refresh();
+    ShowDetails(nullptr);
     MarkFilter();
 }
 
+void HangarMenuController::OnFrame() {
+    // The store is listed when the hangar is first shown, not while the arena loads.
+    if (!_listed && IsMenuOpen) Reload();
+}
+
 void HangarMenuController::Reload() {
-    std::vector<SpaceObject> objects;
+    _listed = true;
+    _own.clear();
+    _read.clear();
     // The current player's folder, whoever had the last one in this run.
     if (IOController::PlayerModel) {
         try {
             IOController::OpenCurrentPlayerFolder();
-            objects = IOController::LoadSpaceObjectsLocal();
+            _own = Vantor::LocalPlayController::ListLocal();
         } catch (const std::exception& e) {
             // The files stay as they are; the hangar shows nothing rather than half a list.
+            _own.clear();
             Log::Warning(std::string("The hangar could not read the saved space objects: ") +
                          e.what());
         }
     }
-    IOController::SpaceObjectList = std::move(objects);
     Refresh();
     ShowDetails(nullptr);
 }
 
-std::vector<const SpaceObject*> HangarMenuController::Filtered(
-    const std::vector<SpaceObject>& all) const {
-    std::vector<const SpaceObject*> out;
-    for (auto& o : all)
-        if (_filter == "All" ||
-            Enumerations::ToString(o.InventoryType).find(_filter) != std::string::npos)
-            out.push_back(&o);
-    return out;
+bool HangarMenuController::Passes(Enumerations::InventoryType group) const {
+    return _filter == "All" || Enumerations::ToString(group).find(_filter) != std::string::npos;
 }
 
-void HangarMenuController::FillGrid(Grid* grid, const std::vector<const SpaceObject*>& objects,
+const SpaceObject* HangarMenuController::Own(const std::string& objectId) {
+    if (auto it = _read.find(objectId); it != _read.end()) return &it->second;
+    std::optional<SpaceObject> read;
+    try {
+        read = Vantor::LocalPlayController::LoadLocal(objectId);
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("The hangar could not read a saved space object: ") + e.what());
+    }
+    if (!read) return nullptr;
+    // Pages read on; what was read for pages long gone is read again when wanted.
+    if (_read.size() >= 8 * std::size_t(PAGE_SIZE)) _read.clear();
+    return &_read.emplace(objectId, std::move(*read)).first->second;
+}
+
+void HangarMenuController::FillGrid(Grid* grid, std::size_t count,
+                                    const std::function<const SpaceObject*(std::size_t)>& at,
                                     int& page) {
     if (!grid) return;
-    int pages = std::max<int>(1, int((objects.size() + PAGE_SIZE - 1) / PAGE_SIZE));
+    int pages = std::max<int>(1, int((count + PAGE_SIZE - 1) / PAGE_SIZE));
     page = std::clamp(page, 0, pages - 1);
-    std::size_t at = std::size_t(page) * PAGE_SIZE;
+    std::size_t i = std::size_t(page) * PAGE_SIZE;
     for (auto& child : grid->Owner().Children()) {
         auto* icon = child->GetComponent<SuperIcon>();
         if (!icon) continue;
-        if (at < objects.size()) {
-            icon->InternalSpaceObject = *objects[at];
-            // Shown first: an inactive object's parts are not found.
-            child->SetActive(true);
-            if (auto* caption = child->GetComponentInChildren<Label>()) {
-                // The kind's name follows the language; an object named by the player keeps it.
-                const auto& o = *objects[at];
-                if (o.Name.empty() || o.Name == Enumerations::ToString(o.SpaceObjectType))
-                    caption->SetKey(hangar::DisplayKey(o.SpaceObjectType));
-                else
-                    caption->SetText(o.Name);
-            }
-            if (auto* picture = child->FindChild("Picture"))
-                if (auto* sprite = picture->GetComponent<Sprite>())
-                    sprite->SetSpriteName(hangar::PictureOf(objects[at]->SpaceObjectType));
-        } else {
+        const SpaceObject* object = i < count ? at(i) : nullptr;
+        ++i;
+        if (!object) {
             icon->InternalSpaceObject.reset();
             child->SetActive(false);
+            continue;
         }
-        ++at;
+        icon->InternalSpaceObject = *object;
+        // Shown first: an inactive object's parts are not found.
+        child->SetActive(true);
+        if (auto* caption = child->GetComponentInChildren<Label>()) {
+            // The kind's name follows the language; an object named by the player keeps it.
+            if (object->Name.empty() ||
+                object->Name == Enumerations::ToString(object->SpaceObjectType))
+                caption->SetKey(hangar::DisplayKey(object->SpaceObjectType));
+            else
+                caption->SetText(object->Name);
+        }
+        if (auto* picture = child->FindChild("Picture"))
+            if (auto* sprite = picture->GetComponent<Sprite>())
+                sprite->SetSpriteName(hangar::PictureOf(object->SpaceObjectType));
     }
     grid->Reposition();
 }
 
 void HangarMenuController::Refresh() {
-    static const std::vector<SpaceObject> none;
-    const auto& own = IOController::SpaceObjectList ? *IOController::SpaceObjectList : none;
-    FillGrid(HangarGrid.Get(), Filtered(own), _hangarPage);
-    auto shown = Filtered(_catalogue);
-    FillGrid(CatalogueGrid.Get(), shown, _cataloguePage);
+    std::vector<std::size_t> own;
+    for (std::size_t i = 0; i < _own.size(); ++i)
+        if (Passes(_own[i].group)) own.push_back(i);
+    FillGrid(
+        HangarGrid.Get(), own.size(), [&](std::size_t i) { return Own(_own[own[i]].id); },
+        _hangarPage);
+    std::vector<const SpaceObject*> shown;
+    for (auto& o : _catalogue)
+        if (Passes(o.InventoryType)) shown.push_back(&o);
+    FillGrid(
+        CatalogueGrid.Get(), shown.size(), [&](std::size_t i) { return shown[i]; }, _cataloguePage);
     int pages = std::max<int>(1, int((shown.size() + PAGE_SIZE - 1) / PAGE_SIZE));
     SetText(CataloguePage, std::to_string(_cataloguePage + 1) + " / " + std::to_string(pages));
-    SetText(HangarCount, Captioned("HangarMenu/Count", std::to_string(own.size())));
+    SetText(HangarCount, Captioned("HangarMenu/Count", std::to_string(_own.size())));
 }
 
 void HangarMenuController::ApplyHangarFilter(const Ref<UIEventTrigger>& button) {
@@ -226,11 +250,8 @@ void HangarMenuController::ApplyHangarFilter(const Ref<UIEventTrigger>& button) 
         grid->Reposition();
     }
     // The details panel keeps its object only while the filter still shows it.
-    const SpaceObject* selected =
-        _selectedId.empty() ? nullptr : IOController::GetSpaceObject(_selectedId);
-    if (selected && _filter != "All" &&
-        Enumerations::ToString(selected->InventoryType).find(_filter) == std::string::npos)
-        selected = nullptr;
+    const SpaceObject* selected = _selectedId.empty() ? nullptr : Own(_selectedId);
+    if (selected && !Passes(selected->InventoryType)) selected = nullptr;
     ShowDetails(selected);
 }
 
@@ -264,7 +285,7 @@ void HangarMenuController::SelectOwnIcon(const Ref<UIEventTrigger>& button) {
         control->SelectIcon(button);
     }
     _selectedIcon = button;
-    ShowDetails(IOController::GetSpaceObject(icon->InternalSpaceObject->ObjectId));
+    ShowDetails(Own(icon->InternalSpaceObject->ObjectId));
 }
 
 void HangarMenuController::AddFromCatalogue(const Ref<UIEventTrigger>& button) {
@@ -274,30 +295,28 @@ void HangarMenuController::AddFromCatalogue(const Ref<UIEventTrigger>& button) {
     try {
         SpaceObject added(icon->InternalSpaceObject->SpaceObjectType);
         Vantor::LocalPlayController::AddSaveLocal(added);
-        if (!IOController::SpaceObjectList) IOController::SpaceObjectList.emplace();
-        IOController::SpaceObjectList->push_back(added);
+        _own.push_back({added.ObjectId, added.SpaceObjectType, added.InventoryType});
         _selectedId = added.ObjectId;
+        _read.insert_or_assign(added.ObjectId, std::move(added));
     } catch (const std::exception& e) {
         // Nothing joined the hangar: the list shows only what the store holds.
         Log::Error(std::string("The space object could not be saved: ") + e.what());
         return;
     }
     Refresh();
-    ShowDetails(IOController::GetSpaceObject(_selectedId));
+    ShowDetails(Own(_selectedId));
 }
 
 void HangarMenuController::RemoveSelected() {
-    if (_selectedId.empty() || !IOController::SpaceObjectList) return;
+    if (_selectedId.empty()) return;
     try {
         Vantor::LocalPlayController::RemoveLocal(_selectedId);
     } catch (const std::exception& e) {
         Log::Error(std::string("The space object could not be removed: ") + e.what());
         return;
     }
-    auto& list = *IOController::SpaceObjectList;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const SpaceObject& o) { return o.ObjectId == _selectedId; }),
-               list.end());
+    std::erase_if(_own, [&](const auto& o) { return o.id == _selectedId; });
+    _read.erase(_selectedId);
     if (_selectedIcon)
         if (auto* control = MenuControl::Instance()) control->DeselectIcon(_selectedIcon);
     _selectedIcon = {};

@@ -2,6 +2,7 @@
 // earlier run read back whole, the filters over it, the details panel, and adding and removing
 // through the store.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -252,6 +253,42 @@ TEST_F(HangarMenuTest, TheCataloguePagesThroughEveryKindWithATemplate) {
     }
     EXPECT_EQ(seen.size(), withTemplate);
     EXPECT_GT(withTemplate, 100u);
+}
+
+// The hangar lists the folder by the index and the kinds file, reading an object's file only
+// for an icon it shows: a folder of an earlier run gets its kinds file at the first listing, and
+// later listings need no object's file.
+TEST_F(HangarMenuTest, ListingTheFolderNeedsNoObjectFileOnceItsKindsAreKept) {
+    PlayAs("Hal");
+    CopyFixture("Hal");
+    IOController::OpenCurrentPlayerFolder();
+    const std::string kinds = IOController::_Path + "SpaceObjectKinds.dat";
+    ASSERT_FALSE(fs::exists(kinds));
+    auto first = Vantor::LocalPlayController::ListLocal();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].kind, Enumerations::SpaceObjectType::ACMERocket);
+    EXPECT_EQ(first[1].group, Enumerations::InventoryType::RocketShip);
+    EXPECT_TRUE(fs::exists(kinds));
+
+    // With an object's file gone the listing still names it: it read the kinds file only.
+    fs::rename(IOController::_Path + first[0].id, IOController::_Path + "aside");
+    auto again = Vantor::LocalPlayController::ListLocal();
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0].kind, Enumerations::SpaceObjectType::BA330);
+    fs::rename(IOController::_Path + "aside", IOController::_Path + first[0].id);
+
+    // A removal takes the object out of both lists; a damaged kinds file is made again.
+    Vantor::LocalPlayController::RemoveLocal(first[2].id);
+    EXPECT_EQ(Vantor::LocalPlayController::ListLocal().size(), 2u);
+    { std::ofstream(kinds) << "garbage;" << first[0].id << ":NoSuchKind;"; }
+    auto mended = Vantor::LocalPlayController::ListLocal();
+    ASSERT_EQ(mended.size(), 2u);
+    EXPECT_EQ(mended[0].kind, Enumerations::SpaceObjectType::BA330);
+    EXPECT_EQ(mended[1].kind, Enumerations::SpaceObjectType::ACMERocket);
+
+    // The hangar lists when it is first opened and shows the same.
+    auto& h = OpenHangar();
+    EXPECT_EQ(h.HangarCount->Text(), "Your hangar: 2");
 }
 
 }  // namespace
