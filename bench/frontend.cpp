@@ -1,7 +1,8 @@
 // The front ends: how fast the client reaches its first drawn login frame from exec (the
-// embedded service already running) against a bare program that links the same libraries and
-// draws one offscreen frame; a steady login-screen frame offscreen at 1280 x 720; and the peak
-// resident size of a headless run through the whole account flow.
+// embedded service already running), in wall time and in CPU time, the latter against a bare
+// program that links the same libraries and draws one offscreen frame; a steady login-screen frame
+// offscreen at 1280 x 720; and the peak resident size of a headless run through the whole account
+// flow.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,6 +33,7 @@ namespace {
 
 struct ChildRun {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time
     long maxRssKb = 0;
     int status = -1;
 };
@@ -58,6 +60,8 @@ ChildRun Run(const std::vector<std::string>& argv, const std::vector<std::string
     wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.maxRssKb = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&files);
     return run;
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
                                     "VANTOR_LOG_QUIET=1"};
     // Exec to the first drawn login frame (and the run's end right after it), best of seven,
     // the baseline's runs taking turns with the client's.
-    double cold = 1e9, bare = 1e9;
+    double cold = 1e9, bare = 1e9, coldCpu = 1e9, bareCpu = 1e9;
     bool ok = true;
     for (int i = 0; i < 7; ++i) {
         auto c = Run({client, "--headless", "--skip-intro", "--frames", "1", "--data-dir",
@@ -131,6 +135,8 @@ int main(int argc, char** argv) {
         ok = ok && c.status == 0 && b.status == 0;
         cold = std::min(cold, c.seconds);
         bare = std::min(bare, b.seconds);
+        coldCpu = std::min(coldCpu, c.cpuSeconds);
+        bareCpu = std::min(bareCpu, b.cpuSeconds);
     }
     auto flow = Run({client, "--headless", "--script", ACCOUNT_FLOW_SCENARIO, "--data-dir",
                      (dir.Path() / "flow").string(), "--screenshots", dir.Path().string()},
@@ -140,9 +146,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frontend: a run failed (account flow exit %d)\n", flow.status);
         return 1;
     }
-    if (!AllRan("frontend", {frame, cold, bare})) return 1;
+    if (!AllRan("frontend", {frame, cold, bare, coldCpu, bareCpu})) return 1;
     PrintFigure("cold-start-ms", cold * 1000, 1, "ms", "<= 150");
-    PrintFigure("cold-start-ratio", cold / bare, 2, "ratio", "<= 3");
+    // CPU rather than wall time: waiting on the disk or the scheduler is no work of the client's.
+    PrintFigure("cold-start-cpu-ms", coldCpu * 1000, 1, "ms", "none");
+    PrintFigure("cold-start-ratio", coldCpu / bareCpu, 2, "ratio", "<= 1.5");
     PrintFigure("login-frame-us", frame, 1, "us", "none");
     PrintFigure("peak-rss-mb", flow.maxRssKb / 1024.0, 1, "MB", "<= 80");
     return 0;

@@ -11,48 +11,68 @@ constexpr float PI = 3.14159265f;
 
 }  // namespace
 
-// A sine wave by rotation: one complex multiplication a sample instead of a sine.
-struct Oscillator {
-    float re = 1, im = 0, cr = 1, ci = 0;
-    explicit Oscillator(float hz)
-        : cr(std::cos(2 * PI * hz / engine::AudioClip::SampleRate)),
-          ci(std::sin(2 * PI * hz / engine::AudioClip::SampleRate)) {}
-    float Next() {
-        float out = im;
-        float r = re * cr - im * ci;
-        im = re * ci + im * cr;
-        re = r;
-        return out;
+// Sine waves by rotation: one complex multiplication a sample instead of a sine. Eight such
+// waves side by side, each a step of eight samples: sample `first + 8k + j` of
+// sin(2 pi hz t) is lane j of the k-th Next. The lanes are independent, so the loop runs them
+// at once where the compiler can; one wave alone waits on its own last sample.
+struct Oscillator8 {
+    static constexpr int LANES = 8;
+    float re[LANES], im[LANES], cr, ci;
+    Oscillator8(float hz, int first) {
+        const double w = 2 * 3.14159265358979 * hz / engine::AudioClip::SampleRate;
+        for (int j = 0; j < LANES; ++j) {
+            re[j] = float(std::cos(w * (first + j)));
+            im[j] = float(std::sin(w * (first + j)));
+        }
+        cr = float(std::cos(w * LANES));
+        ci = float(std::sin(w * LANES));
+    }
+    void Next(float (&out)[LANES]) {
+        for (int j = 0; j < LANES; ++j) {
+            out[j] = im[j];
+            float r = re[j] * cr - im[j] * ci;
+            im[j] = re[j] * ci + im[j] * cr;
+            re[j] = r;
+        }
     }
 };
 
 engine::AudioClipRef MenuMusic() {
     // Eight seconds of two slowly swelling chords (A minor, F major) with a soft shimmer; the
-    // loop's ends meet at silence, so it repeats without a click.
+    // loop's ends meet at silence, so it repeats without a click. Made on first use and kept.
     static engine::AudioClipRef clip = [] {
+        constexpr int L = Oscillator8::LANES;
         const int rate = engine::AudioClip::SampleRate;
         const int frames = rate * 8;
+        static_assert(engine::AudioClip::SampleRate * 4 % Oscillator8::LANES == 0);
         std::vector<float> s(std::size_t(frames) * 2);
         const float chords[2][3] = {{220.0f, 261.63f, 329.63f}, {174.61f, 220.0f, 261.63f}};
-        Oscillator shimmer(1318.5f), wobble(3 / (2 * PI));
+        Oscillator8 shimmer(1318.5f, 0), wobble(3 / (2 * PI), 0);
         for (int half = 0; half < 2; ++half) {
-            std::vector<Oscillator> voices;
+            std::vector<Oscillator8> voices;
             for (float f : chords[half]) {
-                voices.emplace_back(f);
-                voices.emplace_back(f * 2.003f);
+                voices.emplace_back(f, 0);
+                voices.emplace_back(f * 2.003f, 0);
             }
-            Oscillator swell(1 / 8.0f);  // half a period over the chord's four seconds
-            for (int i = half * frames / 2; i < (half + 1) * frames / 2; ++i) {
-                float l = 0, r = 0;
-                for (int n = 0; n < 3; ++n) {
-                    float v = voices[2 * n].Next() + 0.3f * voices[2 * n + 1].Next();
-                    l += v * (n == 2 ? 0.7f : 1.0f);
-                    r += v * (n == 0 ? 0.7f : 1.0f);
+            Oscillator8 swell(1 / 8.0f, 0);  // half a period over the chord's four seconds
+            for (int i = half * frames / 2; i < (half + 1) * frames / 2; i += L) {
+                float v[6][L], e[L], sh[L], wo[L];
+                for (int n = 0; n < 6; ++n) voices[std::size_t(n)].Next(v[n]);
+                swell.Next(e);
+                shimmer.Next(sh);
+                wobble.Next(wo);
+                for (int j = 0; j < L; ++j) {
+                    float l = 0, r = 0;
+                    for (int n = 0; n < 3; ++n) {
+                        float x = v[2 * n][j] + 0.3f * v[2 * n + 1][j];
+                        l += x * (n == 2 ? 0.7f : 1.0f);
+                        r += x * (n == 0 ? 0.7f : 1.0f);
+                    }
+                    float g = 0.06f * e[j] * e[j];
+                    float t = 0.15f * sh[j] * (0.5f + 0.5f * wo[j]);
+                    s[std::size_t(i + j) * 2] = g * (l + t);
+                    s[std::size_t(i + j) * 2 + 1] = g * (r - t);
                 }
-                float e = swell.Next();
-                float sh = 0.15f * shimmer.Next() * (0.5f + 0.5f * wobble.Next());
-                s[std::size_t(i) * 2] = 0.06f * e * e * (l + sh);
-                s[std::size_t(i) * 2 + 1] = 0.06f * e * e * (r - sh);
             }
         }
         return engine::AudioClip::FromSamples("MenuMusic", std::move(s));

@@ -69,7 +69,8 @@ public:
     void Disc(float cx, float cy, float radius, Rgba c) {
         for (int y = int(cy - radius - 1); y <= int(cy + radius + 1); ++y)
             for (int x = int(cx - radius - 1); x <= int(cx + radius + 1); ++x) {
-                float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius;
+                float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+                float d = std::sqrt(dx * dx + dy * dy) - radius;
                 Blend(x, y, c, std::clamp(0.5f - d, 0.0f, 1.0f));
             }
     }
@@ -78,7 +79,8 @@ public:
     void Glow(float cx, float cy, float radius, Rgba c) {
         for (int y = int(cy - radius); y <= int(cy + radius); ++y)
             for (int x = int(cx - radius); x <= int(cx + radius); ++x) {
-                float t = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
+                float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+                float t = std::sqrt(dx * dx + dy * dy) / radius;
                 if (t < 1) Blend(x, y, c, (1 - t) * (1 - t));
             }
     }
@@ -127,6 +129,12 @@ struct Lcg {
 engine::Image Sky() {
     const int w = 640, h = 360;
     Canvas c(w, h);
+    // The band depends on y - x / 4 only: one exponential per quarter step, not per pixel.
+    std::vector<float> bands(std::size_t(4 * h + w + 1));
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        float d = (float(int(k) - w) / 4 - 0.35f * h) / 70.0f;
+        bands[k] = 0.5f * std::exp(-d * d);
+    }
     // Written straight into the pixels (all opaque): this is most of the art's drawing time.
     for (int y = 0; y < h; ++y) {
         float t = float(y) / h;
@@ -134,8 +142,7 @@ engine::Image Sky() {
         std::uint8_t* p = c.image.Row(y);
         for (int x = 0; x < w; ++x, p += 4) {
             // A faint violet band across the sky, the galaxy's plane.
-            float d = (y - 0.35f * h - 0.25f * x) / 70.0f;
-            float band = 0.5f * std::exp(-d * d);
+            float band = bands[std::size_t(4 * y - x + w)];
             p[0] = std::uint8_t((row.r + (0.16f - row.r) * band) * 255 + 0.5f);
             p[1] = std::uint8_t((row.g + (0.1f - row.g) * band) * 255 + 0.5f);
             p[2] = std::uint8_t((row.b + (0.26f - row.b) * band) * 255 + 0.5f);
@@ -182,12 +189,11 @@ engine::Image Rocket(bool glowing, float flame) {
     return std::move(c.image);
 }
 
-// The launch's frames: the rocket rising on its flame up the 100 x 450 strip.
-engine::Image Launch(int frame) {
+// The launch's frames: the rocket (`r`, drawn once for all of them) rising on its flame up the
+// 100 x 450 strip.
+engine::Image Launch(int frame, const engine::Image& r) {
     Canvas c(100, 450);
     float y = 330 - frame * 60.0f;
-    Canvas rocket(100, 100);
-    engine::Image r = Rocket(false, 1);
     for (int yy = 0; yy < 100; ++yy)
         for (int x = 0; x < 100; ++x) {
             auto* p = r.Row(yy) + x * 4;
@@ -688,7 +694,8 @@ void RegisterInterfaceArt() {
     Images::Register("CheckboxOn", Check(true, false));
     Images::Register("Rocket", Rocket(false, 0));
     Images::Register("RocketGlow", Rocket(true, 0.6f));
-    for (int i = 0; i < 6; ++i) Images::Register("Launch" + std::to_string(i), Launch(i));
+    const engine::Image flying = Rocket(false, 1);
+    for (int i = 0; i < 6; ++i) Images::Register("Launch" + std::to_string(i), Launch(i, flying));
     RegisterHangarArt();
 }
 
