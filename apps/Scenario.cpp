@@ -224,6 +224,11 @@ void ScenarioPlayer::Attach(engine::Engine& eng) {
 
 void ScenarioPlayer::GameQuit() {
     if (_finished) return;
+    // A real click that quits the game may end it before xdotool itself has ended.
+    if (_next + 2 == _steps.size() && _steps[_next].verb == "x" && _commandStarted) {
+        _command->Stop();
+        ++_next;
+    }
     if (_next < _steps.size() && _steps[_next].verb == "wait" && _steps[_next].what == "quit" &&
         _next + 1 == _steps.size()) {
         _next = _steps.size();
@@ -360,9 +365,17 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
             hit = engine::InputDispatcher::RayCast({r.x + r.width / 2, r.y + r.height / 2});
         }
         holds = hit && (hit == o || hit->IsDescendantOf(o));
+        // A real click is aimed before it lands: the object must also have come to rest
+        // (a menu's opening tween moves it).
+        engine::Rect r = o ? RectOf(*o) : engine::Rect{};
+        if (!(r == _lastRect)) _restingFrames = 0;
+        _lastRect = r;
+        bool resting = ++_restingFrames > 5;
         wanted = !o ? "no object '" + engine::Escaped(step.words[0]) + "' is shown"
-                    : "a click on it lands on '" +
-                          (hit ? engine::Escaped(hit->Name()) : std::string("nothing")) + "'";
+                 : !holds ? "a click on it lands on '" +
+                                (hit ? engine::Escaped(hit->Name()) : std::string("nothing")) + "'"
+                          : "it still moves";
+        holds = holds && resting;
     } else if (step.what == "text" || step.what == "selection") {
         auto* o = Shown(step.words[0]);
         auto* label = o ? o->GetComponent<engine::Label>() : nullptr;

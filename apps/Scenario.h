@@ -15,6 +15,7 @@
 //   wait selection NAME TEXT  until the text input NAME shows TEXT selected
 //   wait focus NAME        until the object NAME has the keyboard focus
 //   wait clickable NAME    until a click at the centre of NAME lands on it (nothing covers it)
+//                          and it has stopped moving
 //   wait shown NAME        until the object NAME is shown (active in its hierarchy)
 //   wait hidden NAME       until no object NAME is shown
 //   wait quit              until the game quits (the last step: the run ends there)
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Math.h"
 
 namespace apps {
 
@@ -118,6 +120,9 @@ private:
     std::unique_ptr<RealInputCommand> _command;
     std::string _window;
     bool _searching = false, _commandStarted = false;
+    // Where the object a step waits to click was last seen, and for how many frames there.
+    engine::Rect _lastRect{};
+    int _restingFrames = 0;
 };
 
 }  // namespace apps
