@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -40,12 +41,28 @@ std::pair<std::string, std::string> Split(const std::string& s) {
     return {t.substr(0, space), Trim(t.substr(space))};
 }
 
-double Number(const std::string& word, int line) {
+// A word of the script as quoted in a message: at most a short prefix, so that a huge word
+// gives a line of a readable size.
+std::string Quote(const std::string& word) {
+    constexpr std::size_t SHOWN = 64;
+    if (word.size() <= SHOWN) return "'" + engine::Escaped(word) + "'";
+    return "'" + engine::Escaped(word.substr(0, SHOWN)) + "...' (" + std::to_string(word.size()) +
+           " bytes)";
+}
+
+// The most a wait or a timeout may be: about eleven days, or a billion frames.
+constexpr double MAX_SECONDS = 1e6;
+constexpr double MAX_FRAMES = 1e9;
+
+// A finite number from 0 to `max`; a whole one when `whole`.
+double Number(const std::string& word, int line, double max, bool whole) {
     double value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || value < 0)
-        throw ScenarioError(fmt::format("line {}: '{}' is not a number of at least 0", line,
-                                        engine::Escaped(word)));
+    bool ok = ec == std::errc() && end == word.data() + word.size() && std::isfinite(value) &&
+              value >= 0 && value <= max && (!whole || std::floor(value) == value);
+    if (!ok)
+        throw ScenarioError(fmt::format("line {}: {} is not a {}number from 0 to {}", line,
+                                        Quote(word), whole ? "whole " : "", max));
     return value;
 }
 
@@ -131,8 +148,7 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
             std::istringstream words(rest);
             for (std::string w; words >> w;) {
                 if (!engine::KeyFromName(w))
-                    throw ScenarioError(
-                        fmt::format("line {}: unknown key '{}'", line, engine::Escaped(w)));
+                    throw ScenarioError(fmt::format("line {}: unknown key {}", line, Quote(w)));
                 step.words.push_back(w);
             }
         } else if (verb == "wait") {
@@ -161,8 +177,9 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
                 need(!first.empty() && extra.empty() &&
                          (unit == "frames" || unit == "frame" || unit == "s"),
                      "wait N frames|s");
-                step.number = Number(first, line);
                 step.what = unit == "s" ? "s" : "frames";
+                step.number = unit == "s" ? Number(first, line, MAX_SECONDS, false)
+                                          : Number(first, line, MAX_FRAMES, true);
             }
         } else if (verb == "x") {
             auto [what, args] = Split(rest);
@@ -175,8 +192,8 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
                      what == "drag" ? "x drag POINT POINT" : "x click|doubleclick|move POINT");
                 for (auto& w : step.words)
                     if (!ParsePoint(w))
-                        throw ScenarioError(fmt::format("line {}: '{}' is no NAME or NAME@FX,FY",
-                                                        line, engine::Escaped(w)));
+                        throw ScenarioError(
+                            fmt::format("line {}: {} is no NAME or NAME@FX,FY", line, Quote(w)));
             } else if (what == "key" || what == "keydown" || what == "keyup") {
                 need(!step.words.empty(), "x key|keydown|keyup KEY [KEY...]");
             } else if (what == "type") {
@@ -187,19 +204,18 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
                 step.words.clear();
             } else {
                 throw ScenarioError(
-                    fmt::format("line {}: unknown real input 'x {}'", line, engine::Escaped(what)));
+                    fmt::format("line {}: unknown real input {}", line, Quote("x " + what)));
             }
         } else if (verb == "screenshot") {
             need(!rest.empty(), "screenshot FILE");
             step.words = {rest};
         } else if (verb == "timeout") {
             need(!rest.empty(), "timeout SECONDS");
-            step.number = Number(rest, line);
+            step.number = Number(rest, line, MAX_SECONDS, false);
         } else if (verb == "quit") {
             need(rest.empty(), "quit");
         } else {
-            throw ScenarioError(
-                fmt::format("line {}: unknown step '{}'", line, engine::Escaped(verb)));
+            throw ScenarioError(fmt::format("line {}: unknown step {}", line, Quote(verb)));
         }
         steps.push_back(std::move(step));
     }
@@ -284,7 +300,7 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
     if (v == "click" || v == "hover") {
         auto* o = Shown(step.words[0]);
         if (!o) {
-            Fail(step, fmt::format("no object '{}' is shown", engine::Escaped(step.words[0])));
+            Fail(step, fmt::format("no object {} is shown", Quote(step.words[0])));
             return true;
         }
         engine::Rect r = RectOf(*o);
@@ -341,8 +357,16 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
             Fail(step, fmt::format("waited {} s: the game did not quit", _timeout));
         return false;
     }
-    if (step.what == "frames") return _framesWaited >= int(step.number);
-    if (step.what == "s") return engine::Time::RealTime() - _stepStartReal >= step.number;
+    const double waited = engine::Time::RealTime() - _stepStartReal;
+    if (step.what == "frames" || step.what == "s") {
+        // The timeout bounds these waits too: a run never waits longer on one step.
+        if (step.what == "frames" ? _framesWaited >= int(step.number) : waited >= step.number)
+            return true;
+        if (waited > _timeout)
+            Fail(step, fmt::format("waited {} s, the timeout, of {} {}", _timeout, step.number,
+                                   step.what));
+        return false;
+    }
     bool holds = false;
     std::string wanted;
     if (step.what == "scene") {
@@ -350,13 +374,13 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
         wanted = "the active scene is '" + engine::Scenes::ActiveName() + "'";
     } else if (step.what == "shown" || step.what == "hidden") {
         holds = (Shown(step.words[0]) != nullptr) == (step.what == "shown");
-        wanted = "'" + engine::Escaped(step.words[0]) + "' is still " +
-                 (step.what == "shown" ? "not shown" : "shown");
+        wanted =
+            Quote(step.words[0]) + " is still " + (step.what == "shown" ? "not shown" : "shown");
     } else if (step.what == "focus") {
         auto* o = Shown(step.words[0]);
         auto* focus = engine::InputDispatcher::Selected();
         holds = o && o == focus;
-        wanted = "the focus is on '" + (focus ? engine::Escaped(focus->Name()) : "nothing") + "'";
+        wanted = "the focus is on " + (focus ? Quote(focus->Name()) : std::string("nothing"));
     } else if (step.what == "clickable") {
         auto* o = Shown(step.words[0]);
         engine::SceneObject* hit = nullptr;
@@ -371,9 +395,9 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
         if (!(r == _lastRect)) _restingFrames = 0;
         _lastRect = r;
         bool resting = ++_restingFrames > 5;
-        wanted = !o ? "no object '" + engine::Escaped(step.words[0]) + "' is shown"
-                 : !holds ? "a click on it lands on '" +
-                                (hit ? engine::Escaped(hit->Name()) : std::string("nothing")) + "'"
+        wanted = !o       ? "no object " + Quote(step.words[0]) + " is shown"
+                 : !holds ? "a click on it lands on " +
+                                (hit ? Quote(hit->Name()) : std::string("nothing"))
                           : "it still moves";
         holds = holds && resting;
     } else if (step.what == "text" || step.what == "selection") {
@@ -392,9 +416,9 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
         }
         bool found = input || (label && step.what == "text");
         holds = found && shows == step.rest;
-        wanted = found ? "it shows '" + engine::Escaped(shows) + "'"
+        wanted = found ? "it shows " + Quote(shows)
                        : "no " + std::string(step.what == "text" ? "label or " : "") +
-                             "text input '" + engine::Escaped(step.words[0]) + "' is shown";
+                             "text input " + Quote(step.words[0]) + " is shown";
     }
     if (holds) return true;
     TimedOut(step, wanted);
@@ -451,7 +475,7 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
                 auto p = *ParsePoint(w);
                 auto* o = Shown(p.path);
                 if (!o || !camera) {
-                    Fail(step, fmt::format("no object '{}' is shown", engine::Escaped(p.path)));
+                    Fail(step, fmt::format("no object {} is shown", Quote(p.path)));
                     return true;
                 }
                 engine::Rect r = RectOf(*o);

@@ -7,8 +7,8 @@
 //   hover NAME             move the mouse over the object NAME
 //   type TEXT              type the rest of the line (UTF-8, so accents and other scripts too)
 //   key KEY [KEY...]       tap keys one frame apart: Tab, Return, Escape, Backspace, A, F11, ...
-//   wait N frames          let N frames pass
-//   wait N s               let N seconds of game time pass
+//   wait N frames          let N frames pass (a whole N up to a billion)
+//   wait N s               let N real seconds pass (up to a million)
 //   wait scene NAME        until NAME is the active scene
 //   wait text NAME TEXT    until the label or text input NAME shows TEXT (the rest of the
 //                          line; a password input shows one dot per character)
@@ -20,8 +20,8 @@
 //   wait hidden NAME       until no object NAME is shown
 //   wait quit              until the game quits (the last step: the run ends there)
 //   screenshot FILE        write the frame just drawn as PNG (relative: in the screenshots folder)
-//   timeout SECONDS        real seconds the later waits may take before the scenario fails
-//                          (default 30)
+//   timeout SECONDS        real seconds each later wait, timed ones too, may take before the
+//                          scenario fails (default 30)
 //   quit                   end the run (the scenario also ends the run after its last step)
 //
 // In a window on an X display, steps starting with x send real X events through xdotool (which
@@ -42,7 +42,8 @@
 // An object is found by its name among the shown objects, or as MENU/NAME below the shown
 // object MENU; a click aims at the centre of its
 // collider, else of its widget. A step that can't be done (no such object, a wait that timed
-// out) fails the scenario with the line's number and why.
+// out) fails the scenario with the line's number and why; a number that is not finite or out of
+// range is refused when the script is read, and a message quotes a short prefix of a bad word.
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -26,6 +26,7 @@
 #include "screens/HighScoreMenuController.h"
 #include "screens/LanguageSelectionMenuLayout.h"
 #include "screens/LayoutParts.h"
+#include "screens/LoggedInLabel.h"
 #include "screens/LoginMenuLayout.h"
 #include "screens/NewPlayerMenuLayout.h"
 #include "screens/PasswordResetMenuLayout.h"
@@ -69,8 +70,7 @@ SceneController* MainCamera(bool withMovie) {
         ->SetColor(Color::Black());
 
     if (withMovie) {
-        // The player has an object of its own: a movie that fails switches off its player's
-        // object, which must not be the main camera.
+        // The player has an object of its own, kept apart from the main camera.
         auto* intro = SceneObject::Create("Intro Movie", camera);
         auto* player = intro->AddComponent<VideoPlayer>();
         player->PlayOnStart = false;
@@ -89,6 +89,9 @@ SceneController* MainCamera(bool withMovie) {
         auto* skip = SceneObject::Create("SkipButtonPanel", camera);
         movie->SkipButtonPanel =
             skip->AddComponent<Panel>(Rect{0, 0, INTERFACE_WIDTH, INTERFACE_HEIGHT});
+        // Over the login menu and its screen blocker, or the pointer finds the blocker first
+        // and the button never lights up under it.
+        movie->SkipButtonPanel->SetDepth(100000);
         movie->SkipButton = layout::Button("SkipButton", skip, {1100, 640, 150, 50}, "Movie/Skip");
         ApplyTheme(*skip);
         OnLayer(*skip, MOVIE_LAYER);
@@ -270,6 +273,9 @@ void BuildArena() {
     title->Align = TextAlign::Center;
     auto* hint = layout::Text("Hint", hud, {340, 270, 600, 40}, "Arena/Hint", 20);
     hint->Align = TextAlign::Center;
+    layout::Text("LoggedIn", hud, {20, 676, 640, 30}, "", 20)
+        ->Owner()
+        .AddComponent<LoggedInLabel>();
     auto* scores = layout::Button("HighScoresButton", hud, {540, 360, 200, 56}, "Arena/HighScores");
     // The door to the timed mini-game, once a scene of that name is registered.
     UIEventTrigger* door = nullptr;

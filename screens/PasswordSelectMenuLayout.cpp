@@ -28,7 +28,12 @@ SceneObject* PasswordSelectMenuLayout(SceneObject* parent) {
     select->SaveCheckbox =
         layout::Checkbox("SaveCheckbox", menu, {480, 410, 32, 32}, "PasswordSelectMenu/SaveLogin");
 
-    Rect r{540, 480, 200, 60};
+    select->StatusLabel = layout::Text("StatusLabel", menu, {380, 446, 520, 28}, "", 18);
+    select->StatusLabel->Align = TextAlign::Center;
+    select->BackButton =
+        layout::Button("BackButton", menu, {430, 480, 200, 60}, "PasswordSelectMenu/Back");
+
+    Rect r{650, 480, 200, 60};
     auto* button = SceneObject::Create("ContinueButton", menu);
     button->AddComponent<Element>(r);
     button->AddComponent<BoxCollider>();

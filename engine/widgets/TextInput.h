@@ -33,7 +33,7 @@ public:
     bool Masked = false;
     // Longest value in characters; 0 for no limit.
     int CharacterLimit = 0;
-    ActionList OnChange;
+    ActionList<TextInput> OnChange;
 
     bool IsSelected() const;
 

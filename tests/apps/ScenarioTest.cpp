@@ -81,7 +81,17 @@ TEST(Scenario, AMistakeNamesItsLine) {
         {"jump Rocket", "line 1: unknown step 'jump'"},
         {"wait\n", "line 1: expected 'wait N frames|s'"},
         {"\nwait 3 hours", "line 2: expected 'wait N frames|s'"},
-        {"wait -1 frames", "line 1: '-1' is not a number of at least 0"},
+        {"wait -1 frames", "line 1: '-1' is not a whole number from 0 to 1000000000"},
+        // Every number finite and in range: none of these may end at once or never.
+        {"wait nan s", "line 1: 'nan' is not a number from 0 to 1000000"},
+        {"wait inf s", "line 1: 'inf' is not a number from 0 to 1000000"},
+        {"\n\ntimeout nan", "line 3: 'nan' is not a number from 0 to 1000000"},
+        {"timeout -inf", "line 1: '-inf' is not a number from 0 to 1000000"},
+        {"wait 1e7 s", "line 1: '1e7' is not a number from 0 to 1000000"},
+        {"wait 4294967296 frames",
+         "line 1: '4294967296' is not a whole number from 0 to 1000000000"},
+        {"wait 1e300 frames", "line 1: '1e300' is not a whole number from 0 to 1000000000"},
+        {"wait 2.5 frames", "line 1: '2.5' is not a whole number from 0 to 1000000000"},
         {"key Tab Sideways", "line 1: unknown key 'Sideways'"},
         {"click", "line 1: expected 'click|hover NAME'"},
         {"click Two Names", "line 1: expected 'click|hover NAME'"},
@@ -101,6 +111,23 @@ TEST(Scenario, AMistakeNamesItsLine) {
             ADD_FAILURE() << c.text << ": no error";
         } catch (const apps::ScenarioError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+}
+
+// A huge bad word is quoted by a short prefix only, whichever step holds it.
+TEST(Scenario, AMessageQuotesAShortPrefixOfABadWord) {
+    const std::string huge(1 << 20, '9');
+    for (const std::string& text :
+         {"wait " + huge + " s", "timeout " + huge + "x", "key " + huge, huge + " Rocket"}) {
+        try {
+            apps::ParseScenario(text);
+            ADD_FAILURE() << "no error";
+        } catch (const apps::ScenarioError& e) {
+            std::string what = e.what();
+            EXPECT_LT(what.size(), 200u);
+            EXPECT_NE(what.find("'" + std::string(64, '9') + "...' (104857"), std::string::npos)
+                << what;
         }
     }
 }
@@ -170,6 +197,28 @@ TEST(Scenario, AStepThatCantBeDoneFailsTheRunWithItsLine) {
     EXPECT_NE(run.Err.find("failed at line 2 (click): no object 'NoSuchButton' is shown"),
               std::string::npos)
         << run.Err;
+
+    // The timeout bounds a timed wait too.
+    testing_support::WriteBytes(script, "timeout 1\nwait 600 s\n");
+    run = RunProgram(VANTOR_CLIENT_EXE,
+                     {"--data-dir", (dir.Path() / "data").string(), "--headless", "--skip-intro",
+                      "--script", script.string()},
+                     {{"VANTOR_SERVICE_URL", std::nullopt}, {"VANTOR_LOG_QUIET", "1"}}, 60);
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("failed at line 2 (wait): waited 1 s, the timeout, of 600 s"),
+              std::string::npos)
+        << run.Err;
+
+    // A folder is no scenario, as a missing file is none.
+    for (auto named : {dir.Path(), dir.Path() / "missing.txt"}) {
+        run = RunProgram(VANTOR_CLIENT_EXE,
+                         {"--data-dir", (dir.Path() / "data").string(), "--headless", "--script",
+                          named.string()},
+                         {{"VANTOR_SERVICE_URL", std::nullopt}, {"VANTOR_LOG_QUIET", "1"}});
+        EXPECT_EQ(run.ExitCode, 2) << named << run.Out << run.Err;
+        EXPECT_NE(run.Err.find("can't read the scenario " + named.string()), std::string::npos)
+            << run.Err;
+    }
 
     testing_support::WriteBytes(script, "wait 2 hours\n");
     run = RunProgram(

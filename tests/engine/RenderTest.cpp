@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Harness.h"
@@ -9,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Surfaces.h"
+#include "engine/render/WindowPlacement.h"
 #include "engine/widgets/InputDispatcher.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
@@ -702,6 +704,37 @@ TEST_F(RenderTest, FullScreenOnARealDisplayCoversItAndLeavingRestoresTheWindow) 
     EXPECT_EQ(resized.width, 800);
     EXPECT_EQ(resized.height, 500);
     EXPECT_TRUE(covered(resized));
+    Cursor::Reset();
+    window.reset();
+    EXPECT_EQ(Renderer::Current(), renderer.get());
+}
+
+// A window asked bigger than the display (the Xvfb test gives it a 1440 x 1080 screen) opens
+// fitted to it, in the shape asked, so nothing of the game is cut off.
+TEST_F(RenderTest, AWindowAskedBiggerThanTheDisplayIsFittedToIt) {
+    struct Case {
+        int w, h, maxW, maxH, fitW, fitH;
+    };
+    for (const Case& c :
+         {Case{1920, 1080, 1440, 1080, 1440, 810}, Case{1280, 720, 1440, 1080, 1280, 720},
+          Case{1000, 2000, 1440, 1080, 540, 1080}, Case{800, 600, 0, 0, 800, 600}}) {
+        auto fit = FitWithin(c.w, c.h, c.maxW, c.maxH);
+        EXPECT_EQ(fit, std::make_pair(c.fitW, c.fitH)) << c.w << "x" << c.h;
+    }
+    // The screen's size, from the test that made it.
+    const char* screen = std::getenv("VANTOR_TEST_SCREEN");
+    if (!std::getenv("DISPLAY") || !screen) GTEST_SKIP() << "no display of a known size";
+    int roomW = 0, roomH = 0;
+    ASSERT_EQ(std::sscanf(screen, "%dx%d", &roomW, &roomH), 2) << screen;
+    auto window = Renderer::CreateWindow("Vantor test", 1920, 1080, true);
+    if (!window) GTEST_SKIP() << "no window on this display";
+    LoadScene([] { MakeCamera("Main Camera", {1, 0, 0, 1}); });
+    for (int i = 0; i < 5; ++i) window->RunFrame(Engine(), DT);
+    Image f = window->ReadFrame();
+    auto fit = FitWithin(1920, 1080, roomW, roomH);
+    EXPECT_EQ(f.width, fit.first);
+    EXPECT_EQ(f.height, fit.second);
+    EXPECT_LT(f.width, 1920);
     Cursor::Reset();
     window.reset();
     EXPECT_EQ(Renderer::Current(), renderer.get());
