@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 #include "apps/RealInput.h"
@@ -16,6 +18,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/store/DataFolders.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Element.h"
 #include "engine/widgets/InputDispatcher.h"
@@ -85,6 +88,24 @@ engine::SceneObject* Shown(const std::string& path) {
         slash = next;
     }
     return o;
+}
+
+// The first group of the last match of `pattern` in the file (relative: in the game's data
+// folder); none while the file is missing or holds no match.
+std::optional<std::string> LastMatch(const std::string& file, const std::string& pattern) {
+    std::filesystem::path path(file);
+    if (path.is_relative()) path = engine::DataFolders::DataDir() / path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::regex re(pattern);
+    std::optional<std::string> last;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), re); it != std::sregex_iterator();
+         ++it)
+        last = (*it)[1].str();
+    return last;
 }
 
 engine::Rect RectOf(const engine::SceneObject& o) {
@@ -202,6 +223,18 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
                 step.rest = at < raw.size() ? raw.substr(at + 1) : "";
                 if (!step.rest.empty() && step.rest.back() == '\r') step.rest.pop_back();
                 step.words.clear();
+            } else if (what == "type-found") {
+                auto [file, pattern] = Split(args);
+                need(!file.empty() && !pattern.empty(), "x type-found FILE PATTERN");
+                try {
+                    std::regex check(pattern);
+                    need(check.mark_count() >= 1, "x type-found FILE PATTERN (with a group)");
+                } catch (const std::regex_error&) {
+                    throw ScenarioError(
+                        fmt::format("line {}: {} is no pattern", line, Quote(pattern)));
+                }
+                step.words = {file};
+                step.rest = pattern;
             } else {
                 throw ScenarioError(
                     fmt::format("line {}: unknown real input {}", line, Quote("x " + what)));
@@ -482,7 +515,18 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
                 points.push_back(
                     camera->InterfaceToScreen({r.x + r.width * p.fx, r.y + r.height * p.fy}));
             }
-        auto words = XdoToolWords(_window, step.what, points, step.words, step.rest);
+        std::string verb = step.what, text = step.rest;
+        if (step.what == "type-found") {
+            // Typed once the file holds a match (mail is delivered a moment later).
+            auto found = LastMatch(step.words[0], step.rest);
+            if (!found) {
+                TimedOut(step, "no match of the pattern in " + Quote(step.words[0]));
+                return false;
+            }
+            verb = "type";
+            text = *found;
+        }
+        auto words = XdoToolWords(_window, verb, points, step.words, text);
         if (!_command->Start(words, error)) {
             Fail(step, error);
             return true;

@@ -35,6 +35,9 @@
 //                          shift+Tab, Return, BackSpace, Home (xdotool's names of X keys)
 //   x keydown KEY [KEY...] / x keyup KEY [KEY...]   only press, only release
 //   x type TEXT            type the rest of the line, key by key
+//   x type-found FILE PATTERN  once FILE (relative: in the game's data folder) holds a match of
+//                          the regular expression PATTERN, type its first group (of the last
+//                          match): a code mailed to the player, say
 //
 // A POINT is an object NAME (or MENU/NAME), aimed at its centre, or NAME@FX,FY for the point at
 // the fractions FX, FY (0 to 1) of its width and height from its top left corner.
