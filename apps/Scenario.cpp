@@ -483,13 +483,19 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
             }
             _searching = true;
         }
-        if (!_command->Ended()) return TimedOut(step, "xdotool found no window"), false;
+        if (!_command->Ended()) {
+            TimedOut(step, "xdotool found no window");
+            return false;
+        }
         _searching = false;
         std::istringstream lines(_command->Output());
         std::getline(lines, _window);
         _window = Trim(_window);
         // Not mapped yet: look again.
-        if (_window.empty()) return TimedOut(step, "xdotool found no window of this game"), false;
+        if (_window.empty()) {
+            TimedOut(step, "xdotool found no window of this game");
+            return false;
+        }
         // The keys go to the window from now on, wherever the pointer is.
         if (!_command->Start({"xdotool", "windowfocus", _window}, error)) {
             Fail(step, error);
@@ -499,7 +505,10 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
         return false;
     }
     if (!_commandStarted) {
-        if (!_command->Ended()) return TimedOut(step, "xdotool did not focus the window"), false;
+        if (!_command->Ended()) {
+            TimedOut(step, "xdotool did not focus the window");
+            return false;
+        }
         auto* camera = engine::Camera::Main();
         std::vector<engine::Vector2> points;
         if (step.what == "click" || step.what == "doubleclick" || step.what == "move" ||
@@ -534,7 +543,10 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
         _commandStarted = true;
         return false;
     }
-    if (!_command->Ended()) return TimedOut(step, "xdotool did not finish"), false;
+    if (!_command->Ended()) {
+        TimedOut(step, "xdotool did not finish");
+        return false;
+    }
     _commandStarted = false;
     if (_command->ExitStatus() != 0) {
         Fail(step, fmt::format("xdotool ended with status {}", _command->ExitStatus()));
