@@ -51,7 +51,7 @@ SceneObject* YesNoMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("YesNoMenu", parent, false);
     auto* y = menu->AddComponent<YesNoMenuController>();
     layout::Modal(menu, layout::QUESTION_DEPTH);
-    y->YesNoLabel = Centered("Question", menu, {400, 280, 480, 70}, "");
+    y->YesNoLabel = Centered("Question", menu, {340, 250, 600, 100}, "");
     y->YesNoInputLabel = Centered("Input", menu, {400, 350, 480, 30}, "", 18);
     y->YesButton = layout::Button("Yes", menu, {470, 410, 160, 50}, "YesNoMenu/Yes");
     y->NoButton = layout::Button("No", menu, {650, 410, 160, 50}, "YesNoMenu/No");

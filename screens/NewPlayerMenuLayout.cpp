@@ -18,8 +18,9 @@ SceneObject* NewPlayerMenuLayout(SceneObject* parent) {
     SceneObject::Create("Background", menu)
         ->AddComponent<Sprite>(Rect{340, 120, 600, 500}, "Panel");
     form->PlayerRegistrationLabel =
-        layout::Text("PlayerRegistrationLabel", menu, {360, 140, 560, 40},
+        layout::Text("PlayerRegistrationLabel", menu, {350, 140, 580, 40},
                      "NewPlayerMenu/UserRegistrationLabel");
+    form->PlayerRegistrationLabel->Align = TextAlign::Center;  // the form's title, and its status
     form->EmailInput =
         layout::Input("EmailInput", menu, {480, 230, 320, 44}, "NewPlayerMenu/Email");
     form->PlayerNameInput =

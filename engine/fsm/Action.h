@@ -66,6 +66,8 @@ public:
     SceneObject* Object(const std::string& param) const;
     // Template parameter with its {name} pieces filled in.
     std::string Fill(const std::string& param) const;
+    // Any text with its {name} pieces filled from the graph's variables (an unknown one: empty).
+    std::string FillText(const std::string& text) const;
     // Sends the event an Event parameter names (nothing when absent).
     void SendEventOf(const std::string& param) const;
     StateMachine& Machine() const { return _machine; }
