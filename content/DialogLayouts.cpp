@@ -25,11 +25,6 @@ Label* Centered(const std::string& name, SceneObject* parent, Rect r, const std:
     return l;
 }
 
-// A dialog blocks clicks on what lies under it: a collider over the whole screen.
-void Modal(SceneObject* menu) {
-    menu->AddComponent<BoxCollider>();  // the size of the menu's full-screen panel
-}
-
 Slider* LabelledSlider(const std::string& name, SceneObject* parent, float y,
                        const std::string& key) {
     layout::Text(name + "Caption", parent, {440, y - 34, 400, 28}, key, 20);
@@ -45,7 +40,7 @@ Slider* LabelledSlider(const std::string& name, SceneObject* parent, float y,
 SceneObject* AlertMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("AlertMenu", parent, false);
     auto* alert = menu->AddComponent<AlertMenuController>();
-    Modal(menu);
+    layout::Modal(menu, layout::ALERT_DEPTH);
     alert->MenuLabel = Centered("Message", menu, {400, 290, 480, 90}, "");
     alert->MenuButton = layout::Button("Close", menu, {565, 400, 150, 50}, "AlertMenu/Close");
     layout::PlaceClosed(menu);
@@ -55,8 +50,8 @@ SceneObject* AlertMenuLayout(SceneObject* parent) {
 SceneObject* YesNoMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("YesNoMenu", parent, false);
     auto* y = menu->AddComponent<YesNoMenuController>();
-    Modal(menu);
-    y->YesNoLabel = Centered("Question", menu, {400, 280, 480, 70}, "");
+    layout::Modal(menu, layout::QUESTION_DEPTH);
+    y->YesNoLabel = Centered("Question", menu, {340, 250, 600, 100}, "");
     y->YesNoInputLabel = Centered("Input", menu, {400, 350, 480, 30}, "", 18);
     y->YesButton = layout::Button("Yes", menu, {470, 410, 160, 50}, "YesNoMenu/Yes");
     y->NoButton = layout::Button("No", menu, {650, 410, 160, 50}, "YesNoMenu/No");
@@ -68,7 +63,7 @@ SceneObject* YesNoMenuLayout(SceneObject* parent) {
 SceneObject* AudioSettingsMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("AudioSettingsMenu", parent, false);
     auto* a = menu->AddComponent<AudioSettingsMenuController>();
-    Modal(menu);
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     Centered("Title", menu, {440, 200, 400, 50}, "AudioSettingsMenu/Title", 32);
     a->MusicSlider = LabelledSlider("MusicSlider", menu, 320, "AudioSettingsMenu/Music");
     a->SfxSlider = LabelledSlider("SfxSlider", menu, 410, "AudioSettingsMenu/Effects");
@@ -80,22 +75,23 @@ SceneObject* AudioSettingsMenuLayout(SceneObject* parent) {
 SceneObject* HighScoreMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("HighscoreMenu", parent, false);
     auto* h = menu->AddComponent<HighScoreMenuController>();
-    Modal(menu);
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     Centered("Title", menu, {340, 110, 600, 50}, "HighscoreMenu/Title", 32);
-    auto column = [&](int index, float x, Ref<Label>& title, Ref<Label>& names,
+    auto column = [&](int index, float x, Ref<Label>& title, Ref<Label>& note, Ref<Label>& names,
                       Ref<Label>& scores) {
         std::string n = "HighScore" + std::to_string(index);
         title = Centered(n + "Label", menu, {x, 170, 340, 40}, "", 24);
-        names = layout::Text(n + "Names", menu, {x + 10, 220, 220, 330}, "", 18);
+        note = Centered(n + "Note", menu, {x, 204, 340, 20}, "", 14);
+        names = layout::Text(n + "Names", menu, {x + 10, 228, 220, 322}, "", 18);
         names->VerticalAlign = TextVerticalAlign::Top;
         names->Wrap = false;
-        scores = layout::Text(n + "Scores", menu, {x + 230, 220, 100, 330}, "", 18);
+        scores = layout::Text(n + "Scores", menu, {x + 230, 228, 100, 322}, "", 18);
         scores->VerticalAlign = TextVerticalAlign::Top;
         scores->Align = TextAlign::Right;
         scores->Wrap = false;
     };
-    column(1, 260, h->HighScore1Label, h->HighScore1Names, h->HighScore1Scores);
-    column(2, 680, h->HighScore2Label, h->HighScore2Names, h->HighScore2Scores);
+    column(1, 260, h->HighScore1Label, h->HighScore1Note, h->HighScore1Names, h->HighScore1Scores);
+    column(2, 680, h->HighScore2Label, h->HighScore2Note, h->HighScore2Names, h->HighScore2Scores);
     h->LeftButton = layout::Button("Left", menu, {260, 580, 70, 50}, "HighscoreMenu/Previous");
     h->RightButton = layout::Button("Right", menu, {950, 580, 70, 50}, "HighscoreMenu/Next");
     h->CloseButton = layout::Button("Close", menu, {565, 580, 150, 50}, "HighscoreMenu/Close");

@@ -1,17 +1,22 @@
 #include "service/PgStorage.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "service/Records.h"
 
@@ -170,10 +175,34 @@ ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
     R"sql(
 CREATE INDEX rate_events_last ON rate_events ((events[cardinality(events)]));
 )sql",
+    // Each ranked list's count of committed changes, which every process reads with the list to
+    // know whether the answer it keeps still stands. Spread over a few rows per list, so that
+    // writers of one list do not queue on a single row; the count is their sum.
+    R"sql(
+CREATE TABLE ranking_changes (
+    kind SMALLINT NOT NULL,
+    key TEXT NOT NULL,
+    shard SMALLINT NOT NULL,
+    changes BIGINT NOT NULL,
+    PRIMARY KEY (kind, key, shard)
+);
+)sql",
 };
 
 // Events older than this serve no limit (every window is shorter) and are pruned.
 constexpr std::int64_t EVENT_KEEP_SECONDS = 2 * 24 * 3600;
+
+// A list's change count is spread over this many rows.
+constexpr int CHANGE_SHARDS = 8;
+
+// A statement's WITH part that counts one change of the lists of `kind` under the key `key` (a
+// parameter, or '' for every list of the kind), in the same transaction as the change itself.
+std::string CountChange(Ranking kind, const char* key) {
+    return "changed AS (INSERT INTO ranking_changes AS c (kind, key, shard, changes) VALUES (" +
+           std::to_string(int(kind)) + ", " + key + ", floor(random() * " +
+           std::to_string(CHANGE_SHARDS) +
+           ")::smallint, 1) ON CONFLICT (kind, key, shard) DO UPDATE SET changes = c.changes + 1)";
+}
 
 // Any number: the lock that lets one process at a time migrate.
 constexpr long long MIGRATION_LOCK = 0x56414e544f52;  // "VANTOR"
@@ -222,6 +251,7 @@ public:
         return v;
     }
     bool Bool(int row, int col) const { return PQgetvalue(_r, row, col)[0] == 't'; }
+    bool Null(int row, int col) const { return PQgetisnull(_r, row, col) != 0; }
     // Rows changed by an INSERT, UPDATE or DELETE.
     int Changed() const { return std::atoi(PQcmdTuples(_r)); }
 
@@ -261,18 +291,24 @@ struct Connection {
     // Runs a statement prepared on this connection on its first use; values are never part of
     // the statement's text.
     Result Run(const char* sql, std::initializer_list<Param> params) {
+        return Run(sql, params.begin(), params.size());
+    }
+    Result Run(const char* sql, const std::vector<Param>& params) {
+        return Run(sql, params.data(), params.size());
+    }
+    Result Run(const char* sql, const Param* params, std::size_t count) {
         auto it = prepared.find(sql);
         if (it == prepared.end()) {
             std::string name = "s" + std::to_string(prepared.size());
-            PGresult* r = PQprepare(pg, name.c_str(), sql, int(params.size()), nullptr);
+            PGresult* r = PQprepare(pg, name.c_str(), sql, int(count), nullptr);
             if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail("prepare", r);
             PQclear(r);
             it = prepared.emplace(sql, std::move(name)).first;
         }
         const char* values[24];
-        if (params.size() > std::size(values)) throw Error("storage: too many parameters");
+        if (count > std::size(values)) throw Error("storage: too many parameters");
         int n = 0;
-        for (const auto& p : params) {
+        for (const Param& p : std::span(params, count)) {
             // libpq's text form ends at a NUL: refuse rather than store a cut value.
             if (p.text.find('\0') != std::string::npos) throw Error("storage: NUL in a value");
             values[n++] = p.text.c_str();
@@ -291,6 +327,18 @@ struct Connection {
     }
 };
 
+// Whether an idle connection may still be open. An idle connection has nothing to read: what
+// comes is the server's farewell or the end of the socket (a backend ended by a restart of the
+// server, or a server gone), so any of it means the connection is done with.
+bool StillOpen(const Connection& c) {
+    if (c.Broken()) return false;
+    pollfd p{PQsocket(c.pg), POLLIN, 0};
+    int n;
+    while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n == 0;
+}
+
 // BEGIN ... COMMIT, rolled back when left by an exception.
 class Transaction {
 public:
@@ -308,44 +356,132 @@ private:
     bool _done = false;
 };
 
-const char* const SELECT_PLAYER_BY_NAME =
-    "SELECT id, name, email, version, last_action_time, current_event, dialog_location, "
-    "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
-    "unlocked_objects, password_hash, temp_password_hash, temp_password_expires FROM players "
-    "WHERE lower(name) = lower($1)";
-const char* const SELECT_PLAYER_BY_EMAIL =
-    "SELECT id, name, email, version, last_action_time, current_event, dialog_location, "
-    "game_start_time, credits, rnd, reputation, experience, launch_difficulty, previous_events, "
-    "unlocked_objects, password_hash, temp_password_hash, temp_password_expires FROM players "
-    "WHERE lower(email) = lower($1) AND email <> ''";
+// One row of a result, read as the shared row readers read a row.
+struct RowOf {
+    const Result& result;
+    int row = 0;
+    std::string Text(int col) const { return result.Text(row, col); }
+    std::int64_t Int(int col) const { return result.Int(row, col); }
+};
 
-PlayerRow ReadPlayer(const Result& r) {
-    PlayerRow p;
-    p.Id = r.Text(0, 0);
-    p.Name = r.Text(0, 1);
-    p.RegisteredTo = r.Text(0, 2);
-    p.Version = r.Text(0, 3);
-    p.LastActionTime = r.Text(0, 4);
-    p.CurrentEvent = r.Text(0, 5);
-    p.DialogLocation = r.Int(0, 6);
-    p.GameStartTime = r.Text(0, 7);
-    p.Credits = r.Int(0, 8);
-    p.RnD = r.Int(0, 9);
-    p.Reputation = r.Int(0, 10);
-    p.Experience = r.Int(0, 11);
-    p.LaunchDifficulty = r.Int(0, 12);
-    p.PreviousEvents = r.Text(0, 13);
-    p.UnlockedObjects = r.Text(0, 14);
-    p.PasswordHash = r.Text(0, 15);
-    p.TempPasswordHash = r.Text(0, 16);
-    p.TempPasswordExpires = r.Int(0, 17);
-    return p;
+// The length of the lists read with their change counts (the lists the service answers with).
+constexpr int COUNTED_LIST_LENGTH = 10;
+
+// "WITH <count the change> <statement>": the change and its count commit together.
+std::string Counting(Ranking kind, const char* key, const std::string& statement) {
+    return "WITH " + CountChange(kind, key) + " " + statement;
+}
+
+// A ranked list read with its change count in one statement: the list's rows (name, score and
+// the sort keys o1, o2; `list` without its LIMIT) only when the count is not $2, which leaves
+// one row of nulls.
+std::string CountedList(Ranking kind, const char* key, const std::string& list, const char* order) {
+    return "WITH v AS (SELECT coalesce(sum(changes), 0)::bigint AS n FROM ranking_changes "
+           "WHERE kind = " +
+           std::to_string(int(kind)) + " AND key = " + key +
+           ") SELECT v.n, l.name, l.score FROM v LEFT JOIN LATERAL (" + list + " LIMIT " +
+           std::to_string(COUNTED_LIST_LENGTH) + ") l ON true ORDER BY " + order;
+}
+
+// The statements built from the field table and the change count, once (prepared statements
+// are known by their text's address).
+struct Statements {
+    std::string byName =
+        "SELECT " + PlayerColumnList() + " FROM players WHERE lower(name) = lower($1)";
+    std::string byEmail = "SELECT " + PlayerColumnList() +
+                          " FROM players WHERE lower(email) = lower($1) AND email <> ''";
+    std::string insert =
+        Counting(Ranking::Players, "''",
+                 "INSERT INTO players (" + PlayerColumnList(PlayerField::Inserted) +
+                     ", created_at) VALUES (" +
+                     Placeholders('$', 1, PlayerFieldCount(PlayerField::Inserted) + 1) + ")");
+    std::string updateProgress =
+        Counting(Ranking::Players, "''",
+                 "UPDATE players SET " + PlayerAssignments(PlayerField::Progress, '$', 2) +
+                     " WHERE id = $1");
+    // The entry and the player's best in one statement, so one transaction.
+    std::string insertHighScore = Counting(
+        Ranking::HighScores, "$2",
+        ", entry AS (INSERT INTO high_scores (player_id, statistic, score, score_text, "
+        "time_stamp, created_at) VALUES ($1, $2, $3::float8, $4, $5, $6)) "
+        "INSERT INTO best_scores AS b (statistic, player_id, highest, highest_text, lowest, "
+        "lowest_text) VALUES ($2, $1, $3::float8, $4, $3::float8, $4) "
+        "ON CONFLICT (statistic, player_id) DO UPDATE SET "
+        "highest_text = CASE WHEN excluded.highest > b.highest THEN excluded.highest_text "
+        "ELSE b.highest_text END, highest = greatest(b.highest, excluded.highest), "
+        "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
+        "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)");
+    std::string insertZorbitPoint = Counting(
+        Ranking::ZorbitPoints, "$2",
+        ", point AS (INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) "
+        "VALUES ($1, $2, $3, $4)) "
+        "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
+        "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1");
+
+    // Ties in player id order, as the SQLite file's index gives them.
+    std::string highest =
+        "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+        "WHERE b.statistic = $1 ORDER BY b.highest DESC, b.player_id LIMIT $2";
+    std::string lowest =
+        "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+        "WHERE b.statistic = $1 ORDER BY b.lowest, b.player_id LIMIT $2";
+    std::string zorbit =
+        "SELECT p.name, z.points FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
+        "WHERE z.game_id = $1 ORDER BY z.points DESC, z.player_id LIMIT $2";
+    // Per ranking, highest first and lowest first; the column is the field table's, never the
+    // request's.
+    std::array<std::array<std::string, 2>, PLAYER_RANKINGS> rank;
+
+    // The same lists with their change counts: $1 the key, $2 the count known. Their length is
+    // part of the text: with it a parameter, the server's plan for any length looks so costly
+    // that it plans every call afresh, which takes several times as long as running it.
+    std::array<std::string, 2> countedHighScores = {
+        CountedList(Ranking::HighScores, "$1",
+                    "SELECT p.name, b.highest_text AS score, b.highest AS o1, b.player_id AS o2 "
+                    "FROM best_scores b JOIN players p ON p.id = b.player_id "
+                    "WHERE b.statistic = $1 AND v.n <> $2 ORDER BY b.highest DESC, b.player_id",
+                    "l.o1 DESC, l.o2"),
+        CountedList(Ranking::HighScores, "$1",
+                    "SELECT p.name, b.lowest_text AS score, b.lowest AS o1, b.player_id AS o2 "
+                    "FROM best_scores b JOIN players p ON p.id = b.player_id "
+                    "WHERE b.statistic = $1 AND v.n <> $2 ORDER BY b.lowest, b.player_id",
+                    "l.o1, l.o2")};
+    std::string countedZorbit =
+        CountedList(Ranking::ZorbitPoints, "$1",
+                    "SELECT p.name, z.points::text AS score, z.points AS o1, z.player_id AS o2 "
+                    "FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
+                    "WHERE z.game_id = $1 AND v.n <> $2 ORDER BY z.points DESC, z.player_id",
+                    "l.o1 DESC, l.o2");
+    // $1 is '' here: one count for every player list.
+    std::array<std::array<std::string, 2>, PLAYER_RANKINGS> countedPlayers;
+
+    Statements() {
+        for (int i = 0; i < PLAYER_RANKINGS; ++i) {
+            std::string column(RankedField(PlayerColumn(i)).column);
+            rank[i][0] = "SELECT name, " + column + " FROM players ORDER BY " + column +
+                         " DESC, id DESC LIMIT $1";
+            rank[i][1] =
+                "SELECT name, " + column + " FROM players ORDER BY " + column + ", id LIMIT $1";
+            std::string select = "SELECT name, " + column + "::text AS score, " + column +
+                                 " AS o1, id AS o2 " + "FROM players WHERE v.n <> $2 ORDER BY " +
+                                 column;
+            countedPlayers[i][0] = CountedList(Ranking::Players, "$1", select + " DESC, id DESC",
+                                               "l.o1 DESC, l.o2 DESC");
+            countedPlayers[i][1] =
+                CountedList(Ranking::Players, "$1", select + ", id", "l.o1, l.o2");
+        }
+    }
+};
+
+const Statements& Sql() {
+    static const Statements statements;
+    return statements;
 }
 
 std::vector<ScoreEntry> Entries(const Result& r) {
     std::vector<ScoreEntry> out;
     out.reserve(std::size_t(r.Rows()));
-    for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(ScoreFromRow(RowOf{r, i}));
     return out;
 }
 
@@ -380,10 +516,11 @@ struct PgStorage::Impl {
     std::string url;
     std::atomic<std::uint64_t> events{0};
     int max = 1;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable returned;
     std::vector<std::unique_ptr<Connection>> idle;
     int open = 0;  // connections lent out or idle
+    std::uint64_t waits = 0;
     bool closed = false;
 
     std::unique_ptr<Connection> Connect() {
@@ -410,13 +547,18 @@ struct PgStorage::Impl {
     public:
         explicit Lease(Impl& impl) : _impl(impl) {
             std::unique_lock lock(impl.mutex);
-            impl.returned.wait(
-                lock, [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; });
+            auto ready = [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; };
+            if (!ready()) ++impl.waits;
+            impl.returned.wait(lock, ready);
             if (impl.closed) throw Error("storage: closed");
-            if (!impl.idle.empty()) {
+            while (!impl.idle.empty()) {
                 _c = std::move(impl.idle.back());
                 impl.idle.pop_back();
-                return;
+                if (StillOpen(*_c)) return;
+                // Died while idle (a restart of the server): a new one takes its place, and
+                // the call has sent nothing on the dead one to be lost or repeated.
+                _c.reset();
+                --impl.open;
             }
             ++impl.open;
             lock.unlock();
@@ -467,6 +609,11 @@ PgStorage::PgStorage(const std::string& url, int connections) : _impl(std::make_
         c->Run("INSERT INTO schema_version (version) VALUES ($1)", {LatestSchemaVersion()});
     }
     t.Commit();
+}
+
+PgStorage::Pool PgStorage::PoolFigures() const {
+    std::lock_guard lock(_impl->mutex);
+    return {_impl->max, _impl->open - int(_impl->idle.size()), _impl->waits};
 }
 
 PgStorage::~PgStorage() {
@@ -523,24 +670,64 @@ void PgStorage::SeedScores(int players, const std::string& prefix, const std::st
         "min(score)::bigint::text FROM high_scores WHERE statistic = $1 GROUP BY player_id "
         "ON CONFLICT DO NOTHING",
         {statistic});
+    static const std::string countScores = Counting(Ranking::HighScores, "$1", "SELECT 1"),
+                             countPlayers = Counting(Ranking::Players, "''", "SELECT 1");
+    c->Run(countScores.c_str(), {statistic});
+    c->Run(countPlayers.c_str(), {});
     t.Commit();
     c->Exec("ANALYZE");
     RankingChanged(Ranking::HighScores, statistic);
     RankingChanged(Ranking::Players);
 }
 
+RankedRead PgStorage::ReadRanking(const RankingQuery& q, std::optional<std::int64_t> known) {
+    if (q.limit != COUNTED_LIST_LENGTH) return Storage::ReadRanking(q, known);
+    const std::string* sql = nullptr;
+    std::string key(q.key);
+    switch (q.kind) {
+        case Ranking::HighScores:
+            sql = &Sql().countedHighScores[q.highest ? 0 : 1];
+            break;
+        case Ranking::ZorbitPoints:
+            sql = &Sql().countedZorbit;
+            break;
+        case Ranking::Players: {
+            int i = int(q.column);
+            if (i < 0 || i >= PLAYER_RANKINGS) throw Error("storage: unknown column");
+            sql = &Sql().countedPlayers[std::size_t(i)][q.highest ? 0 : 1];
+            key.clear();
+            break;
+        }
+    }
+    Impl::Lease c(*_impl);
+    RankedRead read;
+    if (known) {
+        // Most reads find the count unchanged: the count alone costs the server least.
+        Result n = c->Run(
+            "SELECT coalesce(sum(changes), 0)::bigint FROM ranking_changes "
+            "WHERE kind = $1 AND key = $2",
+            {int(q.kind), key});
+        read.changes = n.Int(0, 0);
+        if (read.changes == *known) return read;
+    }
+    // Counts are never negative: with none known the rows are read.
+    Result r = c->Run(sql->c_str(), {key, known.value_or(-1)});
+    read.changes = r.Int(0, 0);
+    if (known && read.changes == *known) return read;
+    read.entries.emplace();
+    for (int i = 0; i < r.Rows(); ++i)
+        if (!r.Null(i, 1)) read.entries->push_back({r.Text(i, 1), r.Text(i, 2)});
+    return read;
+}
+
 CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
     Impl::Lease c(*_impl);
     try {
-        c->Run(
-            "INSERT INTO players (id, name, email, version, last_action_time, current_event, "
-            "dialog_location, game_start_time, credits, rnd, reputation, experience, "
-            "launch_difficulty, previous_events, unlocked_objects, password_hash, created_at) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
-            "$17)",
-            {p.Id, p.Name, p.RegisteredTo, p.Version, p.LastActionTime, p.CurrentEvent,
-             p.DialogLocation, p.GameStartTime, p.Credits, p.RnD, p.Reputation, p.Experience,
-             p.LaunchDifficulty, p.PreviousEvents, p.UnlockedObjects, p.PasswordHash, now});
+        std::vector<Param> values;
+        ForEachPlayerValue(p, PlayerField::Inserted,
+                           [&](const auto& v) { values.emplace_back(v); });
+        values.emplace_back(now);
+        c->Run(Sql().insert.c_str(), values);
     } catch (const UniqueViolation& v) {
         if (v.constraint == "players_name") return CreatePlayerResult::NameTaken;
         if (v.constraint != "players_email") throw Error("storage: player insert refused");
@@ -554,28 +741,23 @@ CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now)
 
 std::optional<PlayerRow> PgStorage::FindPlayerByName(std::string_view name) {
     Impl::Lease c(*_impl);
-    Result r = c->Run(SELECT_PLAYER_BY_NAME, {name});
+    Result r = c->Run(Sql().byName.c_str(), {name});
     if (!r.Rows()) return std::nullopt;
-    return ReadPlayer(r);
+    return PlayerFromRow(RowOf{r, 0});
 }
 
 std::optional<PlayerRow> PgStorage::FindPlayerByEmail(std::string_view email) {
     Impl::Lease c(*_impl);
-    Result r = c->Run(SELECT_PLAYER_BY_EMAIL, {email});
+    Result r = c->Run(Sql().byEmail.c_str(), {email});
     if (!r.Rows()) return std::nullopt;
-    return ReadPlayer(r);
+    return PlayerFromRow(RowOf{r, 0});
 }
 
 void PgStorage::UpdateProgress(const PlayerRow& p) {
     Impl::Lease c(*_impl);
-    c->Run(
-        "UPDATE players SET version = $2, last_action_time = $3, current_event = $4, "
-        "dialog_location = $5, game_start_time = $6, credits = $7, rnd = $8, reputation = $9, "
-        "experience = $10, launch_difficulty = $11, previous_events = $12, "
-        "unlocked_objects = $13 WHERE id = $1",
-        {p.Id, p.Version, p.LastActionTime, p.CurrentEvent, p.DialogLocation, p.GameStartTime,
-         p.Credits, p.RnD, p.Reputation, p.Experience, p.LaunchDifficulty, p.PreviousEvents,
-         p.UnlockedObjects});
+    std::vector<Param> values{p.Id};
+    ForEachPlayerValue(p, PlayerField::Progress, [&](const auto& v) { values.emplace_back(v); });
+    c->Run(Sql().updateProgress.c_str(), values);
     RankingChanged(Ranking::Players);
 }
 
@@ -668,84 +850,41 @@ std::pair<MiniGameRow, bool> PgStorage::EnsureMiniGame(const std::string& player
         "ON CONFLICT (player_id, name) DO UPDATE SET last_login = excluded.last_login "
         "RETURNING id, player_id, name, last_login, score, lives, level, (xmax = 0)",
         {NewGuid(), playerId, name, lastLogin});
-    MiniGameRow row{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3),
-                    r.Int(0, 4),  r.Int(0, 5),  r.Int(0, 6)};
-    return {row, r.Bool(0, 7)};
+    return {MiniGameFromRow(RowOf{r, 0}), r.Bool(0, 7)};
 }
 
 void PgStorage::InsertHighScore(const std::string& playerId, const std::string& statistic,
                                 double score, const std::string& scoreText,
                                 const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
-    // The entry and the player's best in one statement, so one transaction.
-    c->Run(
-        "WITH entry AS (INSERT INTO high_scores (player_id, statistic, score, score_text, "
-        "time_stamp, created_at) VALUES ($1, $2, $3::float8, $4, $5, $6)) "
-        "INSERT INTO best_scores AS b (statistic, player_id, highest, highest_text, lowest, "
-        "lowest_text) VALUES ($2, $1, $3::float8, $4, $3::float8, $4) "
-        "ON CONFLICT (statistic, player_id) DO UPDATE SET "
-        "highest_text = CASE WHEN excluded.highest > b.highest THEN excluded.highest_text "
-        "ELSE b.highest_text END, highest = greatest(b.highest, excluded.highest), "
-        "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
-        "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)",
-        {playerId, statistic, score, scoreText, timeStamp, now});
+    c->Run(Sql().insertHighScore.c_str(), {playerId, statistic, score, scoreText, timeStamp, now});
     RankingChanged(Ranking::HighScores, statistic);
 }
 
 std::vector<ScoreEntry> PgStorage::RankHighScores(const std::string& statistic, bool highest,
                                                   int limit) {
     Impl::Lease c(*_impl);
-    // Ties in player id order, as the SQLite file's index gives them.
-    return Entries(c->Run(
-        highest ? "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id = "
-                  "b.player_id WHERE b.statistic = $1 ORDER BY b.highest DESC, b.player_id "
-                  "LIMIT $2"
-                : "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = "
-                  "b.player_id WHERE b.statistic = $1 ORDER BY b.lowest, b.player_id LIMIT $2",
-        {statistic, limit}));
+    return Entries(
+        c->Run(highest ? Sql().highest.c_str() : Sql().lowest.c_str(), {statistic, limit}));
 }
 
 std::vector<ScoreEntry> PgStorage::RankPlayers(PlayerColumn column, bool highest, int limit) {
-    // Fixed statements per column: the column name never comes from the request.
-    static const char* const HIGH[] = {
-        "SELECT name, credits FROM players ORDER BY credits DESC, id DESC LIMIT $1",
-        "SELECT name, reputation FROM players ORDER BY reputation DESC, id DESC LIMIT $1",
-        "SELECT name, rnd FROM players ORDER BY rnd DESC, id DESC LIMIT $1",
-        "SELECT name, experience FROM players ORDER BY experience DESC, id DESC LIMIT $1",
-        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty DESC, id DESC "
-        "LIMIT $1",
-    };
-    static const char* const LOW[] = {
-        "SELECT name, credits FROM players ORDER BY credits, id LIMIT $1",
-        "SELECT name, reputation FROM players ORDER BY reputation, id LIMIT $1",
-        "SELECT name, rnd FROM players ORDER BY rnd, id LIMIT $1",
-        "SELECT name, experience FROM players ORDER BY experience, id LIMIT $1",
-        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty, id LIMIT $1",
-    };
     int i = int(column);
-    if (i < 0 || i >= 5) throw Error("storage: unknown column");
+    if (i < 0 || i >= PLAYER_RANKINGS) throw Error("storage: unknown column");
     Impl::Lease c(*_impl);
-    return Entries(c->Run(highest ? HIGH[i] : LOW[i], {limit}));
+    return Entries(c->Run(Sql().rank[std::size_t(i)][highest ? 0 : 1].c_str(), {limit}));
 }
 
 void PgStorage::InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
                                   const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
-    c->Run(
-        "WITH point AS (INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) "
-        "VALUES ($1, $2, $3, $4)) "
-        "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
-        "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1",
-        {playerId, gameId, timeStamp, now});
+    c->Run(Sql().insertZorbitPoint.c_str(), {playerId, gameId, timeStamp, now});
     RankingChanged(Ranking::ZorbitPoints, gameId);
 }
 
 std::vector<ScoreEntry> PgStorage::RankZorbitPoints(const std::string& gameId, int limit) {
     Impl::Lease c(*_impl);
-    return Entries(
-        c->Run("SELECT p.name, z.points FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
-               "WHERE z.game_id = $1 ORDER BY z.points DESC, z.player_id LIMIT $2",
-               {gameId, limit}));
+    return Entries(c->Run(Sql().zorbit.c_str(), {gameId, limit}));
 }
 
 void PgStorage::RecordGuestLogin(const std::string& machineName, const std::string& version,
@@ -777,16 +916,14 @@ std::vector<MailRow> PgStorage::PendingMail(int maxAttempts, int limit, std::str
     Impl::Lease c(*_impl);
     auto read = [](const Result& r) {
         std::vector<MailRow> out;
-        for (int i = 0; i < r.Rows(); ++i)
-            out.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4),
-                           r.Bool(i, 5), int(r.Int(i, 6)), r.Text(i, 7)});
+        for (int i = 0; i < r.Rows(); ++i) out.push_back(MailFromRow(RowOf{r, i}));
         std::sort(out.begin(), out.end(),
                   [](const MailRow& a, const MailRow& b) { return a.Id < b.Id; });
         return out;
     };
     if (sender.empty())
         return read(c->Run(
-            "SELECT id, to_address, reply_to, subject, body, sensitive, attempts, sender FROM "
+            "SELECT id, to_address, reply_to, subject, body, sensitive::int, attempts, sender FROM "
             "outbox WHERE sent_at IS NULL AND attempts < $1 ORDER BY id LIMIT $2",
             {maxAttempts, limit}));
     // A sender takes its rows for a while: two processes never send the same mail at once.
@@ -795,7 +932,7 @@ std::vector<MailRow> PgStorage::PendingMail(int maxAttempts, int limit, std::str
         "SELECT id FROM outbox WHERE sent_at IS NULL AND attempts < $1 AND sender IN ('', $3) "
         "AND claimed_until <= extract(epoch FROM now())::bigint ORDER BY id LIMIT $2 "
         "FOR UPDATE SKIP LOCKED) "
-        "RETURNING id, to_address, reply_to, subject, body, sensitive, attempts, sender",
+        "RETURNING id, to_address, reply_to, subject, body, sensitive::int, attempts, sender",
         {maxAttempts, limit, sender, MAIL_CLAIM_SECONDS}));
 }
 

@@ -2,6 +2,7 @@
 // Storage in a PostgreSQL database (libpq), which several service processes may share: every
 // limit, session and one-time password lives there, and each multi-step change is one
 // transaction. A pool of connections, each with its statements prepared once.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,14 @@ public:
     static int LatestSchemaVersion();
     // Closes the idle connections and refuses new calls; calls in flight finish first.
     void Close();
+
+    // The connection pool now, for the metrics.
+    struct Pool {
+        int Size = 0;             // the most open at once
+        int InUse = 0;            // lent out to a call
+        std::uint64_t Waits = 0;  // calls that found none free and waited
+    };
+    Pool PoolFigures() const;
 
     // Bulk seeding for benchmarks, made on the server: `players` players named "<prefix>N" and
     // `rowsPerPlayer` score rows each under `statistic`.
@@ -75,6 +84,10 @@ public:
     void MarkMailFailed(std::int64_t id, const std::string& error) override;
 
     void RecordUpload(const UploadRow& upload, std::int64_t now) override;
+
+    // Read with the list's change count, which every write of a ranked row adds to in its own
+    // transaction.
+    RankedRead ReadRanking(const RankingQuery& q, std::optional<std::int64_t> known) override;
 
     bool SharedByInstances() const override { return true; }
     void Ping() override;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "service/Records.h"
 
 namespace service {
 namespace {
@@ -168,6 +171,9 @@ ALTER TABLE outbox ADD COLUMN sender TEXT NOT NULL DEFAULT '';
     R"sql(
 CREATE INDEX rate_events_at ON rate_events(at);
 )sql",
+    // In step with the PostgreSQL versions, whose fifth counts the changes of ranked lists for
+    // the processes sharing it; the one process on this file is told of its own writes.
+    "",
 };
 
 // Events older than this serve no limit (every window is shorter) and are pruned.
@@ -290,37 +296,8 @@ private:
     bool _done = false;
 };
 
-const char* PLAYER_COLUMNS =
-    "id, name, email, version, last_action_time, current_event, dialog_location, game_start_time, "
-    "credits, rnd, "
-    "reputation, experience, launch_difficulty, previous_events, unlocked_objects, password_hash, "
-    "temp_password_hash, temp_password_expires";
-
-PlayerRow ReadPlayer(const Stmt& s) {
-    PlayerRow p;
-    p.Id = s.Text(0);
-    p.Name = s.Text(1);
-    p.RegisteredTo = s.Text(2);
-    p.Version = s.Text(3);
-    p.LastActionTime = s.Text(4);
-    p.CurrentEvent = s.Text(5);
-    p.DialogLocation = s.Int(6);
-    p.GameStartTime = s.Text(7);
-    p.Credits = s.Int(8);
-    p.RnD = s.Int(9);
-    p.Reputation = s.Int(10);
-    p.Experience = s.Int(11);
-    p.LaunchDifficulty = s.Int(12);
-    p.PreviousEvents = s.Text(13);
-    p.UnlockedObjects = s.Text(14);
-    p.PasswordHash = s.Text(15);
-    p.TempPasswordHash = s.Text(16);
-    p.TempPasswordExpires = s.Int(17);
-    return p;
-}
-
 std::string FindPlayerSql(const char* where) {
-    return std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE " + where;
+    return "SELECT " + PlayerColumnList() + " FROM players WHERE " + where;
 }
 
 // The database holds addresses and password hashes: it is the owner's alone, and SQLite gives
@@ -354,6 +331,24 @@ struct SqliteStorage::Impl {
     // Prepared-statement keys must be stable pointers: build the two player look-ups once.
     const std::string byName = FindPlayerSql("name = ?1");
     const std::string byEmail = FindPlayerSql("email = ?1 AND email <> ''");
+    const std::string insertPlayer =
+        "INSERT INTO players (" + PlayerColumnList(PlayerField::Inserted) +
+        ", created_at) VALUES (" +
+        Placeholders('?', 1, PlayerFieldCount(PlayerField::Inserted) + 1) + ")";
+    const std::string updateProgress =
+        "UPDATE players SET " + PlayerAssignments(PlayerField::Progress, '?', 2) + " WHERE id = ?1";
+    // Per ranking, highest first and lowest first; the column is the field table's, never the
+    // request's.
+    const std::array<std::array<std::string, 2>, PLAYER_RANKINGS> rankPlayers = [] {
+        std::array<std::array<std::string, 2>, PLAYER_RANKINGS> out;
+        for (int i = 0; i < PLAYER_RANKINGS; ++i) {
+            std::string column(RankedField(PlayerColumn(i)).column);
+            for (int low = 0; low < 2; ++low)
+                out[i][low] = "SELECT name, " + column + " FROM players ORDER BY " + column +
+                              (low ? " ASC" : " DESC") + " LIMIT ?1";
+        }
+        return out;
+    }();
 
     std::unique_ptr<Connection> Open() {
         // The library's memory statistics take one process-wide mutex on every allocation, which
@@ -484,32 +479,10 @@ CreatePlayerResult SqliteStorage::CreatePlayer(const PlayerRow& p, std::int64_t 
         Stmt s(*c, "SELECT 1 FROM players WHERE email = ?1");
         if (s.Bind(1, p.RegisteredTo).Step()) return CreatePlayerResult::EmailTaken;
     }
-    int rc =
-        Stmt(*c,
-             "INSERT INTO players (id, name, email, version, last_action_time, current_event, "
-             "dialog_location, "
-             "game_start_time, credits, rnd, reputation, experience, launch_difficulty, "
-             "previous_events, "
-             "unlocked_objects, password_hash, created_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)")
-            .Bind(1, p.Id)
-            .Bind(2, p.Name)
-            .Bind(3, p.RegisteredTo)
-            .Bind(4, p.Version)
-            .Bind(5, p.LastActionTime)
-            .Bind(6, p.CurrentEvent)
-            .Bind(7, p.DialogLocation)
-            .Bind(8, p.GameStartTime)
-            .Bind(9, p.Credits)
-            .Bind(10, p.RnD)
-            .Bind(11, p.Reputation)
-            .Bind(12, p.Experience)
-            .Bind(13, p.LaunchDifficulty)
-            .Bind(14, p.PreviousEvents)
-            .Bind(15, p.UnlockedObjects)
-            .Bind(16, p.PasswordHash)
-            .Bind(17, now)
-            .Run();
+    Stmt insert(*c, _impl->insertPlayer.c_str());
+    int column = 0;
+    ForEachPlayerValue(p, PlayerField::Inserted, [&](const auto& v) { insert.Bind(++column, v); });
+    int rc = insert.Bind(++column, now).Run();
     // The checks above ran in the same write transaction, so a constraint here is only the id.
     if (rc != SQLITE_OK) throw Error("storage: player insert refused");
     t.Commit();
@@ -522,38 +495,23 @@ std::optional<PlayerRow> SqliteStorage::FindPlayerByName(std::string_view name) 
     Impl::Lease c(*_impl);
     Stmt s(*c, _impl->byName.c_str());
     if (!s.Bind(1, name).Step()) return std::nullopt;
-    return ReadPlayer(s);
+    return PlayerFromRow(s);
 }
 
 std::optional<PlayerRow> SqliteStorage::FindPlayerByEmail(std::string_view email) {
     Impl::Lease c(*_impl);
     Stmt s(*c, _impl->byEmail.c_str());
     if (!s.Bind(1, email).Step()) return std::nullopt;
-    return ReadPlayer(s);
+    return PlayerFromRow(s);
 }
 
 void SqliteStorage::UpdateProgress(const PlayerRow& p) {
     Impl::Lease c(*_impl);
-    Stmt(*c,
-         "UPDATE players SET version = ?2, last_action_time = ?3, current_event = ?4, "
-         "dialog_location = ?5, "
-         "game_start_time = ?6, credits = ?7, rnd = ?8, reputation = ?9, experience = ?10, "
-         "launch_difficulty = ?11, "
-         "previous_events = ?12, unlocked_objects = ?13 WHERE id = ?1")
-        .Bind(1, p.Id)
-        .Bind(2, p.Version)
-        .Bind(3, p.LastActionTime)
-        .Bind(4, p.CurrentEvent)
-        .Bind(5, p.DialogLocation)
-        .Bind(6, p.GameStartTime)
-        .Bind(7, p.Credits)
-        .Bind(8, p.RnD)
-        .Bind(9, p.Reputation)
-        .Bind(10, p.Experience)
-        .Bind(11, p.LaunchDifficulty)
-        .Bind(12, p.PreviousEvents)
-        .Bind(13, p.UnlockedObjects)
-        .Run();
+    Stmt update(*c, _impl->updateProgress.c_str());
+    int column = 1;
+    update.Bind(1, p.Id);
+    ForEachPlayerValue(p, PlayerField::Progress, [&](const auto& v) { update.Bind(++column, v); });
+    update.Run();
     RankingChanged(Ranking::Players);
 }
 
@@ -680,8 +638,7 @@ std::pair<MiniGameRow, bool> SqliteStorage::EnsureMiniGame(const std::string& pl
                "SELECT id, player_id, name, last_login, score, lives, level FROM mini_games "
                "WHERE player_id = ?1 AND name = ?2");
         if (!s.Bind(1, playerId).Bind(2, name).Step()) return std::nullopt;
-        return MiniGameRow{s.Text(0), s.Text(1), s.Text(2), s.Text(3),
-                           s.Int(4),  s.Int(5),  s.Int(6)};
+        return MiniGameFromRow(s);
     };
     if (auto existing = read()) {
         Stmt(*c, "UPDATE mini_games SET last_login = ?2 WHERE id = ?1")
@@ -754,30 +711,15 @@ std::vector<ScoreEntry> SqliteStorage::RankHighScores(const std::string& statist
                          "WHERE b.statistic = ?1 ORDER BY b.lowest ASC LIMIT ?2");
     s.Bind(1, statistic).Bind(2, limit);
     std::vector<ScoreEntry> out;
-    while (s.Step()) out.push_back({s.Text(0), s.Text(1)});
+    while (s.Step()) out.push_back(ScoreFromRow(s));
     return out;
 }
 
 std::vector<ScoreEntry> SqliteStorage::RankPlayers(PlayerColumn column, bool highest, int limit) {
-    // Fixed statements per column: the column name never comes from the request.
-    static const char* const HIGH[] = {
-        "SELECT name, credits FROM players ORDER BY credits DESC LIMIT ?1",
-        "SELECT name, reputation FROM players ORDER BY reputation DESC LIMIT ?1",
-        "SELECT name, rnd FROM players ORDER BY rnd DESC LIMIT ?1",
-        "SELECT name, experience FROM players ORDER BY experience DESC LIMIT ?1",
-        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty DESC LIMIT ?1",
-    };
-    static const char* const LOW[] = {
-        "SELECT name, credits FROM players ORDER BY credits ASC LIMIT ?1",
-        "SELECT name, reputation FROM players ORDER BY reputation ASC LIMIT ?1",
-        "SELECT name, rnd FROM players ORDER BY rnd ASC LIMIT ?1",
-        "SELECT name, experience FROM players ORDER BY experience ASC LIMIT ?1",
-        "SELECT name, launch_difficulty FROM players ORDER BY launch_difficulty ASC LIMIT ?1",
-    };
     int i = int(column);
-    if (i < 0 || i >= 5) throw Error("storage: unknown column");
+    if (i < 0 || i >= PLAYER_RANKINGS) throw Error("storage: unknown column");
     Impl::Lease c(*_impl);
-    Stmt s(*c, highest ? HIGH[i] : LOW[i]);
+    Stmt s(*c, _impl->rankPlayers[std::size_t(i)][highest ? 0 : 1].c_str());
     s.Bind(1, limit);
     std::vector<ScoreEntry> out;
     while (s.Step()) out.push_back({s.Text(0), std::to_string(s.Int(1))});
@@ -870,9 +812,7 @@ std::vector<MailRow> SqliteStorage::PendingMail(int maxAttempts, int limit,
         "ORDER BY id LIMIT ?2");
     s.Bind(1, maxAttempts).Bind(2, limit).Bind(3, sender);
     std::vector<MailRow> out;
-    while (s.Step())
-        out.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0,
-                       int(s.Int(6)), s.Text(7)});
+    while (s.Step()) out.push_back(MailFromRow(s));
     return out;
 }
 

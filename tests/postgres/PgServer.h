@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pg_tests {
 
@@ -43,6 +45,39 @@ public:
     static std::string& Why() {
         static std::string why;
         return why;
+    }
+    // A server of the caller's own, for a test that stops or kills it; nothing (with the reason
+    // in `Why()`) when it can't run here.
+    static std::unique_ptr<PgServer> StartOwn() {
+        auto s = std::unique_ptr<PgServer>(new PgServer());
+        if (s->Start()) return s;
+        Why() = s->_why;
+        return nullptr;
+    }
+
+    // Kills the server as a crash would (kill -9), then waits until the processes it served
+    // with are gone too, as a restart needs.
+    void Crash() {
+        pid_t pid = ServerPid();
+        if (pid <= 0) return;
+        std::vector<pid_t> children = ChildrenOf(pid);
+        ::kill(pid, SIGKILL);
+        children.push_back(pid);
+        for (int i = 0; i < 1000 && !Gone(children); ++i) ::usleep(10'000);
+        // Nobody may reap the killed server here, and a start takes its unreaped process id
+        // for a server still running: the lock files go, as after a crash of the machine.
+        std::error_code ec;
+        std::filesystem::remove(_dir / "data" / "postmaster.pid", ec);
+        std::filesystem::remove(_dir / ".s.PGSQL.5432.lock", ec);
+    }
+    // Starts the server again on the same folder; false when it did not come up.
+    bool Restart() { return Run(); }
+    // What setting up and running the server wrote, for a failure's message.
+    std::string Logs() const {
+        std::ifstream in(_dir / "server.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return SetupLog() + s.str();
     }
 
     ~PgServer() {
@@ -120,22 +155,66 @@ private:
             _as = "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
                   " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups ";
         }
-        auto data = (_dir / "data").string();
-        if (Shell(Bin("initdb") + " -D " + data + " -U vantor -A trust -E UTF8 --locale=C -N") !=
-            0) {
+        if (Shell(Bin("initdb") + " -D " + (_dir / "data").string() +
+                  " -U vantor -A trust -E UTF8 --locale=C -N") != 0) {
             _why = "initdb failed: " + SetupLog();
             return false;
         }
-        // Only the socket in the folder; durability against the server's own crash is not what
-        // the tests look at, so it need not wait for the disk.
-        std::string options = "-c listen_addresses='' -k " + _dir.string() +
-                              " -c fsync=off -c full_page_writes=off -c max_connections=200";
-        if (Shell(Bin("pg_ctl") + " -D " + data + " -l " + (_dir / "server.log").string() +
-                  " -w -t 60 -o \"" + options + "\" start") != 0) {
+        if (!Run()) {
             _why = "the server did not start: " + SetupLog();
             return false;
         }
         _started = true;
+        return true;
+    }
+
+    bool Run() const {
+        auto data = (_dir / "data").string();
+        // Only the socket in the folder; durability against the server's own crash is not what
+        // the tests look at, so it need not wait for the disk.
+        std::string options = "-c listen_addresses='' -k " + _dir.string() +
+                              " -c fsync=off -c full_page_writes=off -c max_connections=200";
+        return Shell(Bin("pg_ctl") + " -D " + data + " -l " + (_dir / "server.log").string() +
+                     " -w -t 60 -o \"" + options + "\" start") == 0;
+    }
+
+    // The postmaster's process id, from its lock file.
+    pid_t ServerPid() const {
+        std::ifstream in(_dir / "data" / "postmaster.pid");
+        long pid = 0;
+        in >> pid;
+        return pid_t(pid);
+    }
+    static std::vector<pid_t> ChildrenOf(pid_t parent) {
+        std::vector<pid_t> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+            pid_t pid = std::atoi(e.path().filename().c_str());
+            if (pid <= 0) continue;
+            std::ifstream stat(e.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // pid (name) state ppid ...: the name may hold spaces, so read after its last ')'.
+            auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            char state = 0;
+            long ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == parent) out.push_back(pid);
+        }
+        return out;
+    }
+    // Ended, whether or not anyone has reaped them yet.
+    static bool Gone(const std::vector<pid_t>& pids) {
+        for (pid_t p : pids) {
+            std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            auto close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z')
+                return false;
+        }
         return true;
     }
 
