@@ -12,7 +12,8 @@ const char* const HELP_FOOTER = R"(Front ends:
   vantor                 a window on the login screen where there is a display (DISPLAY or
                          WAYLAND_DISPLAY); F11 toggles full screen, closing the window quits.
                          Without a display: a note on how to get a window, then a headless tour
-                         of the account flow with a short report.
+                         of the account flow with a short report, in a throw-away data folder
+                         unless --data-dir or VANTOR_DATA_DIR names one (it says what it keeps).
   vantor --headless      the same game drawn offscreen (1280 x 720, or --width and --height),
                          no display needed
   vantor [--headless] --script FILE

@@ -1,7 +1,7 @@
 // Logins under a burst, against the real executable: 500 "ValidatePlayer" calls over 64
-// kept-alive HTTPS connections, each an argon2id verification at the service's own cost. The
-// service's resident memory 5 s after the burst, and its login rate against argon2id alone on
-// as many threads as the service has hash workers (one per usable core).
+// kept-alive HTTPS connections, each an argon2id verification at the service's own cost, five
+// times. The service's resident memory 5 s after the last burst, and its login rate against
+// argon2id alone on as many threads as the service has hash workers (one per usable core).
 #include <argon2.h>
 #include <httplib.h>
 
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Harness.h"
 #include "engine/net/EmbeddedService.h"
 #include "service/Passwords.h"
@@ -23,14 +24,12 @@ namespace {
 
 constexpr int LOGINS = 500;
 constexpr int CONNECTIONS = 64;
+constexpr int ROUNDS = 5;
 constexpr const char* PASSWORD = "correct horse";
 
-double ResidentMb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point t0) {
@@ -70,8 +69,8 @@ double LoginRate(const engine::net::EmbeddedService& service) {
             std::string body = "{\"PlayerName\":\"Player" + std::to_string(c) +
                                "\",\"Password\":\"" + PASSWORD + "\",\"Version\":\"0.9.42\"}";
             while (next.fetch_add(1) < LOGINS) {
-                auto r = client.Post("/WebService/api/Master/ValidatePlayer", body,
-                                     "application/json");
+                auto r =
+                    client.Post("/WebService/api/Master/ValidatePlayer", body, "application/json");
                 if (!r || r->status != 200) ++failed;
             }
         });
@@ -105,27 +104,40 @@ int main() {
     options.Executable = VANTOR_SERVICE_EXE;
     options.DataDir = dir;
     auto service = engine::net::EmbeddedService::Start(options);
-    double rssStart = ResidentMb(service->Pid());
+    double rssStart = bench_support::ResidentMb(service->Pid());
 
-    // The service's burst between two runs of the bare hash, so that a change of load on the
-    // machine weighs on both.
+    // The burst and as many bare hashes take turns, in alternating order, so that a change of
+    // load on the machine weighs on both alike; the median of the rounds' ratios. The memory is
+    // read after the last burst.
     int workers = service::UsableCores();
-    double bareBefore = Argon2idRate(workers, LOGINS / 2);
-    double logins = LoginRate(*service);
-    double bareAfter = Argon2idRate(workers, LOGINS / 2);
-    if (logins <= 0) return 1;
+    std::vector<double> ratios, rates, bares;
+    for (int round = 0; round < ROUNDS; ++round) {
+        double bare = 0, logins = 0;
+        if (round % 2 == 0) {
+            bare = Argon2idRate(workers, LOGINS);
+            logins = LoginRate(*service);
+        } else {
+            logins = LoginRate(*service);
+            bare = Argon2idRate(workers, LOGINS);
+        }
+        if (logins <= 0) return 1;
+        std::fprintf(stderr, "service_logins: round %d: %.0f logins/s, %.0f hashes/s\n", round + 1,
+                     logins, bare);
+        ratios.push_back(logins / bare);
+        rates.push_back(logins);
+        bares.push_back(bare);
+    }
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    double rss = ResidentMb(service->Pid());
+    double rss = bench_support::ResidentMb(service->Pid());
     service->Stop();
 
-    double bare = (bareBefore + bareAfter) / 2;
     std::printf(
         "service-rss-after-login-load-mb: %.1f MB (target <= 150; %.1f MB before %d logins over "
         "%d connections, 5 s after)\n",
         rss, rssStart, LOGINS, CONNECTIONS);
     std::printf(
-        "service-login-rate-vs-argon2id: %.3f x (target >= 0.9; %.0f logins/s against %.0f "
-        "argon2id hashes/s on %d threads)\n",
-        logins / bare, logins, bare, workers);
+        "service-login-rate-vs-argon2id: %.3f x (target >= 0.9; median of 5 rounds, %.0f logins/s "
+        "against %.0f argon2id hashes/s on %d threads)\n",
+        Median(ratios), Median(rates), Median(bares), workers);
     return 0;
 }

@@ -69,3 +69,9 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/vantorConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/vantorConfig.cmake ${CMAKE_BINARY_DIR}/vantorConfigVersion.cmake
   DESTINATION ${VANTOR_PACKAGE_DIR})
+
+# The service's systemd unit, pointing at the installed program (see the README).
+set(VANTOR_SERVICE_PATH ${CMAKE_INSTALL_FULL_BINDIR}/vantor-service)
+configure_file(${CMAKE_SOURCE_DIR}/service/systemd/vantor-service.service.in
+  ${CMAKE_BINARY_DIR}/vantor-service.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/vantor-service.service DESTINATION lib/systemd/system)

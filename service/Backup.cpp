@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,12 +91,17 @@ void CreatePrivate(const std::filesystem::path& file) {
     ::close(fd);
 }
 
-// A consistent copy of `source` at `target`, written under a temporary name first.
+// A consistent copy of `source` at `target`, written under a temporary name first. Run by root
+// into a service's folder, the copy goes to the folder's owner, whom the service runs as.
 void CopyTo(Db& source, const std::filesystem::path& sourceName,
-            const std::filesystem::path& target) {
+            const std::filesystem::path& target, bool folderOwns = false) {
     auto partial = target;
     partial += ".partial";
     CreatePrivate(partial);
+    struct stat folder {};
+    if (folderOwns && ::geteuid() == 0 && ::stat(target.parent_path().c_str(), &folder) == 0 &&
+        ::chown(partial.c_str(), folder.st_uid, folder.st_gid) != 0)
+        throw std::runtime_error("can't give " + partial.string() + " to the folder's owner");
     try {
         {
             Db to(partial, SQLITE_OPEN_READWRITE);
@@ -150,13 +156,13 @@ void RestoreDatabase(const std::filesystem::path& backup, const std::filesystem:
         Db old(database, SQLITE_OPEN_READWRITE);
         auto kept = database;
         kept += ".before-restore";
-        CopyTo(old, database, kept);
+        CopyTo(old, database, kept, true);
     }
     auto incoming = database;
     incoming += ".restoring";
     {
         Db from(backup, SQLITE_OPEN_READONLY);
-        CopyTo(from, backup, incoming);
+        CopyTo(from, backup, incoming, true);
     }
     // The stopped service's -wal and -shm belong to the old file.
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -169,10 +175,10 @@ void RestoreDatabase(const std::filesystem::path& backup, const std::filesystem:
 }
 
 FolderLock::FolderLock(const std::filesystem::path& dataDir, bool exclusive) {
-    auto file = dataDir / "service.lock";
-    _fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The folder itself: no lock file to leave behind, owned by whoever made it.
+    _fd = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (_fd < 0)
-        throw std::runtime_error("can't open " + file.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("can't open " + dataDir.string() + ": " + std::strerror(errno));
     if (::flock(_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(_fd);
         _fd = -1;

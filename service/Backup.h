@@ -15,7 +15,7 @@ void BackupDatabase(const std::filesystem::path& database, const std::filesystem
 // the folder's lock. Throws std::runtime_error, nothing changed.
 void RestoreDatabase(const std::filesystem::path& backup, const std::filesystem::path& database);
 
-// The lock a running service holds on its data folder (DIR/service.lock), so that a restore
+// The lock a running service holds on its data folder (flock on the folder), so that a restore
 // can't replace the database under it. Throws std::runtime_error when another holds it for a
 // restore.
 class FolderLock {

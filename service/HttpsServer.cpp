@@ -115,8 +115,7 @@ struct Shared {
     char idPrefix[9] = {};
     std::atomic<std::uint64_t> requests{0};
     std::uint64_t accepted = 0, refusedFull = 0, refusedPerAddress = 0;  // under the mutex
-    std::atomic<std::uint64_t> headerTooLarge{0}, tooManyFields{0}, bodyTooLarge{0},
-        malformed{0};
+    std::atomic<std::uint64_t> headerTooLarge{0}, tooManyFields{0}, bodyTooLarge{0}, malformed{0};
 
     std::string NextId() {
         std::uint64_t n = requests.fetch_add(1, std::memory_order_relaxed);
@@ -171,8 +170,7 @@ struct Registry {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, std::shared_ptr<asio::ssl::context> ctx,
-            std::shared_ptr<Shared> shared, std::shared_ptr<Registry> registry,
-            std::string address)
+            std::shared_ptr<Shared> shared, std::shared_ptr<Registry> registry, std::string address)
         : _ctx(std::move(ctx)),
           _stream(std::move(socket), *_ctx),
           _shared(std::move(shared)),

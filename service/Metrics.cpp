@@ -121,8 +121,8 @@ std::string Metrics::Render(const MetricsSample& s) const {
                "Calls that waited for a free database connection.", double(s.PoolWaits));
     }
 
-    Single(out, "vantor_password_hash_workers", "gauge",
-           "Password hashes that may run at once.", s.Hashes.Workers);
+    Single(out, "vantor_password_hash_workers", "gauge", "Password hashes that may run at once.",
+           s.Hashes.Workers);
     Single(out, "vantor_password_hash_workers_running", "gauge",
            "Hash workers alive now, each holding its working memory.", s.Hashes.Running);
     Single(out, "vantor_password_hash_queue_length", "gauge",

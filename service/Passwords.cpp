@@ -40,8 +40,8 @@ struct Buffer {
     std::uint8_t* Take(std::size_t bytes) {
         if (size < bytes) {
             Unmap();
-            void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                             -1, 0);
+            void* m =
+                ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (m == MAP_FAILED) return nullptr;
             memory = m;
             size = bytes;
@@ -168,8 +168,8 @@ private:
         while (!_stopping) {
             if (_queue.empty()) {
                 ++_idle;
-                bool woken = _work.wait_for(lock, _idleFor,
-                                            [&] { return _stopping || !_queue.empty(); });
+                bool woken =
+                    _work.wait_for(lock, _idleFor, [&] { return _stopping || !_queue.empty(); });
                 --_idle;
                 if (!woken) break;
                 continue;
@@ -263,7 +263,8 @@ Passwords::Passwords(Argon2Params params, HashPoolSettings pool)
 std::string Passwords::Hash(std::string_view password) const {
     std::string salt = engine::crypto::RandomBytes(SALT_BYTES);
     std::string hash(HASH_BYTES, '\0');
-    if (!RunPooled(*_pool, _params, password, salt, hash)) throw std::runtime_error("password hashing failed");
+    if (!RunPooled(*_pool, _params, password, salt, hash))
+        throw std::runtime_error("password hashing failed");
     return Encoded(_params, salt, hash);
 }
 

@@ -27,9 +27,9 @@ struct HashPoolSettings {
 
 // What the pool has done, for the service's metrics.
 struct HashPoolFigures {
-    int Workers = 0;       // the most that run at once
-    int Running = 0;       // workers alive now (each holding its memory)
-    int Queued = 0;        // hashes waiting for a worker
+    int Workers = 0;  // the most that run at once
+    int Running = 0;  // workers alive now (each holding its memory)
+    int Queued = 0;   // hashes waiting for a worker
     std::uint64_t Hashes = 0;
     std::uint64_t TimedOut = 0;  // given up in the queue
     double WaitSeconds = 0;      // summed over every hash, queue time only

@@ -26,8 +26,8 @@ public:
 
     // The connection pool now, for the metrics.
     struct Pool {
-        int Size = 0;   // the most open at once
-        int InUse = 0;  // lent out to a call
+        int Size = 0;             // the most open at once
+        int InUse = 0;            // lent out to a call
         std::uint64_t Waits = 0;  // calls that found none free and waited
     };
     Pool PoolFigures() const;
@@ -84,6 +84,10 @@ public:
     void MarkMailFailed(std::int64_t id, const std::string& error) override;
 
     void RecordUpload(const UploadRow& upload, std::int64_t now) override;
+
+    // Read with the list's change count, which every write of a ranked row adds to in its own
+    // transaction.
+    RankedRead ReadRanking(const RankingQuery& q, std::optional<std::int64_t> known) override;
 
     bool SharedByInstances() const override { return true; }
     void Ping() override;

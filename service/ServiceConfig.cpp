@@ -80,7 +80,8 @@ const std::vector<Setting>& Table() {
           "PostgreSQL database to share with other service processes, "
           "postgresql://USER@HOST/NAME; the environment keeps a password off the command line"},
          Text(&C::Database)},
-        {{"bind", "", "--bind", "127.0.0.1", "address", "Address the players' HTTPS port listens on"},
+        {{"bind", "", "--bind", "127.0.0.1", "address",
+          "Address the players' HTTPS port listens on"},
          Text(&C::Bind)},
         {{"port", "", "--port", "0", "port", "The players' HTTPS port; 0 picks a free one"},
          WholeInto(&C::Port, 0, 65535)},
@@ -129,12 +130,22 @@ const std::vector<Setting>& Table() {
         {{"mail.feedback_address", "", "--feedback-address", "feedback@localhost", "address",
           "Where \"SendMail\" messages go (the sender's address as reply-to)"},
          Text(&C::FeedbackAddress)},
-        {{"mail.from", "", "", "vantor-service@localhost", "address", "Sender of the service's mail"},
+        {{"mail.from", "", "", "vantor-service@localhost", "address",
+          "Sender of the service's mail"},
          Text(&C::MailFrom)},
         {{"mail.smtp_url", "", "--smtp-url", "(none: mail stays in the outbox)", "URL",
           "SMTP relay, e.g. smtps://smtp.example.org:465"},
          Text(&C::SmtpUrl)},
         {{"mail.smtp_user", "", "", "(none)", "name", "Login at the relay"}, Text(&C::SmtpUser)},
+        {{"mail.mailbox", "", "--mailbox", "(none: mail stays in the outbox)", "file",
+          "Without a relay, the mbox file mail goes to (owner-only; relative: under the data "
+          "folder)"},
+         [](C& c, const toml::node& n, const std::filesystem::path& f, const std::string& key) {
+             auto v = n.value_exact<std::string>();
+             if (!v) Fail(f, n, key, "must be a text in quotes");
+             std::filesystem::path p(*v);
+             c.Mailbox = p.is_absolute() ? p : c.DataDir / p;
+         }},
         {{"mail.smtp_password", "", "", "(none)", "text",
           "Password at the relay (keep service.toml readable by the service alone)"},
          Text(&C::SmtpPassword)},
@@ -229,8 +240,10 @@ void ApplyTable(ServiceConfig& c, const toml::table& table, const std::string& p
         if (!found) {
             // Position of the key itself, which a value's node may lack.
             const auto& at = name.source().begin;
-            throw std::runtime_error(file.string() + (at.line ? ":" + std::to_string(at.line) : "") +
-                                     ": unknown setting " + key + " (vantor-service --help-settings "
+            throw std::runtime_error(file.string() +
+                                     (at.line ? ":" + std::to_string(at.line) : "") +
+                                     ": unknown setting " + key +
+                                     " (vantor-service --help-settings "
                                      "lists them)");
         }
         found->set(c, node, file, key);
@@ -265,7 +278,8 @@ const std::vector<SettingInfo>& ServiceSettings() {
 
 std::string SettingsReference() {
     std::string out =
-        "Settings of DATA_DIR/service.toml: a key \"a.b\" is the key b in the table [a]. A flag or\n"
+        "Settings of DATA_DIR/service.toml: a key \"a.b\" is the key b in the table [a]. A flag "
+        "or\n"
         "an environment variable, where a setting has one, wins over the file; an unknown key or\n"
         "a value of the wrong type stops the service with the file and line.\n\n"
         "| Key | Environment | Flag | Default | Unit | Meaning |\n"

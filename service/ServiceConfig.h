@@ -34,6 +34,9 @@ struct ServiceConfig {
     std::string SmtpUrl;
     std::string SmtpUser;
     std::string SmtpPassword;
+    // Without a relay: the mbox file mail is delivered to (owner-only; a relative path is under
+    // DataDir); empty: mail stays in the outbox.
+    std::filesystem::path Mailbox;
 
     int Threads = 64;  // answer requests; an open connection holds none
     // Header size and count, deadlines, connections per client address and overall.
@@ -74,8 +77,8 @@ void ApplyServiceToml(ServiceConfig& config, const std::filesystem::path& file);
 
 // One setting of service.toml, as the reference gives it.
 struct SettingInfo {
-    std::string Key;  // "connections.max": the key max in the table [connections]
-    std::string Env;  // its environment variable, or empty
+    std::string Key;   // "connections.max": the key max in the table [connections]
+    std::string Env;   // its environment variable, or empty
     std::string Flag;  // its command-line flag, or empty
     std::string Default;
     std::string Unit;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/core/Log.h"
@@ -38,9 +39,12 @@ std::string Fixed2(double v) {
 
 int Priority(engine::LogLevel level) {
     switch (level) {
-        case engine::LogLevel::Error: return 3;
-        case engine::LogLevel::Warning: return 4;
-        default: return 6;
+        case engine::LogLevel::Error:
+            return 3;
+        case engine::LogLevel::Warning:
+            return 4;
+        default:
+            return 6;
     }
 }
 
@@ -62,9 +66,8 @@ public:
                             "SYSLOG_IDENTIFIER=vantor-service", nullptr);
             return;
         }
-        WriteJson("{\"time\":\"" + UtcNow() + "\",\"level\":\"" +
-                  engine::Log::LevelName(e.level) + "\",\"message\":\"" + JsonEscaped(e.text) +
-                  "\"}\n");
+        WriteJson("{\"time\":\"" + UtcNow() + "\",\"level\":\"" + engine::Log::LevelName(e.level) +
+                  "\",\"message\":\"" + JsonEscaped(e.text) + "\"}\n");
     }
 };
 
@@ -80,12 +83,18 @@ std::optional<LogFormat> ParseLogFormat(std::string_view name) {
 void UseLogFormat(LogFormat format) {
     static StructuredSink sink;
     static bool added = false;
+    // With no journal to take them, the lines would be lost: text on standard error instead.
+    std::error_code ec;
+    bool noJournal =
+        format == LogFormat::Journal && !std::filesystem::exists("/run/systemd/journal/socket", ec);
+    if (noJournal) format = LogFormat::Text;
     g_format = format;
     bool structured = format != LogFormat::Text;
     engine::Log::SetConsole(!structured);
     if (structured && !added) engine::Log::AddSink(&sink);
     if (!structured && added) engine::Log::RemoveSink(&sink);
     added = structured;
+    if (noJournal) engine::Log::Warning("no systemd journal here: logging as text");
 }
 
 LogFormat CurrentLogFormat() {
@@ -133,14 +142,16 @@ std::string RequestLine(std::string_view function, int status, double ms, std::s
 
 void LogRequest(std::string_view function, int status, double ms, std::string_view id) {
     switch (g_format.load()) {
-        case LogFormat::Text: engine::Log::Info(RequestLine(function, status, ms, id)); return;
+        case LogFormat::Text:
+            engine::Log::Info(RequestLine(function, status, ms, id));
+            return;
         case LogFormat::Journal: {
             std::string message = RequestLine(function, status, ms, id);
             std::string f(function), i(id);
             sd_journal_send("MESSAGE=%s", message.c_str(), "PRIORITY=6",
                             "SYSLOG_IDENTIFIER=vantor-service", "VANTOR_FUNCTION=%s", f.c_str(),
-                            "VANTOR_STATUS=%d", status, "VANTOR_DURATION_MS=%s",
-                            Fixed2(ms).c_str(), "VANTOR_REQUEST_ID=%s", i.c_str(), nullptr);
+                            "VANTOR_STATUS=%d", status, "VANTOR_DURATION_MS=%s", Fixed2(ms).c_str(),
+                            "VANTOR_REQUEST_ID=%s", i.c_str(), nullptr);
             return;
         }
         case LogFormat::Json:
@@ -148,8 +159,8 @@ void LogRequest(std::string_view function, int status, double ms, std::string_vi
             WriteJson("{\"time\":\"" + UtcNow() +
                       "\",\"level\":\"info\",\"message\":\"request\",\"function\":\"" +
                       JsonEscaped(function) + "\",\"status\":" + std::to_string(status) +
-                      ",\"duration_ms\":" + Fixed2(ms) + ",\"request_id\":\"" +
-                      JsonEscaped(id) + "\"}\n");
+                      ",\"duration_ms\":" + Fixed2(ms) + ",\"request_id\":\"" + JsonEscaped(id) +
+                      "\"}\n");
             return;
     }
 }

@@ -1,10 +1,6 @@
 #include "service/Systemd.h"
 
-#include <sys/stat.h>
 #include <systemd/sd-daemon.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace service::systemd {
 
@@ -28,15 +24,6 @@ std::chrono::microseconds WatchdogInterval() {
 
 void WatchdogPing() {
     sd_notify(0, "WATCHDOG=1");
-}
-
-bool StderrIsJournal() {
-    const char* stream = std::getenv("JOURNAL_STREAM");
-    if (!stream) return false;
-    unsigned long long dev = 0, ino = 0;
-    if (std::sscanf(stream, "%llu:%llu", &dev, &ino) != 2) return false;
-    struct stat st{};
-    return ::fstat(2, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
 }
 
 }  // namespace service::systemd

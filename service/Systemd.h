@@ -12,7 +12,5 @@ void Stopping();
 // The watchdog's interval the manager asked for (WATCHDOG_USEC), zero when none.
 std::chrono::microseconds WatchdogInterval();
 void WatchdogPing();
-// Whether standard error is the journal's stream (JOURNAL_STREAM names it).
-bool StderrIsJournal();
 
 }  // namespace service::systemd

@@ -251,11 +251,11 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
         std::string_view function = LoggedFunction(path);
         if (function == "-" && path == "/health") function = "health";
         if (function == "-" && path == "/metrics") function = "metrics";
-        impl->metrics.Request(Api::IsFunction(function) || function == "health" ||
-                                      function == "metrics"
-                                  ? function
-                                  : std::string_view("other"),
-                              status, ms / 1000);
+        impl->metrics.Request(
+            Api::IsFunction(function) || function == "health" || function == "metrics"
+                ? function
+                : std::string_view("other"),
+            status, ms / 1000);
         if (impl->config.RequestLog) {
             impl->Log(RequestLine(function, status, ms, id));
         } else {

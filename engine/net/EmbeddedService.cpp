@@ -142,6 +142,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::StartIfNoServiceSet(
         throw std::runtime_error(*problem + "; the embedded service is not started");
     Options o;
     o.DataDir = dataDir;
+    // No relay on a player's machine: "Forgot password?" must still lead somewhere they can read.
+    o.ExtraArguments = {"--mailbox", (dataDir / "mailbox").string()};
     auto s = Start(o);
     SettingsValues v = Settings::Current();
     v.ServiceBaseUrl = s->BaseUrl();

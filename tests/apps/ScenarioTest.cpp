@@ -2,12 +2,14 @@
 // headless by the client against the embedded service, with its screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "Files.h"
 #include "Harness.h"
 #include "Program.h"
+#include "apps/RealInput.h"
 #include "apps/Scenario.h"
 #include "engine/image/Image.h"
 
@@ -48,6 +50,29 @@ TEST(Scenario, StepsAreReadWithTheirArguments) {
     EXPECT_EQ(steps[10].number, 5);
 }
 
+TEST(Scenario, RealInputStepsBecomeXdoToolCommandsOnTheWindow) {
+    auto steps = apps::ParseScenario(
+        "x type  Ann Lee \n"
+        "x drag Name@0.9,0.5 Name@0,0.5\n"
+        "x key ctrl+a shift+Tab\n");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].what, "type");
+    EXPECT_EQ(steps[0].rest, " Ann Lee ") << "the text as written";
+    EXPECT_EQ(steps[1].words, (std::vector<std::string>{"Name@0.9,0.5", "Name@0,0.5"}));
+    EXPECT_EQ(steps[2].words, (std::vector<std::string>{"ctrl+a", "shift+Tab"}));
+    using W = std::vector<std::string>;
+    EXPECT_EQ(apps::XdoToolWords("42", "click", {{10.4f, 20.6f}}, {}, ""),
+              (W{"xdotool", "mousemove", "--sync", "--window", "42", "10", "21", "click", "1"}));
+    EXPECT_EQ(apps::XdoToolWords("42", "type", {}, {}, "-pw"),
+              (W{"xdotool", "type", "--delay", "30", "--", "-pw"}))
+        << "a text that looks like an option is still typed";
+    auto drag = apps::XdoToolWords("42", "drag", {{0, 0}, {40, 0}}, {}, "");
+    EXPECT_EQ(std::count(drag.begin(), drag.end(), "mousedown"), 1);
+    EXPECT_EQ(drag.back(), "1");
+    EXPECT_EQ(drag[drag.size() - 2], "mouseup");
+    EXPECT_THROW(apps::XdoToolWords("42", "jump", {}, {}, ""), std::invalid_argument);
+}
+
 TEST(Scenario, AMistakeNamesItsLine) {
     const struct {
         const char* text;
@@ -73,6 +98,12 @@ TEST(Scenario, AMistakeNamesItsLine) {
         {"wait text", "line 1: expected 'wait text NAME TEXT'"},
         {"screenshot", "line 1: expected 'screenshot FILE'"},
         {"quit now", "line 1: expected 'quit'"},
+        {"x jump Rocket", "line 1: unknown real input 'x jump'"},
+        {"x drag Rocket", "line 1: expected 'x drag POINT POINT'"},
+        {"x click Rocket@0.5", "line 1: 'Rocket@0.5' is no NAME or NAME@FX,FY"},
+        {"x click Rocket@0.5,2", "line 1: 'Rocket@0.5,2' is no NAME or NAME@FX,FY"},
+        {"x key", "line 1: expected 'x key|keydown|keyup KEY [KEY...]'"},
+        {"wait focus", "line 1: expected 'wait focus|clickable NAME'"},
     };
     for (const auto& c : cases) {
         try {
