@@ -12,7 +12,8 @@ const char* const HELP_FOOTER = R"(Front ends:
   vantor                 a window on the login screen where there is a display (DISPLAY or
                          WAYLAND_DISPLAY); F11 toggles full screen, closing the window quits.
                          Without a display: a note on how to get a window, then a headless tour
-                         of the account flow with a short report.
+                         of the account flow with a short report, in a throw-away data folder
+                         unless --data-dir or VANTOR_DATA_DIR names one (it says what it keeps).
   vantor --headless      the same game drawn offscreen (1280 x 720, or --width and --height),
                          no display needed
   vantor [--headless] --script FILE
@@ -24,8 +25,8 @@ Scenario scripts (one step per line; blank lines and lines starting with # are s
   hover NAME             move the mouse over the shown object NAME
   type TEXT              type the rest of the line (UTF-8)
   key KEY [KEY...]       tap keys, one a frame: Tab, Return, Escape, Backspace, A, Alpha1, F11
-  wait N frames          let N frames pass
-  wait N s               let N seconds pass
+  wait N frames          let N frames pass (a whole N up to 1000000000)
+  wait N s               let N seconds pass (N up to 1000000)
   wait scene NAME        until NAME is the active scene (LoginScreen, PasswordSelect, Arena)
   wait text NAME TEXT    until the label NAME shows TEXT (the rest of the line)
   wait shown NAME        until the object NAME is shown
@@ -33,7 +34,8 @@ Scenario scripts (one step per line; blank lines and lines starting with # are s
   wait quit              until the game quits (the last step)
   screenshot FILE        write the frame as PNG (a relative FILE is in the --screenshots
                          folder, by default the current one)
-  timeout SECONDS        how long later waits may take before the scenario fails (default 30)
+  timeout SECONDS        how long each later wait, timed ones too, may take before the
+                         scenario fails (default 30)
   quit                   end the run (the run also ends after the last step)
   A step that can't be done fails the scenario: its line and why go to standard error.
   With --seed N the game's random numbers repeat from run to run, so a script can type the

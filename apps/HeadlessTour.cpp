@@ -1,6 +1,9 @@
 #include "apps/HeadlessTour.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <string>
@@ -25,6 +28,8 @@ namespace {
 class HeadlessTour : public engine::Component {
 public:
     bool Succeeded = false;
+    // What it made that outlives it, once made: the registered player and the score posted.
+    std::string Player, Score;
 
     void OnStart() override {
         _Status = engine::SceneObject::Create("Status")->AddComponent<engine::Label>();
@@ -73,6 +78,7 @@ private:
         co_await registered;
         if (!Report("Registration of " + name, IOController::PlayerModel != nullptr))
             co_return Finish();
+        Player = name;
         Say("  player id " + IOController::PlayerModel->PlayerId.ToString() + ", " +
             std::to_string(IOController::PlayerModel->PreviousEvents.size()) + " events passed");
 
@@ -110,6 +116,7 @@ private:
         engine::Until scoreSent = Within(sent);
         co_await scoreSent;
         if (!Report("High score " + score + " in Asteroids", sent())) co_return Finish();
+        Score = score;
 
         web->GetHighScores("Asteroids", _Names, _Scores, false);
         engine::Until listed = Within([this] { return _Names && !_Names->Text().empty(); });
@@ -138,9 +145,52 @@ private:
     engine::Ref<engine::Label> _Status, _Names, _Scores;
 };
 
+// Says where the tour plays, before it makes anything.
+void SayWhere(const TourPlace& place) {
+    if (place.DataThrownAway)
+        Say("The tour plays in a throw-away data folder, " + place.DataDir.string() +
+            ", removed when it ends" +
+            (place.ServiceThrownAway ? " with its service's data."
+                                     : "; the player it registers stays with the service at " +
+                                           place.ServiceUrl + "."));
+    else
+        Say("The tour keeps what it makes: a player's files in " + place.DataDir.string() +
+            ", and the player and a score with the service at " + place.ServiceUrl + ".");
+}
+
+// Says what is left behind, and where.
+void SayKept(const TourPlace& place, const std::string& player, const std::string& score) {
+    if (player.empty()) return;
+    std::string made = "player " + player + (score.empty() ? "" : " and its score " + score);
+    if (place.DataThrownAway && place.ServiceThrownAway)
+        Say("Nothing kept: the " + made + " went with the throw-away folder.");
+    else if (place.DataThrownAway)
+        Say("Kept: the " + made + " with the service at " + place.ServiceUrl + ".");
+    else
+        Say("Kept: the " + made + " with the service at " + place.ServiceUrl +
+            ", and the player's files in " + place.DataDir.string() + ".");
+}
+
 }  // namespace
 
-bool RunHeadlessTour(double seconds) {
+TourDataFolder::TourDataFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        (std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "vantor-tour-XXXXXX").string();
+    // mkdtemp makes it for this user alone (0700), under a name nobody could have taken first.
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("can't make a throw-away folder for the tour in " +
+                                 std::filesystem::path(pattern).parent_path().string());
+    _path = pattern;
+}
+
+TourDataFolder::~TourDataFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
+
+bool RunHeadlessTour(double seconds, const TourPlace& place) {
+    SayWhere(place);
     engine::Engine eng;
     engine::Subscription stopOnSignal = QuitOnStopSignal(eng);
     HeadlessTour* tour = nullptr;
@@ -153,6 +203,7 @@ bool RunHeadlessTour(double seconds) {
     engine::Scenes::Load("LoginScreen");
     eng.Run(seconds);
     SayIfStopped();
+    if (tour) SayKept(place, tour->Player, tour->Score);
     return tour && tour->Succeeded;
 }
 

@@ -22,6 +22,7 @@ void ServiceGuard::SayWhere() const {
     Say("  database " + (_serviceDir / "vantor.db").string());
     Say("  trusted CA " + _embedded->CaFile().string());
     Say("  log " + _embedded->LogFile().string());
+    Say("  mail without a relay " + _embedded->MailboxFile().string());
 }
 
 void ServiceGuard::Stop() {

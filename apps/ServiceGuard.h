@@ -23,6 +23,8 @@ public:
     // Stops the embedded service and says so; nothing the second time, or for a service of the
     // settings.
     void Stop();
+    // Whether the client started the service itself (its data then lives in `serviceDir`).
+    bool Embedded() const { return _embedded != nullptr; }
 
 private:
     std::filesystem::path _serviceDir;

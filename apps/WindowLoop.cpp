@@ -61,7 +61,9 @@ private:
 int LoadScenario(const PlayOptions& options, std::unique_ptr<ScenarioPlayer>& scenario) {
     if (options.script.empty()) return 0;
     std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    // A folder opens as an empty file: it is no scenario, as a missing file is none.
+    if (!in || !std::filesystem::is_regular_file(options.script, ec)) {
         std::fprintf(stderr, "vantor: can't read the scenario %s\n", options.script.c_str());
         return USAGE_ERROR;
     }

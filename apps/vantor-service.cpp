@@ -52,7 +52,7 @@ can't read.)";
 // What the command line asked for, beside the settings.
 struct CommandLine {
     std::string dataDir = "vantor-service-data";
-    std::string bind, cert, key, smtpUrl, feedback, database, metricsBind, logFormat;
+    std::string bind, cert, key, smtpUrl, mailbox, feedback, database, metricsBind, logFormat;
     std::string backup, restore;
     int port = -1;
     int metricsPort = -2;  // -2: not given
@@ -73,6 +73,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& o) {
     app.add_option("--key", o.key, "Private key of --cert (PEM)");
     app.add_option("--smtp-url", o.smtpUrl,
                    "SMTP relay for the outbox, e.g. smtps://smtp.example.org:465");
+    app.add_option("--mailbox", o.mailbox,
+                   "Without a relay, deliver mail to this mbox file (owner-only) instead of "
+                   "keeping it in the outbox");
     app.add_option("--feedback-address", o.feedback, "Where \"SendMail\" messages go");
     app.add_option("--database", o.database,
                    "PostgreSQL database to share with other service processes, e.g. "
@@ -133,6 +136,7 @@ std::optional<int> LoadSettings(const CommandLine& o, service::ServiceConfig& co
     if (!o.cert.empty()) config.CertFile = o.cert;
     if (!o.key.empty()) config.KeyFile = o.key;
     if (!o.smtpUrl.empty()) config.SmtpUrl = o.smtpUrl;
+    if (!o.mailbox.empty()) config.Mailbox = std::filesystem::absolute(o.mailbox);
     if (!o.feedback.empty()) config.FeedbackAddress = o.feedback;
     if (!o.metricsBind.empty()) config.MetricsBind = o.metricsBind;
     if (o.metricsPort != -2) config.MetricsPort = o.metricsPort;

@@ -3,6 +3,7 @@
 // window on the login screen; --headless draws the same game offscreen, and --script plays a
 // scenario in either. With neither a display nor a script it tours the account flow headless.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -26,8 +27,10 @@ namespace {
 std::optional<int> UseFoldersAndSettings(const std::string& dataDir) {
     if (!dataDir.empty()) engine::DataFolders::SetOverride(std::filesystem::absolute(dataDir));
     try {
-        (void)engine::DataFolders::DataDir();
-        (void)engine::DataFolders::ConfigDir();
+        // Made private now, and refused if others may write in them: the settings read next
+        // say which service gets the player's password.
+        engine::DataFolders::Ensure(engine::DataFolders::DataDir());
+        engine::DataFolders::Ensure(engine::DataFolders::ConfigDir());
     } catch (const engine::DataFolderError& e) {
         std::fprintf(stderr, "vantor: %s\n", e.what());
         return apps::USAGE_ERROR;
@@ -75,13 +78,18 @@ bool ChoosePlay(apps::ClientCommandLine& command) {
     return true;
 }
 
-int Tour(const apps::ClientCommandLine& command, apps::ServiceGuard& service) {
+int Tour(const apps::ClientCommandLine& command, apps::ServiceGuard& service, bool throwAway) {
     if (!command.tour)
         apps::Say(
             "No display, so no window: run where DISPLAY or WAYLAND_DISPLAY is set (or under "
             "xvfb-run) to play, or see --help for --headless and --script. The account flow, "
             "headless:");
-    bool finished = apps::RunHeadlessTour(command.seconds < 0 ? 60 : command.seconds);
+    apps::TourPlace place;
+    place.DataDir = engine::DataFolders::DataDir();
+    place.DataThrownAway = throwAway;
+    place.ServiceUrl = engine::Settings::Current().ServiceBaseUrl;
+    place.ServiceThrownAway = throwAway && service.Embedded();
+    bool finished = apps::RunHeadlessTour(command.seconds < 0 ? 60 : command.seconds, place);
     service.Stop();
     apps::Say(finished ? "Tour finished." : "Tour did not finish.");
     return finished ? 0 : 1;
@@ -93,12 +101,26 @@ int main(int argc, char** argv) {
     apps::ClientCommandLine command;
     if (auto status = apps::ParseClientCommandLine(argc, argv, command)) return *status;
     if (command.seed) engine::Random::Seed(*command.seed);
+    bool play = ChoosePlay(command);
+    // The tour registers a player and posts a score: unless the user named a data folder, in
+    // one of its own that goes when it ends, so nothing made up is left in the user's game.
+    std::unique_ptr<apps::TourDataFolder> scratch;
+    const char* namedDir = std::getenv("VANTOR_DATA_DIR");
+    if (!play && command.dataDir.empty() && !(namedDir && *namedDir)) {
+        try {
+            scratch = std::make_unique<apps::TourDataFolder>();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vantor: %s\n", e.what());
+            return 1;
+        }
+        command.dataDir = scratch->Path().string();
+    }
     if (auto status = UseFoldersAndSettings(command.dataDir)) return *status;
     // Ctrl-C and SIGTERM end the frame loop, so the service is stopped on the way out.
     apps::InstallStopSignals();
     auto service = StartService();
     if (!service) return 1;
-    if (!ChoosePlay(command)) return Tour(command, *service);
+    if (!play) return Tour(command, *service, scratch != nullptr);
     int status = apps::Play(command.play);
     service->Stop();
     return status;

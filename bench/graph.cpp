@@ -53,11 +53,11 @@ BENCHMARK(BM_GraphLoad)->Arg(4000)->Arg(40000)->Repetitions(9)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench_support::BestOfRepetitions collector(bench_support::BestOfRepetitions::Clock::Cpu);
-    bench_support::RunInterleaved(argc, argv, collector);
-    double small = collector.Best("BM_GraphLoad/4000"),
-           large = collector.Best("BM_GraphLoad/40000");
-    if (!bench_support::AllRan("graph", {small, large})) return 1;
+    auto best = bench_support::RunAndTakeBest(argc, argv, "graph",
+                                              bench_support::BestOfRepetitions::Clock::Cpu,
+                                              {"BM_GraphLoad/4000", "BM_GraphLoad/40000"});
+    if (!best) return 1;
+    auto [small, large] = *best;
     // Per state: 1 when loading is linear in the number of states.
     bench_support::PrintFigure("graph-load-growth", (large / 40000) / (small / 4000), 2, "ratio",
                                "<= 1.3");

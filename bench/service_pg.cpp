@@ -1,7 +1,8 @@
 // The reference service on PostgreSQL: "GetHighestScores" over 1,000,000 score rows of 100,000
 // players with wrk (2 threads, keep-alive HTTPS) against the real executable, beside the same
-// call on SQLite in the same run; and login throughput of two service processes on one database
-// over one, each process on its own share of the cores, as on a machine of its own.
+// call on SQLite in the same run; and the ranked list's and the login's throughput of two service
+// processes on one database over one, each process on its own share of the cores, as on a
+// machine of its own. Exits 1 when any figure could not be measured, naming it.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -36,24 +37,53 @@ std::optional<double> Rps(const std::string& out) {
     return figures->rps;
 }
 
+// wrk's own time-out (2 s) is shorter than a login may wait at 32 connections on a busy
+// machine (the password hash takes its time), which made a run fail now and then.
 std::string Wrk(const std::string& cpus, int threads, int connections, const std::string& script,
                 const std::string& url) {
     std::string pin = cpus.empty() ? "" : "taskset -c " + cpus + " ";
     return pin + "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) +
-           " -d10s -s '" + script + "' '" + url + "' 2>&1";
+           " -d10s --timeout 20s -s '" + script + "' '" + url + "' 2>&1";
 }
 
-std::string CpuList(int from, int count) {
-    return std::to_string(from) + "-" + std::to_string(from + count - 1);
+// The rate of one process alone and of two side by side, each process on its own `share` of
+// the cores from 0 and the load on the rest.
+struct Pair {
+    std::optional<double> one, twoA, twoB;
+    std::optional<double> Ratio() const {
+        if (!one || !twoA || !twoB) return std::nullopt;
+        return (*twoA + *twoB) / *one;
+    }
+};
+
+// The CPUs this process may run on (a `taskset` it was started under narrows them).
+std::vector<int> AllowedCpus() {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    std::vector<int> out;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &all)) out.push_back(i);
+    return out;
 }
 
-// Starts the service with this process's CPU set narrowed to `cpus` (its threads inherit it).
+// `count` of `cpus` from `from`, as taskset's list.
+std::string CpuList(const std::vector<int>& cpus, int from, int count) {
+    std::string out;
+    for (int i = from; i < from + count && i < int(cpus.size()); ++i)
+        out += (out.empty() ? "" : ",") + std::to_string(cpus[std::size_t(i)]);
+    return out;
+}
+
+// Starts the service with this process's CPU set narrowed to `count` of `cpus` from `from` (its
+// threads inherit it).
 std::unique_ptr<engine::net::EmbeddedService> StartOn(
-    const engine::net::EmbeddedService::Options& o, int from, int count) {
+    const engine::net::EmbeddedService::Options& o, const std::vector<int>& cpus, int from,
+    int count) {
     cpu_set_t all, some;
     sched_getaffinity(0, sizeof all, &all);
     CPU_ZERO(&some);
-    for (int i = from; i < from + count; ++i) CPU_SET(i, &some);
+    for (int i = from; i < from + count && i < int(cpus.size()); ++i)
+        CPU_SET(cpus[std::size_t(i)], &some);
     if (count > 0) sched_setaffinity(0, sizeof some, &some);
     auto s = engine::net::EmbeddedService::Start(o);
     sched_setaffinity(0, sizeof all, &all);
@@ -120,33 +150,61 @@ int main(int argc, char** argv) {
         auto s = engine::net::EmbeddedService::Start(o);
         pgRps = Rps(RunCommand(Wrk("", 2, 16, ranked, s->BaseUrl() + path + "GetHighestScores")));
     }
-    if (pgRps) std::printf("service-pg-ranked-list-rps: %.0f req/s (target >= 5000)\n", *pgRps);
+    std::vector<const char*> missing;
+    if (pgRps)
+        std::printf("service-pg-ranked-list-rps: %.0f req/s (target >= 5000)\n", *pgRps);
+    else
+        missing.push_back("service-pg-ranked-list-rps");
     if (pgRps && liteRps)
-        std::printf("service-pg-over-sqlite: %.2f x (no target; SQLite %.0f req/s)\n",
+        std::printf("service-pg-over-sqlite: %.2f x (target >= 0.5; SQLite %.0f req/s)\n",
                     *pgRps / *liteRps, *liteRps);
+    else
+        missing.push_back("service-pg-over-sqlite");
 
-    // Login: a quarter of the cores for each process, the rest for the load.
-    int cores = int(std::thread::hardware_concurrency());
+    // A quarter of the cores for each process, the rest for the load.
+    const std::vector<int> cpus = AllowedCpus();
+    int cores = int(cpus.size());
     int share = std::max(1, cores / 4);
-    std::string loadCpus = cores > 2 * share ? CpuList(2 * share, cores - 2 * share) : "";
-    std::optional<double> one, twoA, twoB;
-    {
-        auto a = StartOn(o, 0, share);
-        one = Rps(RunCommand(Wrk(loadCpus, 2, 32, login, a->BaseUrl() + path + "ValidatePlayer")));
+    std::string loadCpus = cores > 2 * share ? CpuList(cpus, 2 * share, cores - 2 * share) : "";
+    auto measure = [&](const std::string& script, const std::string& function, int connections) {
+        Pair p;
+        o.DataDir = temp.Path() / "pg-a";
+        auto a = StartOn(o, cpus, 0, share);
+        std::string urlA = a->BaseUrl() + path + function;
+        p.one = Rps(RunCommand(Wrk(loadCpus, 2, connections, script, urlA)));
         o.DataDir = temp.Path() / "pg-b";
-        auto b = StartOn(o, share, share);
+        auto b = StartOn(o, cpus, share, share);
         std::string outB;
         std::thread loadB([&] {
-            outB = RunCommand(Wrk(loadCpus, 2, 32, login, b->BaseUrl() + path + "ValidatePlayer"));
+            outB =
+                RunCommand(Wrk(loadCpus, 2, connections, script, b->BaseUrl() + path + function));
         });
-        twoA = Rps(RunCommand(Wrk(loadCpus, 2, 32, login, a->BaseUrl() + path + "ValidatePlayer")));
+        p.twoA = Rps(RunCommand(Wrk(loadCpus, 2, connections, script, urlA)));
         loadB.join();
-        twoB = Rps(outB);
-    }
-    if (one && twoA && twoB)
+        p.twoB = Rps(outB);
+        return p;
+    };
+
+    Pair ranking = measure(ranked, "GetHighestScores", 16);
+    if (auto r = ranking.Ratio())
+        std::printf(
+            "service-pg-two-instances-ranked-ratio: %.2f x (target >= 1.7; %d cores, %d per "
+            "process; one %.0f req/s, two %.0f + %.0f)\n",
+            *r, cores, share, *ranking.one, *ranking.twoA, *ranking.twoB);
+    else
+        missing.push_back("service-pg-two-instances-ranked-ratio");
+
+    Pair logins = measure(login, "ValidatePlayer", 32);
+    if (auto r = logins.Ratio())
         std::printf(
             "service-two-instances-ratio: %.2f x (target >= 1.7 with >= 4 cores; %d cores, %d "
             "per process; one %.0f logins/s, two %.0f)\n",
-            (*twoA + *twoB) / *one, cores, share, *one, *twoA + *twoB);
-    return 0;
+            *r, cores, share, *logins.one, *logins.twoA + *logins.twoB);
+    else
+        missing.push_back("service-two-instances-ratio");
+
+    // A figure left out must fail the run, not pass it unseen.
+    for (const char* name : missing)
+        std::fprintf(stderr, "service-pg: %s missing: its measurement failed (see above)\n", name);
+    return missing.empty() ? 0 : 1;
 }

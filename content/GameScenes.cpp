@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "content/DialogLayouts.h"
 #include "content/GameSounds.h"
 #include "content/InterfaceArt.h"
+#include "content/KeyboardFocus.h"
 #include "content/RnDTimedTest.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
@@ -21,15 +21,22 @@
 #include "media/VideoPlayerController.h"
 #include "scene/FixResolution.h"
 #include "scene/SceneController.h"
+#include "screens/AlertMenuLayout.h"
+#include "screens/AudioSettingsMenuLayout.h"
 #include "screens/GetZorbitPlayerValidation.h"
 #include "screens/HangarMenuLayout.h"
 #include "screens/HighScoreMenuController.h"
+#include "screens/HighScoreMenuLayout.h"
 #include "screens/LanguageSelectionMenuLayout.h"
 #include "screens/LayoutParts.h"
+#include "screens/LoggedInLabel.h"
 #include "screens/LoginMenuLayout.h"
+#include "screens/NavigationMenuLayout.h"
 #include "screens/NewPlayerMenuLayout.h"
 #include "screens/PasswordResetMenuLayout.h"
 #include "screens/PasswordSelectMenuLayout.h"
+#include "screens/YesNoMenuController.h"
+#include "screens/YesNoMenuLayout.h"
 #include "ui/MenuControl.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/WebserviceController.h"
@@ -69,8 +76,7 @@ SceneController* MainCamera(bool withMovie) {
         ->SetColor(Color::Black());
 
     if (withMovie) {
-        // The player has an object of its own: a movie that fails switches off its player's
-        // object, which must not be the main camera.
+        // The player has an object of its own, kept apart from the main camera.
         auto* intro = SceneObject::Create("Intro Movie", camera);
         auto* player = intro->AddComponent<VideoPlayer>();
         player->PlayOnStart = false;
@@ -89,6 +95,9 @@ SceneController* MainCamera(bool withMovie) {
         auto* skip = SceneObject::Create("SkipButtonPanel", camera);
         movie->SkipButtonPanel =
             skip->AddComponent<Panel>(Rect{0, 0, INTERFACE_WIDTH, INTERFACE_HEIGHT});
+        // Over the login menu and its screen blocker, or the pointer finds the blocker first
+        // and the button never lights up under it.
+        movie->SkipButtonPanel->SetDepth(100000);
         movie->SkipButton = layout::Button("SkipButton", skip, {1100, 640, 150, 50}, "Movie/Skip");
         ApplyTheme(*skip);
         OnLayer(*skip, MOVIE_LAYER);
@@ -233,6 +242,10 @@ void ApplyTheme(SceneObject& root) {
             s->Output = AudioGroup::Effects;
         }
     for (auto* menu : root.GetComponentsInChildren<SuperMenu>(true)) Card(menu->Owner());
+    // The focus ring shows which button Return would press.
+    for (auto* dialog : root.GetComponentsInChildren<YesNoMenuController>(true))
+        if (!dialog->GetComponent<KeyboardFocus>())
+            dialog->Owner().AddComponent<KeyboardFocus>()->Dialog = dialog;
 }
 
 void BuildLoginScreen() {
@@ -270,6 +283,9 @@ void BuildArena() {
     title->Align = TextAlign::Center;
     auto* hint = layout::Text("Hint", hud, {340, 270, 600, 40}, "Arena/Hint", 20);
     hint->Align = TextAlign::Center;
+    layout::Text("LoggedIn", hud, {20, 676, 640, 30}, "", 20)
+        ->Owner()
+        .AddComponent<LoggedInLabel>();
     auto* scores = layout::Button("HighScoresButton", hud, {540, 360, 200, 56}, "Arena/HighScores");
     // The door to the timed mini-game, once a scene of that name is registered.
     UIEventTrigger* door = nullptr;

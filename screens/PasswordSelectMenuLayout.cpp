@@ -10,6 +10,7 @@
 #include "engine/widgets/Toggle.h"
 #include "screens/LayoutParts.h"
 #include "screens/PasswordSelectMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -27,7 +28,12 @@ SceneObject* PasswordSelectMenuLayout(SceneObject* parent) {
     select->SaveCheckbox =
         layout::Checkbox("SaveCheckbox", menu, {480, 410, 32, 32}, "PasswordSelectMenu/SaveLogin");
 
-    Rect r{540, 480, 200, 60};
+    select->StatusLabel = layout::Text("StatusLabel", menu, {380, 446, 520, 28}, "", 18);
+    select->StatusLabel->Align = TextAlign::Center;
+    select->BackButton =
+        layout::Button("BackButton", menu, {430, 480, 200, 60}, "PasswordSelectMenu/Back");
+
+    Rect r{650, 480, 200, 60};
     auto* button = SceneObject::Create("ContinueButton", menu);
     button->AddComponent<Element>(r);
     button->AddComponent<BoxCollider>();
@@ -39,5 +45,9 @@ SceneObject* PasswordSelectMenuLayout(SceneObject* parent) {
     look->AddComponent<engine::Button>(r)->NormalSprite = "Button";
     layout::Text("ContinueCaption", look, r, "PasswordSelectMenu/Continue")->Align =
         TextAlign::Center;
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({select->PasswordInput->OwnerPtr(),
+                              select->VerificationInput->OwnerPtr(),
+                              select->SaveCheckbox->OwnerPtr(), button});
     return menu;
 }

@@ -12,6 +12,8 @@
 #include "service/Mailer.h"
 #include "service/Records.h"
 #include "webservice/models/Json.h"
+#include "webservice/models/ScoreListText.h"
+#include "webservice/models/WebFunctions.h"
 
 namespace service {
 namespace {
@@ -31,16 +33,9 @@ std::string TokenHash(std::string_view token) {
     return engine::crypto::HexEncode(engine::crypto::Sha256(token));
 }
 
-// name;score;name;score as one JSON string.
+// The list's text form as one JSON string.
 std::string ScoreList(const std::vector<ScoreEntry>& entries) {
-    std::string text;
-    for (const auto& e : entries) {
-        if (!text.empty()) text.push_back(';');
-        text += e.Name;
-        text.push_back(';');
-        text += e.Score;
-    }
-    return JsonQuote(text);
+    return JsonQuote(Webservice::ScoreListText(entries));
 }
 
 // Names end up in ";"-separated lists and in logs of other systems: keep them plain.
@@ -133,53 +128,80 @@ Api::Api(const ServiceConfig& config, Storage& storage, const Passwords& passwor
       _mailer(mailer),
       _uploads(std::move(uploadsDir)),
       _log(std::move(log)) {
+    // Only this process writes: its own writes say when a list changed.
     if (!_storage.SharedByInstances()) {
-        _kept = std::make_unique<RankedLists>();
-        _storage.Watch(_kept.get());
+        _storage.Watch(&_kept);
+        _watching = true;
     }
 }
 
 Api::~Api() {
-    if (_kept) _storage.Unwatch(_kept.get());
+    if (_watching) _storage.Unwatch(&_kept);
 }
 
-std::string Api::RankedList(Ranking kind, std::string_view key, bool highest,
-                            const std::function<std::vector<ScoreEntry>()>& rank) {
-    if (!_kept) return ScoreList(rank());
-    int variant = highest ? 0 : 1;
-    if (auto kept = _kept->Find(kind, key, variant)) return std::move(*kept);
-    std::uint64_t stamp = _kept->Stamp();
-    auto entries = rank();
-    std::string answer = ScoreList(entries);
+std::string Api::RankedList(const RankingQuery& q) {
+    int variant = q.highest ? 0 : 1;
+    if (!_watching)
+        return _checked.Answer(q.kind, q.key, variant, [&](std::optional<std::int64_t> known) {
+            RankedRead read = _storage.ReadRanking(q, known);
+            std::optional<std::string> answer;
+            if (read.entries) answer = ScoreList(*read.entries);
+            return std::pair{read.changes, std::move(answer)};
+        });
+    // Told of every write: what is kept is current.
+    if (auto kept = _kept.Find(q.kind, q.key, variant)) return std::move(*kept);
+    std::uint64_t stamp = _kept.Stamp();
+    RankedRead read = _storage.ReadRanking(q, std::nullopt);
+    std::string answer = ScoreList(*read.entries);
     // Empty lists are cheap to make, and names nobody scores under must not crowd out the rest.
-    if (!entries.empty()) _kept->Keep(kind, key, variant, answer, stamp);
+    if (!read.entries->empty()) _kept.Keep(q.kind, q.key, variant, answer, stamp);
     return answer;
 }
 
 Api::Handler Api::Find(std::string_view name) {
-    static const std::pair<std::string_view, Handler> TABLE[] = {
-        {"InsertIpPlatformVersionCheck", &Api::VersionCheck},
-        {"ValidatePlayer", &Api::ValidatePlayer},
-        {"InsertGuestLogin", &Api::GuestLogin},
-        {"GetPlayer", &Api::GetPlayer},
-        {"GetMiniGame", &Api::GetMiniGame},
-        {"ResetDidirediPassword", &Api::ResetPassword},
-        {"InsertDidiredi", &Api::InsertPlayer},
-        {"UpdatePlayerPassword", &Api::UpdatePassword},
-        {"UpdatePreviousEvent", &Api::UpdatePreviousEvent},
-        {"UpdatePlayer", &Api::UpdatePlayer},
-        {"InsertZorbitPoint", &Api::InsertZorbitPoint},
-        {"InsertHighscore", &Api::InsertHighscore},
-        {"GetPlayerScores", &Api::GetPlayerScores},
-        {"GetTenZorbitScores", &Api::GetZorbitScores},
-        {"GetZorbitScores", &Api::GetZorbitScores},
-        {"GetHighestScores", &Api::GetHighestScores},
-        {"GetLowestScores", &Api::GetLowestScores},
-        {"SendMail", &Api::SendMail},
-        {"UploadFile", &Api::UploadFile},
-    };
-    for (const auto& [n, h] : TABLE)
-        if (n == name) return h;
+    auto function = Webservice::WebFunctionNamed(name);
+    if (!function) return nullptr;
+    using F = Webservice::WebFunction;
+    switch (*function) {
+        case F::InsertIpPlatformVersionCheck:
+            return &Api::VersionCheck;
+        case F::ValidatePlayer:
+            return &Api::ValidatePlayer;
+        case F::InsertGuestLogin:
+            return &Api::GuestLogin;
+        case F::GetPlayer:
+            return &Api::GetPlayer;
+        case F::GetMiniGame:
+            return &Api::GetMiniGame;
+        case F::ResetDidirediPassword:
+            return &Api::ResetPassword;
+        case F::InsertDidiredi:
+            return &Api::InsertPlayer;
+        case F::UpdatePlayerPassword:
+            return &Api::UpdatePassword;
+        case F::UpdatePreviousEvent:
+            return &Api::UpdatePreviousEvent;
+        case F::UpdatePlayer:
+            return &Api::UpdatePlayer;
+        case F::InsertZorbitPoint:
+            return &Api::InsertZorbitPoint;
+        case F::InsertHighscore:
+            return &Api::InsertHighscore;
+        case F::GetPlayerScores:
+            return &Api::GetPlayerScores;
+        case F::GetTenZorbitScores:
+            return &Api::GetZorbitScores;
+        case F::GetZorbitScores:
+            return &Api::GetZorbitScores;
+        case F::GetHighestScores:
+            return &Api::GetHighestScores;
+        case F::GetLowestScores:
+            return &Api::GetLowestScores;
+        case F::SendMail:
+            return &Api::SendMail;
+        case F::UploadFile:
+            return &Api::UploadFile;
+    }
     return nullptr;
 }
 
@@ -430,33 +452,28 @@ ApiReply Api::GetPlayerScores(const ApiRequest& r) {
     if (!ranking) return {406, ""};
     if (value != "Highest" && value != "Lowest") return {406, ""};
     bool highest = value == "Highest";
-    return {200, RankedList(Ranking::Players, column, highest,
-                            [&] { return _storage.RankPlayers(*ranking, highest, LIST_LENGTH); })};
+    return {200, RankedList({Ranking::Players, column, *ranking, highest, LIST_LENGTH})};
 }
 
 ApiReply Api::GetZorbitScores(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     std::string statistic = body.String("Statistic");
     if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
-    return {200, RankedList(Ranking::ZorbitPoints, statistic, true,
-                            [&] { return _storage.RankZorbitPoints(statistic, LIST_LENGTH); })};
+    return {200, RankedList({Ranking::ZorbitPoints, statistic, {}, true, LIST_LENGTH})};
 }
 
 ApiReply Api::GetHighestScores(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     std::string statistic = body.String("Statistic");
     if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
-    return {200, RankedList(Ranking::HighScores, statistic, true,
-                            [&] { return _storage.RankHighScores(statistic, true, LIST_LENGTH); })};
+    return {200, RankedList({Ranking::HighScores, statistic, {}, true, LIST_LENGTH})};
 }
 
 ApiReply Api::GetLowestScores(const ApiRequest& r) {
     auto body = JsonObject::Parse(r.Body);
     std::string statistic = body.String("Statistic");
     if (statistic.size() > MAX_STATISTIC) return {200, ScoreList({})};
-    return {200, RankedList(Ranking::HighScores, statistic, false, [&] {
-                return _storage.RankHighScores(statistic, false, LIST_LENGTH);
-            })};
+    return {200, RankedList({Ranking::HighScores, statistic, {}, false, LIST_LENGTH})};
 }
 
 ApiReply Api::SendMail(const ApiRequest& r) {

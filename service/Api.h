@@ -79,9 +79,8 @@ private:
     PlayerRow RequireSession(const std::string& name, const std::string& token);
     // A new session for the player; returns the token (only its hash is stored).
     std::string StartSession(const std::string& playerId);
-    // A ranked list's answer: the one kept since its rows last changed, or `rank`'s.
-    std::string RankedList(Ranking kind, std::string_view key, bool highest,
-                           const std::function<std::vector<ScoreEntry>()>& rank);
+    // A ranked list's answer: the one kept since its rows last changed, or a new one.
+    std::string RankedList(const RankingQuery& query);
 
     const ServiceConfig& _config;
     Storage& _storage;
@@ -89,8 +88,11 @@ private:
     Mailer* _mailer;
     std::filesystem::path _uploads;
     std::function<void(std::string_view)> _log;
-    // None when other processes write the same database: their writes would not reach it.
-    std::unique_ptr<RankedLists> _kept;
+    // Alone on the database, told of every write; shared, checked against the database's count
+    // of changes.
+    RankedLists _kept;
+    CheckedLists _checked;
+    bool _watching = false;
 };
 
 // A plausible e-mail address: one "@", a simple local part, a dotted domain; no spaces, quotes,

@@ -1,9 +1,11 @@
 #pragma once
-// Sends the outbox through an SMTP relay (libcurl) on a thread of its own. Without a relay set,
-// mail stays queued in the outbox for an operator.
+// Sends the outbox through an SMTP relay (libcurl) on a thread of its own. Without a relay, mail
+// goes to the mailbox file when one is set (an mbox the local user reads, owner-only: it holds
+// temporary passwords), and otherwise stays queued in the outbox for an operator.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,7 +21,8 @@ class Mailer {
 public:
     Mailer(const ServiceConfig& config, Storage& storage);
     ~Mailer();
-    bool Enabled() const { return !_config.SmtpUrl.empty(); }
+    bool Enabled() const { return Relayed() || !_config.Mailbox.empty(); }
+    bool Relayed() const { return !_config.SmtpUrl.empty(); }
     // Wakes the sender after a mail was queued, and counts it.
     void Notify();
     // Queues a mail and wakes the sender. A sensitive body is stored only sealed with a key
@@ -42,10 +45,16 @@ public:
     // The message text as sent: headers and body with CRLF line ends, header fields one line each.
     static std::string Compose(const MailRow& mail, const std::string& from,
                                const std::string& messageId, std::int64_t now);
+    // Appends one composed message to the mbox file `mailbox` (made owner-only, with its folder;
+    // anything there that is not a plain file of ours is refused).
+    static bool AppendToMailbox(const std::filesystem::path& mailbox, const std::string& message,
+                                std::int64_t now, std::string& error);
 
 private:
     void Loop();
     bool SendOne(const MailRow& mail, std::string& error);
+    bool Deliver(const MailRow& mail, std::string& error);
+    std::string MessageId() const;
 
     const ServiceConfig& _config;
     Storage& _storage;

@@ -175,10 +175,34 @@ ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
     R"sql(
 CREATE INDEX rate_events_last ON rate_events ((events[cardinality(events)]));
 )sql",
+    // Each ranked list's count of committed changes, which every process reads with the list to
+    // know whether the answer it keeps still stands. Spread over a few rows per list, so that
+    // writers of one list do not queue on a single row; the count is their sum.
+    R"sql(
+CREATE TABLE ranking_changes (
+    kind SMALLINT NOT NULL,
+    key TEXT NOT NULL,
+    shard SMALLINT NOT NULL,
+    changes BIGINT NOT NULL,
+    PRIMARY KEY (kind, key, shard)
+);
+)sql",
 };
 
 // Events older than this serve no limit (every window is shorter) and are pruned.
 constexpr std::int64_t EVENT_KEEP_SECONDS = 2 * 24 * 3600;
+
+// A list's change count is spread over this many rows.
+constexpr int CHANGE_SHARDS = 8;
+
+// A statement's WITH part that counts one change of the lists of `kind` under the key `key` (a
+// parameter, or '' for every list of the kind), in the same transaction as the change itself.
+std::string CountChange(Ranking kind, const char* key) {
+    return "changed AS (INSERT INTO ranking_changes AS c (kind, key, shard, changes) VALUES (" +
+           std::to_string(int(kind)) + ", " + key + ", floor(random() * " +
+           std::to_string(CHANGE_SHARDS) +
+           ")::smallint, 1) ON CONFLICT (kind, key, shard) DO UPDATE SET changes = c.changes + 1)";
+}
 
 // Any number: the lock that lets one process at a time migrate.
 constexpr long long MIGRATION_LOCK = 0x56414e544f52;  // "VANTOR"
@@ -227,6 +251,7 @@ public:
         return v;
     }
     bool Bool(int row, int col) const { return PQgetvalue(_r, row, col)[0] == 't'; }
+    bool Null(int row, int col) const { return PQgetisnull(_r, row, col) != 0; }
     // Rows changed by an INSERT, UPDATE or DELETE.
     int Changed() const { return std::atoi(PQcmdTuples(_r)); }
 
@@ -339,35 +364,117 @@ struct RowOf {
     std::int64_t Int(int col) const { return result.Int(row, col); }
 };
 
-// The player statements, built once from the field table (prepared statements are known by
-// their text's address).
-struct PlayerStatements {
+// The length of the lists read with their change counts (the lists the service answers with).
+constexpr int COUNTED_LIST_LENGTH = 10;
+
+// "WITH <count the change> <statement>": the change and its count commit together.
+std::string Counting(Ranking kind, const char* key, const std::string& statement) {
+    return "WITH " + CountChange(kind, key) + " " + statement;
+}
+
+// A ranked list read with its change count in one statement: the list's rows (name, score and
+// the sort keys o1, o2; `list` without its LIMIT) only when the count is not $2, which leaves
+// one row of nulls.
+std::string CountedList(Ranking kind, const char* key, const std::string& list, const char* order) {
+    return "WITH v AS (SELECT coalesce(sum(changes), 0)::bigint AS n FROM ranking_changes "
+           "WHERE kind = " +
+           std::to_string(int(kind)) + " AND key = " + key +
+           ") SELECT v.n, l.name, l.score FROM v LEFT JOIN LATERAL (" + list + " LIMIT " +
+           std::to_string(COUNTED_LIST_LENGTH) + ") l ON true ORDER BY " + order;
+}
+
+// The statements built from the field table and the change count, once (prepared statements
+// are known by their text's address).
+struct Statements {
     std::string byName =
         "SELECT " + PlayerColumnList() + " FROM players WHERE lower(name) = lower($1)";
     std::string byEmail = "SELECT " + PlayerColumnList() +
                           " FROM players WHERE lower(email) = lower($1) AND email <> ''";
-    std::string insert = "INSERT INTO players (" + PlayerColumnList(PlayerField::Inserted) +
-                         ", created_at) VALUES (" +
-                         Placeholders('$', 1, PlayerFieldCount(PlayerField::Inserted) + 1) + ")";
+    std::string insert =
+        Counting(Ranking::Players, "''",
+                 "INSERT INTO players (" + PlayerColumnList(PlayerField::Inserted) +
+                     ", created_at) VALUES (" +
+                     Placeholders('$', 1, PlayerFieldCount(PlayerField::Inserted) + 1) + ")");
     std::string updateProgress =
-        "UPDATE players SET " + PlayerAssignments(PlayerField::Progress, '$', 2) + " WHERE id = $1";
+        Counting(Ranking::Players, "''",
+                 "UPDATE players SET " + PlayerAssignments(PlayerField::Progress, '$', 2) +
+                     " WHERE id = $1");
+    // The entry and the player's best in one statement, so one transaction.
+    std::string insertHighScore = Counting(
+        Ranking::HighScores, "$2",
+        ", entry AS (INSERT INTO high_scores (player_id, statistic, score, score_text, "
+        "time_stamp, created_at) VALUES ($1, $2, $3::float8, $4, $5, $6)) "
+        "INSERT INTO best_scores AS b (statistic, player_id, highest, highest_text, lowest, "
+        "lowest_text) VALUES ($2, $1, $3::float8, $4, $3::float8, $4) "
+        "ON CONFLICT (statistic, player_id) DO UPDATE SET "
+        "highest_text = CASE WHEN excluded.highest > b.highest THEN excluded.highest_text "
+        "ELSE b.highest_text END, highest = greatest(b.highest, excluded.highest), "
+        "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
+        "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)");
+    std::string insertZorbitPoint = Counting(
+        Ranking::ZorbitPoints, "$2",
+        ", point AS (INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) "
+        "VALUES ($1, $2, $3, $4)) "
+        "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
+        "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1");
+
+    // Ties in player id order, as the SQLite file's index gives them.
+    std::string highest =
+        "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+        "WHERE b.statistic = $1 ORDER BY b.highest DESC, b.player_id LIMIT $2";
+    std::string lowest =
+        "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = b.player_id "
+        "WHERE b.statistic = $1 ORDER BY b.lowest, b.player_id LIMIT $2";
+    std::string zorbit =
+        "SELECT p.name, z.points FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
+        "WHERE z.game_id = $1 ORDER BY z.points DESC, z.player_id LIMIT $2";
     // Per ranking, highest first and lowest first; the column is the field table's, never the
     // request's.
-    std::array<std::array<std::string, 2>, PLAYER_RANKINGS> rank = [] {
-        std::array<std::array<std::string, 2>, PLAYER_RANKINGS> out;
+    std::array<std::array<std::string, 2>, PLAYER_RANKINGS> rank;
+
+    // The same lists with their change counts: $1 the key, $2 the count known. Their length is
+    // part of the text: with it a parameter, the server's plan for any length looks so costly
+    // that it plans every call afresh, which takes several times as long as running it.
+    std::array<std::string, 2> countedHighScores = {
+        CountedList(Ranking::HighScores, "$1",
+                    "SELECT p.name, b.highest_text AS score, b.highest AS o1, b.player_id AS o2 "
+                    "FROM best_scores b JOIN players p ON p.id = b.player_id "
+                    "WHERE b.statistic = $1 AND v.n <> $2 ORDER BY b.highest DESC, b.player_id",
+                    "l.o1 DESC, l.o2"),
+        CountedList(Ranking::HighScores, "$1",
+                    "SELECT p.name, b.lowest_text AS score, b.lowest AS o1, b.player_id AS o2 "
+                    "FROM best_scores b JOIN players p ON p.id = b.player_id "
+                    "WHERE b.statistic = $1 AND v.n <> $2 ORDER BY b.lowest, b.player_id",
+                    "l.o1, l.o2")};
+    std::string countedZorbit =
+        CountedList(Ranking::ZorbitPoints, "$1",
+                    "SELECT p.name, z.points::text AS score, z.points AS o1, z.player_id AS o2 "
+                    "FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
+                    "WHERE z.game_id = $1 AND v.n <> $2 ORDER BY z.points DESC, z.player_id",
+                    "l.o1 DESC, l.o2");
+    // $1 is '' here: one count for every player list.
+    std::array<std::array<std::string, 2>, PLAYER_RANKINGS> countedPlayers;
+
+    Statements() {
         for (int i = 0; i < PLAYER_RANKINGS; ++i) {
             std::string column(RankedField(PlayerColumn(i)).column);
-            out[i][0] = "SELECT name, " + column + " FROM players ORDER BY " + column +
-                        " DESC, id DESC LIMIT $1";
-            out[i][1] =
+            rank[i][0] = "SELECT name, " + column + " FROM players ORDER BY " + column +
+                         " DESC, id DESC LIMIT $1";
+            rank[i][1] =
                 "SELECT name, " + column + " FROM players ORDER BY " + column + ", id LIMIT $1";
+            std::string select = "SELECT name, " + column + "::text AS score, " + column +
+                                 " AS o1, id AS o2 " + "FROM players WHERE v.n <> $2 ORDER BY " +
+                                 column;
+            countedPlayers[i][0] = CountedList(Ranking::Players, "$1", select + " DESC, id DESC",
+                                               "l.o1 DESC, l.o2 DESC");
+            countedPlayers[i][1] =
+                CountedList(Ranking::Players, "$1", select + ", id", "l.o1, l.o2");
         }
-        return out;
-    }();
+    }
 };
 
-const PlayerStatements& PlayerSql() {
-    static const PlayerStatements statements;
+const Statements& Sql() {
+    static const Statements statements;
     return statements;
 }
 
@@ -563,10 +670,54 @@ void PgStorage::SeedScores(int players, const std::string& prefix, const std::st
         "min(score)::bigint::text FROM high_scores WHERE statistic = $1 GROUP BY player_id "
         "ON CONFLICT DO NOTHING",
         {statistic});
+    static const std::string countScores = Counting(Ranking::HighScores, "$1", "SELECT 1"),
+                             countPlayers = Counting(Ranking::Players, "''", "SELECT 1");
+    c->Run(countScores.c_str(), {statistic});
+    c->Run(countPlayers.c_str(), {});
     t.Commit();
     c->Exec("ANALYZE");
     RankingChanged(Ranking::HighScores, statistic);
     RankingChanged(Ranking::Players);
+}
+
+RankedRead PgStorage::ReadRanking(const RankingQuery& q, std::optional<std::int64_t> known) {
+    if (q.limit != COUNTED_LIST_LENGTH) return Storage::ReadRanking(q, known);
+    const std::string* sql = nullptr;
+    std::string key(q.key);
+    switch (q.kind) {
+        case Ranking::HighScores:
+            sql = &Sql().countedHighScores[q.highest ? 0 : 1];
+            break;
+        case Ranking::ZorbitPoints:
+            sql = &Sql().countedZorbit;
+            break;
+        case Ranking::Players: {
+            int i = int(q.column);
+            if (i < 0 || i >= PLAYER_RANKINGS) throw Error("storage: unknown column");
+            sql = &Sql().countedPlayers[std::size_t(i)][q.highest ? 0 : 1];
+            key.clear();
+            break;
+        }
+    }
+    Impl::Lease c(*_impl);
+    RankedRead read;
+    if (known) {
+        // Most reads find the count unchanged: the count alone costs the server least.
+        Result n = c->Run(
+            "SELECT coalesce(sum(changes), 0)::bigint FROM ranking_changes "
+            "WHERE kind = $1 AND key = $2",
+            {int(q.kind), key});
+        read.changes = n.Int(0, 0);
+        if (read.changes == *known) return read;
+    }
+    // Counts are never negative: with none known the rows are read.
+    Result r = c->Run(sql->c_str(), {key, known.value_or(-1)});
+    read.changes = r.Int(0, 0);
+    if (known && read.changes == *known) return read;
+    read.entries.emplace();
+    for (int i = 0; i < r.Rows(); ++i)
+        if (!r.Null(i, 1)) read.entries->push_back({r.Text(i, 1), r.Text(i, 2)});
+    return read;
 }
 
 CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now) {
@@ -576,7 +727,7 @@ CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now)
         ForEachPlayerValue(p, PlayerField::Inserted,
                            [&](const auto& v) { values.emplace_back(v); });
         values.emplace_back(now);
-        c->Run(PlayerSql().insert.c_str(), values);
+        c->Run(Sql().insert.c_str(), values);
     } catch (const UniqueViolation& v) {
         if (v.constraint == "players_name") return CreatePlayerResult::NameTaken;
         if (v.constraint != "players_email") throw Error("storage: player insert refused");
@@ -590,14 +741,14 @@ CreatePlayerResult PgStorage::CreatePlayer(const PlayerRow& p, std::int64_t now)
 
 std::optional<PlayerRow> PgStorage::FindPlayerByName(std::string_view name) {
     Impl::Lease c(*_impl);
-    Result r = c->Run(PlayerSql().byName.c_str(), {name});
+    Result r = c->Run(Sql().byName.c_str(), {name});
     if (!r.Rows()) return std::nullopt;
     return PlayerFromRow(RowOf{r, 0});
 }
 
 std::optional<PlayerRow> PgStorage::FindPlayerByEmail(std::string_view email) {
     Impl::Lease c(*_impl);
-    Result r = c->Run(PlayerSql().byEmail.c_str(), {email});
+    Result r = c->Run(Sql().byEmail.c_str(), {email});
     if (!r.Rows()) return std::nullopt;
     return PlayerFromRow(RowOf{r, 0});
 }
@@ -606,7 +757,7 @@ void PgStorage::UpdateProgress(const PlayerRow& p) {
     Impl::Lease c(*_impl);
     std::vector<Param> values{p.Id};
     ForEachPlayerValue(p, PlayerField::Progress, [&](const auto& v) { values.emplace_back(v); });
-    c->Run(PlayerSql().updateProgress.c_str(), values);
+    c->Run(Sql().updateProgress.c_str(), values);
     RankingChanged(Ranking::Players);
 }
 
@@ -706,59 +857,34 @@ void PgStorage::InsertHighScore(const std::string& playerId, const std::string& 
                                 double score, const std::string& scoreText,
                                 const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
-    // The entry and the player's best in one statement, so one transaction.
-    c->Run(
-        "WITH entry AS (INSERT INTO high_scores (player_id, statistic, score, score_text, "
-        "time_stamp, created_at) VALUES ($1, $2, $3::float8, $4, $5, $6)) "
-        "INSERT INTO best_scores AS b (statistic, player_id, highest, highest_text, lowest, "
-        "lowest_text) VALUES ($2, $1, $3::float8, $4, $3::float8, $4) "
-        "ON CONFLICT (statistic, player_id) DO UPDATE SET "
-        "highest_text = CASE WHEN excluded.highest > b.highest THEN excluded.highest_text "
-        "ELSE b.highest_text END, highest = greatest(b.highest, excluded.highest), "
-        "lowest_text = CASE WHEN excluded.lowest < b.lowest THEN excluded.lowest_text "
-        "ELSE b.lowest_text END, lowest = least(b.lowest, excluded.lowest)",
-        {playerId, statistic, score, scoreText, timeStamp, now});
+    c->Run(Sql().insertHighScore.c_str(), {playerId, statistic, score, scoreText, timeStamp, now});
     RankingChanged(Ranking::HighScores, statistic);
 }
 
 std::vector<ScoreEntry> PgStorage::RankHighScores(const std::string& statistic, bool highest,
                                                   int limit) {
     Impl::Lease c(*_impl);
-    // Ties in player id order, as the SQLite file's index gives them.
-    return Entries(c->Run(
-        highest ? "SELECT p.name, b.highest_text FROM best_scores b JOIN players p ON p.id = "
-                  "b.player_id WHERE b.statistic = $1 ORDER BY b.highest DESC, b.player_id "
-                  "LIMIT $2"
-                : "SELECT p.name, b.lowest_text FROM best_scores b JOIN players p ON p.id = "
-                  "b.player_id WHERE b.statistic = $1 ORDER BY b.lowest, b.player_id LIMIT $2",
-        {statistic, limit}));
+    return Entries(
+        c->Run(highest ? Sql().highest.c_str() : Sql().lowest.c_str(), {statistic, limit}));
 }
 
 std::vector<ScoreEntry> PgStorage::RankPlayers(PlayerColumn column, bool highest, int limit) {
     int i = int(column);
     if (i < 0 || i >= PLAYER_RANKINGS) throw Error("storage: unknown column");
     Impl::Lease c(*_impl);
-    return Entries(c->Run(PlayerSql().rank[std::size_t(i)][highest ? 0 : 1].c_str(), {limit}));
+    return Entries(c->Run(Sql().rank[std::size_t(i)][highest ? 0 : 1].c_str(), {limit}));
 }
 
 void PgStorage::InsertZorbitPoint(const std::string& playerId, const std::string& gameId,
                                   const std::string& timeStamp, std::int64_t now) {
     Impl::Lease c(*_impl);
-    c->Run(
-        "WITH point AS (INSERT INTO zorbit_points (player_id, game_id, time_stamp, created_at) "
-        "VALUES ($1, $2, $3, $4)) "
-        "INSERT INTO zorbit_totals AS z (game_id, player_id, points) VALUES ($2, $1, 1) "
-        "ON CONFLICT (game_id, player_id) DO UPDATE SET points = z.points + 1",
-        {playerId, gameId, timeStamp, now});
+    c->Run(Sql().insertZorbitPoint.c_str(), {playerId, gameId, timeStamp, now});
     RankingChanged(Ranking::ZorbitPoints, gameId);
 }
 
 std::vector<ScoreEntry> PgStorage::RankZorbitPoints(const std::string& gameId, int limit) {
     Impl::Lease c(*_impl);
-    return Entries(
-        c->Run("SELECT p.name, z.points FROM zorbit_totals z JOIN players p ON p.id = z.player_id "
-               "WHERE z.game_id = $1 ORDER BY z.points DESC, z.player_id LIMIT $2",
-               {gameId, limit}));
+    return Entries(c->Run(Sql().zorbit.c_str(), {gameId, limit}));
 }
 
 void PgStorage::RecordGuestLogin(const std::string& machineName, const std::string& version,

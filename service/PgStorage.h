@@ -85,6 +85,10 @@ public:
 
     void RecordUpload(const UploadRow& upload, std::int64_t now) override;
 
+    // Read with the list's change count, which every write of a ranked row adds to in its own
+    // transaction.
+    RankedRead ReadRanking(const RankingQuery& q, std::optional<std::int64_t> known) override;
+
     bool SharedByInstances() const override { return true; }
     void Ping() override;
 

@@ -38,4 +38,42 @@ void RankedLists::RankingChanged(Ranking kind, std::string_view key) {
     if (auto it = map.find(key); it != map.end()) map.erase(it);
 }
 
+std::shared_ptr<CheckedLists::List> CheckedLists::Get(Ranking kind, std::string_view key,
+                                                      int variant) {
+    std::string name;
+    name.reserve(key.size() + 2);
+    name.push_back(char('0' + int(kind)));
+    name.push_back(char('0' + variant));
+    name.append(key);
+    std::lock_guard lock(_mutex);
+    auto it = _lists.find(name);
+    if (it != _lists.end()) return it->second;
+    // Bounded whatever keys clients ask for; a list in use lives on with its readers.
+    if (_lists.size() >= _max) _lists.clear();
+    return _lists.emplace(std::move(name), std::make_shared<List>()).first->second;
+}
+
+std::string CheckedLists::Answer(Ranking kind, std::string_view key, int variant,
+                                 const Read& read) {
+    std::shared_ptr<List> list = Get(kind, key, variant);
+    std::optional<std::int64_t> known;
+    std::string kept;
+    {
+        std::lock_guard lock(list->mutex);
+        if (list->answer) {
+            known = list->changes;
+            kept = *list->answer;
+        }
+    }
+    auto [changes, answer] = read(known);
+    if (!answer) return kept;
+    std::lock_guard lock(list->mutex);
+    // Of reads that crossed, the one made at the later count stays.
+    if (!list->answer || changes >= list->changes) {
+        list->answer = *answer;
+        list->changes = changes;
+    }
+    return std::move(*answer);
+}
+
 }  // namespace service

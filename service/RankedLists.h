@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -45,6 +47,36 @@ private:
     mutable std::shared_mutex _mutex;
     std::atomic<std::uint64_t> _changes{0};
     std::array<Map, 3> _kept;
+};
+
+// The same on a database that other processes write too, where no write of theirs is told:
+// each answer is made at the database's count of changes to its rows, and stands while a read
+// of that count, begun after the request came, finds it unchanged. Each request reads the count
+// itself (one round trip; the rows only when the count moved): a read shared by several requests
+// would have to begin after the last of them came, and measured slower for the waiting.
+class CheckedLists {
+public:
+    // At most `maxLists` lists are kept; past that they start afresh.
+    explicit CheckedLists(std::size_t maxLists = 4096) : _max(maxLists) {}
+
+    // Reads the list's count and, when it is not `known` (none: nothing kept), makes the answer
+    // anew; none when the count was `known`.
+    using Read = std::function<std::pair<std::int64_t, std::optional<std::string>>(
+        std::optional<std::int64_t> known)>;
+    // The answer of list `variant` of `kind` and `key`; throws what `read` threw.
+    std::string Answer(Ranking kind, std::string_view key, int variant, const Read& read);
+
+private:
+    struct List {
+        std::mutex mutex;
+        std::optional<std::string> answer;
+        std::int64_t changes = 0;  // the count `answer` was made at
+    };
+    std::shared_ptr<List> Get(Ranking kind, std::string_view key, int variant);
+
+    std::size_t _max;
+    std::mutex _mutex;
+    std::unordered_map<std::string, std::shared_ptr<List>> _lists;
 };
 
 }  // namespace service

@@ -137,6 +137,15 @@ const std::vector<Setting>& Table() {
           "SMTP relay, e.g. smtps://smtp.example.org:465"},
          Text(&C::SmtpUrl)},
         {{"mail.smtp_user", "", "", "(none)", "name", "Login at the relay"}, Text(&C::SmtpUser)},
+        {{"mail.mailbox", "", "--mailbox", "(none: mail stays in the outbox)", "file",
+          "Without a relay, the mbox file mail goes to (owner-only; relative: under the data "
+          "folder)"},
+         [](C& c, const toml::node& n, const std::filesystem::path& f, const std::string& key) {
+             auto v = n.value_exact<std::string>();
+             if (!v) Fail(f, n, key, "must be a text in quotes");
+             std::filesystem::path p(*v);
+             c.Mailbox = p.is_absolute() ? p : c.DataDir / p;
+         }},
         {{"mail.smtp_password", "", "", "(none)", "text",
           "Password at the relay (keep service.toml readable by the service alone)"},
          Text(&C::SmtpPassword)},

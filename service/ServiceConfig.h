@@ -34,6 +34,9 @@ struct ServiceConfig {
     std::string SmtpUrl;
     std::string SmtpUser;
     std::string SmtpPassword;
+    // Without a relay: the mbox file mail is delivered to (owner-only; a relative path is under
+    // DataDir); empty: mail stays in the outbox.
+    std::filesystem::path Mailbox;
 
     int Threads = 64;  // answer requests; an open connection holds none
     // Header size and count, deadlines, connections per client address and overall.

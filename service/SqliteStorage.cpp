@@ -171,6 +171,9 @@ ALTER TABLE outbox ADD COLUMN sender TEXT NOT NULL DEFAULT '';
     R"sql(
 CREATE INDEX rate_events_at ON rate_events(at);
 )sql",
+    // In step with the PostgreSQL versions, whose fifth counts the changes of ranked lists for
+    // the processes sharing it; the one process on this file is told of its own writes.
+    "",
 };
 
 // Events older than this serve no limit (every window is shorter) and are pruned.

@@ -82,6 +82,24 @@ enum class CreatePlayerResult { Created, NameTaken, EmailTaken };
 // The kinds of ranked list a write can change.
 enum class Ranking { HighScores, Players, ZorbitPoints };
 
+// One ranked list: `key` is the statistic or game (for players, the ranking's member name), and
+// `column` the ranking of a player list.
+struct RankingQuery {
+    Ranking kind = Ranking::HighScores;
+    std::string_view key;
+    PlayerColumn column = PlayerColumn::Credits;
+    bool highest = true;
+    int limit = 10;
+};
+
+// A ranked list read with the count of committed changes to its rows, which every process on the
+// database sees alike: an answer made at a count stands while the count does.
+struct RankedRead {
+    std::int64_t changes = 0;
+    // None: the count is still the one the caller knew, so its answer stands.
+    std::optional<std::vector<ScoreEntry>> entries;
+};
+
 // Told after each committed write that changes ranked rows, so that answers kept from them can
 // be dropped.
 class RankingWatcher {
@@ -160,6 +178,21 @@ public:
     virtual void MarkMailFailed(std::int64_t id, const std::string& error) = 0;
 
     virtual void RecordUpload(const UploadRow& upload, std::int64_t now) = 0;
+
+    // The list with its change count, read in one round trip; its rows are read only when the
+    // count is not `known`. Storages that count no changes read the rows every time.
+    virtual RankedRead ReadRanking(const RankingQuery& q, std::optional<std::int64_t> known) {
+        (void)known;
+        switch (q.kind) {
+            case Ranking::HighScores:
+                return {0, RankHighScores(std::string(q.key), q.highest, q.limit)};
+            case Ranking::Players:
+                return {0, RankPlayers(q.column, q.highest, q.limit)};
+            case Ranking::ZorbitPoints:
+                return {0, RankZorbitPoints(std::string(q.key), q.limit)};
+        }
+        return {};
+    }
 
     // Whether other service processes may write the same data (a database server): then no
     // process may keep answers of its own that another's write could make stale.

@@ -16,10 +16,10 @@
 #include "engine/widgets/Sprite.h"
 #include "engine/widgets/Tween.h"
 #include "engine/widgets/Widget.h"
-#include "scene/SceneController.h"
 #include "ui/Arguments.h"
 #include "ui/PlayTweenGroups.h"
 #include "ui/SuperIcon.h"
+#include "world/SceneKind.h"
 
 using namespace engine;
 
@@ -188,8 +188,8 @@ void MenuControl::OnCreate() {
 
 void MenuControl::FillSlots() {
     // The scene controller, created before the manager, has set the flags for this scene.
-    bool login = SceneController::InLoginScreen();
-    bool creation = SceneController::InPlayerCreation();
+    bool login = SceneKinds::Current() == SceneKind::LoginScreen;
+    bool creation = SceneKinds::Current() == SceneKind::PlayerCreation;
     for (const MenuEntry* e : LookupOrder()) {
         if (e->scenes == MenuScenes::LoginScene && !login) continue;
         if (e->scenes == MenuScenes::PlayerCreation && !creation) continue;

@@ -16,6 +16,18 @@ bool TabbingController::ValidateNavigationPairs(const Pairs& pairs) {
     return !Bound(pairs, Key::LeftShift) && !Bound(pairs, Key::RightShift);
 }
 
+void TabbingController::Chain(std::initializer_list<SceneObject*> objects) {
+    std::vector<SceneObject*> ring;
+    for (auto* o : objects)
+        if (o) ring.push_back(o);
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        auto* tab = ring[i]->GetComponent<TabbingController>();
+        if (!tab) tab = ring[i]->AddComponent<TabbingController>();
+        tab->NextObject = ring[(i + 1) % ring.size()];
+        tab->PreviousObject = ring[(i + ring.size() - 1) % ring.size()];
+    }
+}
+
 void TabbingController::OnStart() {
     if (!NavigationPairs)
         NavigationPairs = Pairs{{Key::Tab, KeyAction::NextObject},
@@ -55,4 +67,6 @@ void TabbingController::OnFrame() {
     if (!target) return;
     InputDispatcher::SetHovered(target);
     InputDispatcher::SetSelected(target);
+    // A text input entered from the keyboard has its text selected, so typing replaces it.
+    if (auto* input = target->GetComponent<TextInput>()) input->SelectAll();
 }

@@ -22,6 +22,7 @@ using engine::net::HttpRequest;
 using engine::net::HttpResult;
 
 std::int32_t WebserviceController::_FailedAttempts = 0;
+std::string WebserviceController::_LastVersionCheckError;
 engine::Ref<WebserviceController> WebserviceController::_Instance;
 
 namespace {
@@ -55,6 +56,7 @@ constexpr const char* CONFLICT_TEXT =
 HttpRequest BuildRequest(const std::string& url, const std::string& form) {
     HttpRequest request;
     request.Url = url;
+    request.CaFile = engine::Settings::Current().CaFile;
     if (form.empty()) {
         request.Method = HttpMethod::Get;
         request.Headers = {{"Content-Type", "application/json"},
@@ -148,13 +150,10 @@ bool WebserviceController::IsGuestName(const std::string& name) {
 }
 
 WebserviceController::WebserviceController()
-    : GuestFunctions{"InsertIpPlatformVersionCheck",
-                     "GetPlayerScores",
-                     "GetZorbitScores",
-                     "GetTenZorbitScores",
-                     "InsertDidiredi",
-                     "InsertGuestLogin",
-                     "ValidatePlayer"} {}
+    : GuestFunctions{"InsertIpPlatformVersionCheck", "GetPlayerScores", "GetZorbitScores",
+                     // Reading a ranked list: public, and what the guest's high score menu shows.
+                     "GetHighestScores", "GetLowestScores", "GetTenZorbitScores", "InsertDidiredi",
+                     "InsertGuestLogin", "ValidatePlayer"} {}
 
 void WebserviceController::OnCreate() {
     // From now on every JSON write or read without settings of its own uses the records' form;
@@ -166,6 +165,7 @@ void WebserviceController::OnCreate() {
 void WebserviceController::Reset() {
     _Instance.Reset();
     _FailedAttempts = 0;
+    _LastVersionCheckError.clear();
 }
 
 WebserviceController* WebserviceController::Instance() {
@@ -260,6 +260,7 @@ void WebserviceController::Dispatch(const std::string& functionName, const std::
     const StatusSlot* slot = SlotFor(status);
     if (!slot) {
         Log::Error("Unhandled response code on function: " + functionName);
+        if (handler.Otherwise) handler.Otherwise(status, text);
         return;
     }
     LogAnswer(functionName, url, status, text, EnableDebugging);
@@ -267,6 +268,8 @@ void WebserviceController::Dispatch(const std::string& functionName, const std::
         callback(status, text);
     else if (status == 403)
         ForceOffline();  // the session is another login's now
+    else if (status != 200 && handler.Otherwise)
+        handler.Otherwise(status, text);
     if (status == 200) {
         RemoveOne(_QueriesRunning, functionName);
         _FailedAttempts = 0;

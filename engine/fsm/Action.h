@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fsm/Value.h"
@@ -65,6 +66,8 @@ public:
     SceneObject* Object(const std::string& param) const;
     // Template parameter with its {name} pieces filled in.
     std::string Fill(const std::string& param) const;
+    // Any text with its {name} pieces filled from the graph's variables (an unknown one: empty).
+    std::string FillText(const std::string& text) const;
     // Sends the event an Event parameter names (nothing when absent).
     void SendEventOf(const std::string& param) const;
     StateMachine& Machine() const { return _machine; }
@@ -100,6 +103,34 @@ struct ActionType {
     std::vector<Param> params;
     std::function<std::unique_ptr<Action>()> make;
 };
+
+// Short forms for the parameters of an action type's list.
+inline Param Val(std::string name, bool required = true) {
+    return {std::move(name), ParamKind::Value, required, {}};
+}
+inline Param Out(std::string name, std::vector<VarKind> accepts = {}, bool required = true) {
+    return {std::move(name), ParamKind::Variable, required, std::move(accepts)};
+}
+inline Param Obj(std::string name, bool required = true) {
+    return {std::move(name), ParamKind::Object, required, {}};
+}
+inline Param Ev(std::string name) {
+    return {std::move(name), ParamKind::Event, false, {}};
+}
+
+// An action type whose action does its work on entry and finishes at once.
+template <class F>
+ActionType Instant(std::string name, std::vector<Param> params, F work) {
+    struct A : Action {
+        explicit A(F f) : work(std::move(f)) {}
+        void Enter(ActionContext& c) override {
+            work(c);
+            Finish();
+        }
+        F work;
+    };
+    return {std::move(name), std::move(params), [work] { return std::make_unique<A>(work); }};
+}
 
 // The known action types by name. The general actions are there from the start.
 class ActionTypes {

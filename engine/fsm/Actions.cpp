@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/widgets/InputDispatcher.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/Localization.h"
 #include "engine/widgets/TextInput.h"
 
 namespace engine::fsm {
@@ -66,7 +67,10 @@ SceneObject* ActionContext::Object(const std::string& param) const {
 std::string ActionContext::Fill(const std::string& param) const {
     auto it = _args.find(param);
     if (it == _args.end()) return {};
-    const std::string& text = std::get<std::string>(it->second.literal);
+    return FillText(std::get<std::string>(it->second.literal));
+}
+
+std::string ActionContext::FillText(const std::string& text) const {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -94,33 +98,6 @@ void ActionContext::SendEventOf(const std::string& param) const {
 }
 
 namespace {
-
-Param Val(std::string name, bool required = true) {
-    return {std::move(name), ParamKind::Value, required, {}};
-}
-Param Out(std::string name, std::vector<VarKind> accepts = {}, bool required = true) {
-    return {std::move(name), ParamKind::Variable, required, std::move(accepts)};
-}
-Param Obj(std::string name, bool required = true) {
-    return {std::move(name), ParamKind::Object, required, {}};
-}
-Param Ev(std::string name) {
-    return {std::move(name), ParamKind::Event, false, {}};
-}
-
-// An action that does its work on entry and finishes.
-template <class F>
-ActionType Instant(std::string name, std::vector<Param> params, F work) {
-    struct A : Action {
-        explicit A(F f) : work(std::move(f)) {}
-        void Enter(ActionContext& c) override {
-            work(c);
-            Finish();
-        }
-        F work;
-    };
-    return {std::move(name), std::move(params), [work] { return std::make_unique<A>(work); }};
-}
 
 struct WaitAction : Action {
     double until = 0;
@@ -218,6 +195,13 @@ std::vector<ActionType> GeneralActions() {
                             else if (auto* label = o->GetComponent<Label>())
                                 label->SetText(text);
                         }));
+    // The same with the current language's text of a localization key, whose {name} pieces
+    // are the graph's variables.
+    t.push_back(Instant("SetLocalizedText", {Obj("object"), Val("key")}, [](ActionContext& c) {
+        auto* o = c.Object("object");
+        auto* label = o ? o->GetComponent<Label>() : nullptr;
+        if (label) label->SetText(c.FillText(Localization::Get(c.Text("key"))));
+    }));
     t.push_back(Instant("Show", {Obj("object")}, [](ActionContext& c) {
         if (auto* o = c.Object("object")) o->SetActive(true);
     }));

@@ -21,13 +21,6 @@
 namespace engine {
 namespace {
 
-std::size_t CountChars(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 struct Painter {
     SDL_Renderer* sdl;
     TextureCache& cache;
@@ -159,42 +152,63 @@ struct Painter {
                  ToPixels(l.Bounds()), l.GetColor(), alpha);
     }
 
+    // A text input: its frame while focused, the text scrolled to keep the caret in view and
+    // cut at the box's padding, the selection's band under it and the caret (blinking on real
+    // time, so it stays alive while the game is paused, and shown at once after each move).
     void DrawInput(const TextInput& ti, float alpha) {
         SDL_FRect r = ToPixels(ti.Bounds());
-        const bool selected = ti.IsSelected();
-        if (selected) Frame(r, style.selection, alpha, 2 * scale);
-        std::string shown = ti.Value();
-        if (ti.Masked) {
-            shown.clear();
-            for (std::size_t i = 0, n = CountChars(ti.Value()); i < n; ++i) shown += "\u2022";
-        }
+        const bool focused = ti.IsSelected();
+        if (focused) Frame(r, style.selection, alpha, 2 * scale);
         const Label* cap = ti.Caption.Get();
-        int size = cap ? cap->FontSize() : style.textSize;
-        float pad = 6 * scale;
-        SDL_FRect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2 * pad), r.h};
-        SDL_FRect placed{inner.x, inner.y + inner.h / 2, 0, 0};
-        if (!shown.empty()) {
-            const std::string font = cap ? cap->Font : std::string();
-            if (selected && ti.AllSelected()) {
-                // The selection's band goes under the text, as wide as the text is.
-                int px = std::max(1, int(std::lround(size * scale)));
-                if (const auto* t = cache.TextTexture(shown, font, px, 0, TextAlign::Left, stats)) {
-                    float h = size * scale * 1.25f;
-                    Fill({inner.x, std::round(r.y + (r.h - h) / 2), float(t->w), std::round(h)},
-                         style.selection, alpha);
-                }
-            }
-            placed = DrawText(shown, font, size, false, TextAlign::Left, TextVerticalAlign::Middle,
-                              inner, style.text, alpha);
+        const int size = cap ? cap->FontSize() : style.textSize;
+        const std::string font = cap ? cap->Font : std::string();
+        const int px = std::max(1, int(std::lround(size * scale)));
+        const std::string shown = ti.ShownText();
+        // Edges measured at the size drawn, so the caret sits where the glyphs end.
+        ti.LayOut(font + '\x1f' + std::to_string(px), [&](std::size_t bytes) {
+            return float(cache.TextWidth(shown.substr(0, bytes), font, px)) / scale;
+        });
+        SDL_FRect inner = ToPixels(ti.TextArea());
+        auto xOf = [&](std::size_t offset) {
+            return inner.x + (ti.EdgeX(ti.CharIndex(offset)) - ti.ScrollOffset()) * scale;
+        };
+        const float lineH = size * scale * 1.25f;
+        const float lineY = std::round(r.y + (r.h - lineH) / 2);
+
+        SDL_Rect outer{};
+        const bool clipped = SDL_RenderIsClipEnabled(sdl);
+        if (clipped) SDL_RenderGetClipRect(sdl, &outer);
+        SDL_Rect box{int(std::floor(inner.x)), int(std::floor(r.y)), int(std::ceil(inner.w)),
+                     int(std::ceil(r.h))};
+        SDL_Rect cut = box;
+        if (clipped && !SDL_IntersectRect(&outer, &box, &cut)) cut = {box.x, box.y, 0, 0};
+        // A caret at the very end stands just past the text: the cut leaves it room.
+        cut.w += int(std::ceil(2 * scale));
+        SDL_RenderSetClipRect(sdl, &cut);
+
+        auto [begin, end] = ti.Selection();
+        if (focused && begin != end) {
+            float x0 = xOf(begin), x1 = xOf(end);
+            Fill({std::round(x0), lineY, std::round(x1) - std::round(x0), std::round(lineH)},
+                 style.selection, alpha);
         }
-        // The caret blinks on real time, so it stays alive while the game is paused.
-        if (selected && std::fmod(Time::RealTime(), 1.0) < 0.5) {
+        if (!shown.empty()) {
+            SDL_FRect from{inner.x - ti.ScrollOffset() * scale, inner.y,
+                           std::max(inner.w, ti.EdgeX(ti.CharIndex(ti.Value().size())) * scale),
+                           inner.h};
+            DrawText(shown, font, size, false, TextAlign::Left, TextVerticalAlign::Middle, from,
+                     style.text, alpha);
+        }
+        if (focused && std::fmod(Time::RealTime() - ti.CaretMovedAt(), 1.0) < 0.5) {
             float h = size * scale * 1.15f;
-            float cx = placed.x + placed.w + 1;
-            Fill({std::round(cx), std::round(r.y + (r.h - h) / 2),
+            Fill({std::round(xOf(ti.Caret())), std::round(r.y + (r.h - h) / 2),
                   std::max(1.0f, std::round(2 * scale)), std::round(h)},
                  style.text, alpha);
         }
+        if (clipped)
+            SDL_RenderSetClipRect(sdl, &outer);
+        else
+            SDL_RenderSetClipRect(sdl, nullptr);
     }
 
     void DrawToggle(const Toggle& t, float alpha) {

@@ -2,23 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextMetrics.h"
 
 namespace engine {
 namespace {
-
-constexpr const char* DEFAULT_FONT = "DejaVuSans.ttf";
-constexpr const char* DEFAULT_FONT_DIR = "/usr/share/fonts/truetype/dejavu";
-
-std::string FontPath(const std::string& name) {
-    const std::string file = name.empty() ? DEFAULT_FONT : name;
-    if (file.find('/') != std::string::npos) return file;
-    const char* dir = std::getenv("VANTOR_FONT_DIR");
-    return std::string(dir && *dir ? dir : DEFAULT_FONT_DIR) + "/" + file;
-}
 
 // A soft round glow, white with falling alpha, for flares without an image.
 Image GlowImage() {
@@ -98,7 +88,7 @@ const CachedTexture* TextureCache::ImageTexture(const std::string& name, SliceBo
 }
 
 TTF_Font* TextureCache::Font(const std::string& name, int px) {
-    const std::string path = FontPath(name);
+    const std::string path = FontFile(name);
     auto key = std::make_pair(path, px);
     if (auto it = _fonts.find(key); it != _fonts.end()) return it->second;
     TTF_Font* f = TTF_OpenFont(path.c_str(), px);
@@ -111,6 +101,13 @@ TTF_Font* TextureCache::Font(const std::string& name, int px) {
     }
     _fonts[key] = f;
     return f;
+}
+
+int TextureCache::TextWidth(const std::string& text, const std::string& font, int px) {
+    TTF_Font* f = Font(font, px);
+    int w = 0;
+    if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, nullptr) != 0) return 0;
+    return w;
 }
 
 const CachedTexture* TextureCache::TextTexture(const std::string& text, const std::string& font,

@@ -51,6 +51,9 @@ public:
     // laid out anew counts in `stats.textRenders`.
     const CachedTexture* TextTexture(const std::string& text, const std::string& font, int px,
                                      int wrapPx, TextAlign align, RenderStats& stats);
+    // The width in pixels of the text drawn on one line, as TextTexture draws it; 0 when the
+    // font can't be opened.
+    int TextWidth(const std::string& text, const std::string& font, int px);
     // The owner's movie picture, uploaded when its version changed.
     const CachedTexture* PictureTexture(const void* owner, const PictureFrame& shown);
     const CachedTexture* GlowTexture();

@@ -20,6 +20,18 @@ std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int w
     }
     auto impl = std::make_unique<Impl>();
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    // The window opens centred on the first display: no bigger than the room it has there.
+    SDL_Rect room{};
+    if (SDL_GetDisplayUsableBounds(0, &room) == 0) {
+        auto [w, h] = FitWithin(width, height, room.w, room.h);
+        if (w != width || h != height)
+            Log::Info(
+                fmt::format("A {}x{} window would not fit the display's {}x{}: it opens at "
+                            "{}x{}.",
+                            width, height, room.w, room.h, w, h));
+        width = w;
+        height = h;
+    }
     impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height, flags);
     if (!impl->window) {

@@ -32,6 +32,10 @@ std::optional<Key> KeyOf(SDL_Keycode k) {
             return Key::Backspace;
         case SDLK_DELETE:
             return Key::Delete;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
         case SDLK_UP:
             return Key::UpArrow;
         case SDLK_DOWN:
@@ -136,9 +140,13 @@ private:
     }
 
     static void KeyChange(const SDL_KeyboardEvent& k, bool down) {
-        if (k.repeat) return;
         auto key = KeyOf(k.keysym.sym);
         if (!key) return;
+        // A held key's repeats edit again (Backspace, the arrows) but are no new press.
+        if (k.repeat) {
+            if (down) Input::RepeatKey(*key);
+            return;
+        }
         if (down)
             Input::PressKey(*key);
         else

@@ -177,27 +177,74 @@ TEST_F(TwoInstances, ATemporaryPasswordLetsOneOfTwoParallelLoginsIn) {
     EXPECT_EQ(out.load(), 1);
 }
 
-// Neither instance keeps a ranked list of its own: the other's writes show at the next read.
+// Each instance keeps its lists while the database's count of their changes stands: the other's
+// writes show at the next read, and reads between writes are answered from what is kept. A name
+// changed straight in the database, which no count sees, shows which it was.
 TEST_F(TwoInstances, RankedListsShowTheOtherInstancesWritesAtOnce) {
     std::string ann = Register(a, "Ann", "pw", "ann@example.org");
-    auto score = [&](const char* value) {
+    auto score = [&](const std::string& value) {
         return a
             .Post("InsertHighscore",
                   SessionBody("Ann", ann,
                               ",\"Statistic\":\"Asteroids\",\"Score\":" + JsonQuote(value)))
             .status;
     };
+    auto point = [&] {
+        return a
+            .Post("InsertZorbitPoint",
+                  R"({"GameId":"g1","PlayerName":"Ann","TimeStamp":"0001-01-01T00:00:00"})")
+            .status;
+    };
+    auto rename = [&](const char* sql) {
+        PGconn* c = PQconnectdb(dbUrl.c_str());
+        PQclear(PQexec(c, sql));
+        PQfinish(c);
+    };
     const std::string asteroids = R"({"Statistic":"Asteroids"})";
     const std::string credits = R"({"Column":"Credits","Value":"Highest"})";
+    const std::string zorbit = R"({"Statistic":"g1"})";
     ASSERT_EQ(score("300"), 200);
+    ASSERT_EQ(point(), 200);
     for (int read = 0; read < 2; ++read) {
         EXPECT_EQ(b.Post("GetHighestScores", asteroids).body, "\"Ann;300\"");
+        EXPECT_EQ(b.Post("GetLowestScores", asteroids).body, "\"Ann;300\"");
         EXPECT_EQ(b.Post("GetPlayerScores", credits).body, "\"Ann;0\"");
+        EXPECT_EQ(b.Post("GetZorbitScores", zorbit).body, "\"Ann;1\"");
     }
+    rename("UPDATE players SET name = 'Anna' WHERE name = 'Ann'");
+    EXPECT_EQ(b.Post("GetHighestScores", asteroids).body, "\"Ann;300\"");
+    EXPECT_EQ(b.Post("GetZorbitScores", zorbit).body, "\"Ann;1\"");
+    rename("UPDATE players SET name = 'Ann' WHERE name = 'Anna'");
+
     ASSERT_EQ(score("500"), 200);
     ASSERT_EQ(a.Post("UpdatePlayer", SessionBody("Ann", ann, ",\"Credits\":70")).status, 200);
+    ASSERT_EQ(point(), 200);
     EXPECT_EQ(b.Post("GetHighestScores", asteroids).body, "\"Ann;500\"");
+    EXPECT_EQ(b.Post("GetLowestScores", asteroids).body, "\"Ann;300\"");
     EXPECT_EQ(b.Post("GetPlayerScores", credits).body, "\"Ann;70\"");
+    EXPECT_EQ(b.Post("GetZorbitScores", zorbit).body, "\"Ann;2\"");
+
+    // A new player shows in the player lists of both at once.
+    std::string bob = Register(b, "Bob", "pw", "bob@example.org");
+    ASSERT_EQ(b.Post("UpdatePlayer", SessionBody("Bob", bob, ",\"Credits\":90")).status, 200);
+    EXPECT_EQ(a.Post("GetPlayerScores", credits).body, "\"Bob;90;Ann;70\"");
+
+    // Every read after an acknowledged score shows it, while readers on both keep reading.
+    std::atomic<bool> stop{false};
+    std::thread readers([&] {
+        auto ca = a.NewClient(), cb = b.NewClient();
+        while (!stop) {
+            Post(*ca, "GetHighestScores", asteroids);
+            Post(*cb, "GetHighestScores", asteroids);
+        }
+    });
+    for (int i = 1; i <= 40; ++i) {
+        std::string value = std::to_string(500 + i);
+        ASSERT_EQ(score(value), 200);
+        EXPECT_EQ(b.Post("GetHighestScores", asteroids).body, "\"Ann;" + value + "\"");
+    }
+    stop = true;
+    readers.join();
 }
 
 TEST_F(TwoInstances, MailAndResetLimitsAreShared) {

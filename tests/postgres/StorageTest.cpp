@@ -219,6 +219,41 @@ TEST_P(StorageTest, ListsRankEachPlayersBestEntry) {
     store->InsertZorbitPoint("a", "g1", "", 1);
     store->InsertZorbitPoint("a", "g2", "", 1);
     EXPECT_EQ(text(store->RankZorbitPoints("g1", 10)), "Bob=3 Ann=1 ");
+
+    // The lists the service answers with, read with their change counts: the same rows as
+    // above; when shared, none at the count known, and a change of another list's rows leaves
+    // the count as it was.
+    struct Case {
+        RankingQuery query;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {{Ranking::HighScores, "Time", PlayerColumn::Credits, true, 10}, "Cid=40.0 Ann=30 Bob=20 "},
+        {{Ranking::HighScores, "Time", PlayerColumn::Credits, false, 10},
+         "Ann=5.5 Bob=20 Cid=40.0 "},
+        {{Ranking::HighScores, "None", PlayerColumn::Credits, true, 10}, ""},
+        {{Ranking::Players, "Credits", PlayerColumn::Credits, true, 10}, "Bob=50 Ann=20 Cid=10 "},
+        {{Ranking::Players, "Credits", PlayerColumn::Credits, false, 10}, "Cid=10 Ann=20 Bob=50 "},
+        {{Ranking::ZorbitPoints, "g1", PlayerColumn::Credits, true, 10}, "Bob=3 Ann=1 "},
+    };
+    for (const auto& c : cases) {
+        RankedRead first = store->ReadRanking(c.query, std::nullopt);
+        ASSERT_TRUE(first.entries);
+        EXPECT_EQ(text(*first.entries), c.rows) << c.query.key;
+        if (!store->SharedByInstances()) continue;
+        EXPECT_FALSE(store->ReadRanking(c.query, first.changes).entries) << c.query.key;
+        store->InsertHighScore("a", "Unrelated", 1, "1", "", 1);
+        EXPECT_FALSE(store->ReadRanking(c.query, first.changes).entries) << c.query.key;
+    }
+    if (store->SharedByInstances()) {
+        RankingQuery time{Ranking::HighScores, "Time", PlayerColumn::Credits, true, 10};
+        RankedRead before = store->ReadRanking(time, std::nullopt);
+        store->InsertHighScore("b", "Time", 99, "99", "", 1);
+        RankedRead after = store->ReadRanking(time, before.changes);
+        ASSERT_TRUE(after.entries);
+        EXPECT_NE(after.changes, before.changes);
+        EXPECT_EQ(text(*after.entries), "Bob=99 Cid=40.0 Ann=30 ");
+    }
 }
 
 TEST_P(StorageTest, OutboxHandsSealedMailOnlyToItsSender) {

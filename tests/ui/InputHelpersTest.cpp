@@ -84,6 +84,50 @@ TEST_F(HelpersTest, ATypedTabMovesOnOnceAndLeavesTheTextWithoutIt) {
     EXPECT_EQ(password->Value(), "");
 }
 
+// What a window hands over at once under load: the login sequence (click the prefilled
+// name, Ctrl+A, "Ann", Tab, "pw"), then Shift+Tab back, all before a single frame.
+TEST_F(HelpersTest, ABurstOfRealKeysAndTextKeepsItsOrderAcrossTheFocusMoves) {
+    TextInput *email = nullptr, *name = nullptr, *password = nullptr;
+    LoadScene([&] {
+        email = Button("Email", {0, 0, 200, 30})->Owner().AddComponent<TextInput>();
+        name = Button("Name", {0, 40, 200, 30})->Owner().AddComponent<TextInput>();
+        password = Button("Password", {0, 80, 200, 30})->Owner().AddComponent<TextInput>();
+        password->Masked = true;
+        TabbingController::Chain({email->OwnerPtr(), name->OwnerPtr(), password->OwnerPtr()});
+    });
+    name->SetValue("guest");
+    Step();
+    auto tab = [](bool shift) {
+        if (shift) Input::PressKey(Key::LeftShift);
+        Input::PressKey(Key::Tab);
+        Input::ReleaseKey(Key::Tab);
+        if (shift) Input::ReleaseKey(Key::LeftShift);
+    };
+    Input::MoveMouse({10, 50});
+    Input::PressMouse();
+    Input::ReleaseMouse();
+    Input::PressKey(Key::LeftControl);
+    Input::PressKey(Key::A);
+    Input::ReleaseKey(Key::A);
+    Input::ReleaseKey(Key::LeftControl);
+    Input::TypeText("Ann");
+    tab(false);
+    Input::TypeText("pw");
+    tab(true);
+    tab(true);
+    Input::TypeText("ann@example.org");
+    Step(20);
+    EXPECT_EQ(name->Value(), "Ann");
+    EXPECT_EQ(password->Value(), "pw");
+    EXPECT_EQ(email->Value(), "ann@example.org");
+    EXPECT_TRUE(email->IsSelected());
+    // Tabbing into a filled input selects its text, so typing replaces it.
+    tab(false);
+    Input::TypeText("Bea");
+    Step(6);
+    EXPECT_EQ(name->Value(), "Bea");
+}
+
 // Records the key presses and releases it is sent.
 class KeyReceiver : public InputController {
 public:
