@@ -80,17 +80,19 @@ SceneObject* HighScoreMenuLayout(SceneObject* parent) {
     auto column = [&](int index, float x, Ref<Label>& title, Ref<Label>& note, Ref<Label>& names,
                       Ref<Label>& scores) {
         std::string n = "HighScore" + std::to_string(index);
-        title = Centered(n + "Label", menu, {x, 170, 340, 40}, "", 24);
-        note = Centered(n + "Note", menu, {x, 204, 340, 20}, "", 14);
-        names = layout::Text(n + "Names", menu, {x + 10, 228, 220, 322}, "", 18);
+        // The note under the title keeps clear of it; the names column holds the empty list's
+        // line in both languages.
+        title = Centered(n + "Label", menu, {x, 164, 360, 36}, "", 24);
+        note = Centered(n + "Note", menu, {x, 200, 360, 22}, "", 14);
+        names = layout::Text(n + "Names", menu, {x + 10, 228, 240, 322}, "", 18);
         names->VerticalAlign = TextVerticalAlign::Top;
         names->Wrap = false;
-        scores = layout::Text(n + "Scores", menu, {x + 230, 228, 100, 322}, "", 18);
+        scores = layout::Text(n + "Scores", menu, {x + 250, 228, 100, 322}, "", 18);
         scores->VerticalAlign = TextVerticalAlign::Top;
         scores->Align = TextAlign::Right;
         scores->Wrap = false;
     };
-    column(1, 260, h->HighScore1Label, h->HighScore1Note, h->HighScore1Names, h->HighScore1Scores);
+    column(1, 240, h->HighScore1Label, h->HighScore1Note, h->HighScore1Names, h->HighScore1Scores);
     column(2, 680, h->HighScore2Label, h->HighScore2Note, h->HighScore2Names, h->HighScore2Scores);
     h->LeftButton = layout::Button("Left", menu, {260, 580, 70, 50}, "HighscoreMenu/Previous");
     h->RightButton = layout::Button("Right", menu, {950, 580, 70, 50}, "HighscoreMenu/Next");
