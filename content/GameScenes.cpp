@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "content/DialogLayouts.h"
 #include "content/GameSounds.h"
 #include "content/InterfaceArt.h"
+#include "content/KeyboardFocus.h"
 #include "content/RnDTimedTest.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
@@ -21,16 +21,22 @@
 #include "media/VideoPlayerController.h"
 #include "scene/FixResolution.h"
 #include "scene/SceneController.h"
+#include "screens/AlertMenuLayout.h"
+#include "screens/AudioSettingsMenuLayout.h"
 #include "screens/GetZorbitPlayerValidation.h"
 #include "screens/HangarMenuLayout.h"
 #include "screens/HighScoreMenuController.h"
+#include "screens/HighScoreMenuLayout.h"
 #include "screens/LanguageSelectionMenuLayout.h"
 #include "screens/LayoutParts.h"
 #include "screens/LoggedInLabel.h"
 #include "screens/LoginMenuLayout.h"
+#include "screens/NavigationMenuLayout.h"
 #include "screens/NewPlayerMenuLayout.h"
 #include "screens/PasswordResetMenuLayout.h"
 #include "screens/PasswordSelectMenuLayout.h"
+#include "screens/YesNoMenuController.h"
+#include "screens/YesNoMenuLayout.h"
 #include "ui/MenuControl.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/WebserviceController.h"
@@ -236,6 +242,10 @@ void ApplyTheme(SceneObject& root) {
             s->Output = AudioGroup::Effects;
         }
     for (auto* menu : root.GetComponentsInChildren<SuperMenu>(true)) Card(menu->Owner());
+    // The focus ring shows which button Return would press.
+    for (auto* dialog : root.GetComponentsInChildren<YesNoMenuController>(true))
+        if (!dialog->GetComponent<KeyboardFocus>())
+            dialog->Owner().AddComponent<KeyboardFocus>()->Dialog = dialog;
 }
 
 void BuildLoginScreen() {

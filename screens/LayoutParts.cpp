@@ -74,6 +74,13 @@ Label* Text(const std::string& name, SceneObject* parent, Rect r, const std::str
     return label;
 }
 
+Label* CenteredText(const std::string& name, SceneObject* parent, Rect r, const std::string& key,
+                    int fontSize) {
+    auto* label = Text(name, parent, r, key, fontSize);
+    label->Align = TextAlign::Center;
+    return label;
+}
+
 TextInput* Input(const std::string& name, SceneObject* parent, Rect r,
                  const std::string& captionKey, bool masked) {
     auto* o = SceneObject::Create(name, parent);

@@ -42,6 +42,9 @@ void PlaceClosed(engine::SceneObject* menu);
 // `key` is a localization key (empty for a plain label).
 engine::Label* Text(const std::string& name, engine::SceneObject* parent, engine::Rect r,
                     const std::string& key = "", int fontSize = 20);
+// A label with its text centred in `r`.
+engine::Label* CenteredText(const std::string& name, engine::SceneObject* parent, engine::Rect r,
+                            const std::string& key = "", int fontSize = 22);
 // A text input with its background sprite, a caption label above it (`captionKey`), a collider
 // and a trigger.
 engine::TextInput* Input(const std::string& name, engine::SceneObject* parent, engine::Rect r,

@@ -260,7 +260,7 @@ protected:
         for (const char* k :
              {"Meridane Server Error", "No Connection", "Incorrect username or password",
               "Password reset email", "Could not find email address", "There is no Internet",
-              "Email already exists", "Player already exists"})
+              "Email already exists", "Player already exists", "Too many reset mails"})
             messages.push_back(std::string("DatabaseController/") + k);
         auto warnings = messages;
         for (const char* k : {"LoginMenu/WarningSessionToken", "LoginMenu/WarningConnecting",
@@ -324,11 +324,11 @@ protected:
         Scenes::Load("PasswordSelect");
         Step(150);
         CheckScreen("password select");
-        CheckEach(Select().StatusLabel,
+        CheckEach(MenuControl::PasswordSelectMenuController->StatusLabel,
                   {"PasswordSelectMenu/TooShort", "PasswordSelectMenu/NotSame",
                    "PasswordSelectMenu/Saving", "PasswordSelectMenu/Refused",
                    "DatabaseController/No Connection"},
-                  "password select");
+                  "password select status");
     }
 
     void Arena() {
