@@ -91,6 +91,10 @@ void Renderer::Resize(int width, int height) {
     _impl->surface = s;
 }
 
+void Renderer::SetTextCacheBytes(std::size_t bytes) {
+    _impl->textures.SetTextBudget(bytes);
+}
+
 void Renderer::ClearCaches() {
     _impl->textures.DropTextures();
 }
@@ -105,6 +109,7 @@ void Renderer::Render() {
     SDL_RenderFlush(in.sdl);
     in.textures.Trim();
     _stats.cachedTexts = int(in.textures.TextCount());
+    _stats.cachedTextBytes = in.textures.TextBytes();
 }
 
 void Renderer::AttachTo(Engine& engine) {

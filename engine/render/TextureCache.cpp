@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
@@ -46,15 +47,18 @@ void TextureCache::Release() {
 }
 
 void TextureCache::DropTextures() {
-    for (auto* m : {&_images, &_texts})
-        for (auto& [k, t] : *m)
-            if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : _images)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& t : _textOrder)
+        if (t.texture.tex) SDL_DestroyTexture(t.texture.tex);
     for (auto& [k, t] : _pictures)
         if (t.tex) SDL_DestroyTexture(t.tex);
     if (_glow.tex) SDL_DestroyTexture(_glow.tex);
     _glow = {};
     _images.clear();
     _texts.clear();
+    _textOrder.clear();
+    _textBytes = 0;
     _pictures.clear();
 }
 
@@ -113,11 +117,15 @@ int TextureCache::TextWidth(const std::string& text, const std::string& font, in
 const CachedTexture* TextureCache::TextTexture(const std::string& text, const std::string& font,
                                                int px, int wrapPx, TextAlign align,
                                                RenderStats& stats) {
-    std::string key = fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", font, px, wrapPx, int(align), text);
-    auto it = _texts.find(key);
-    if (it != _texts.end()) {
-        it->second.used = _frame;
-        return it->second.tex ? &it->second : nullptr;
+    _key.clear();
+    fmt::format_to(std::back_inserter(_key), "{}\x1f{}\x1f{}\x1f{}\x1f{}", font, px, wrapPx,
+                   int(align), text);
+    if (auto it = _texts.find(std::string_view(_key)); it != _texts.end()) {
+        // Drawn again: to the front, in constant time.
+        _textOrder.splice(_textOrder.begin(), _textOrder, it->second);
+        CachedTexture& t = it->second->texture;
+        t.used = _frame;
+        return t.tex ? &t : nullptr;
     }
     TTF_Font* f = Font(font, px);
     CachedTexture t;
@@ -140,22 +148,35 @@ const CachedTexture* TextureCache::TextTexture(const std::string& text, const st
         }
         ++stats.textRenders;
     }
-    auto& slot = _texts[key] = t;
+    // A text that could not be laid out stays too (a missing font is not retried every frame),
+    // and counts for its key and bookkeeping.
+    const std::size_t bytes = std::size_t(t.w) * std::size_t(t.h) * 4 + _key.size() + 96;
+    _textOrder.push_front({_key, t, bytes});
+    _texts.emplace(std::string_view(_textOrder.front().key), _textOrder.begin());
+    _textBytes += bytes;
+    EvictTexts();
+    CachedTexture& slot = _textOrder.front().texture;
     return slot.tex ? &slot : nullptr;
 }
 
-void TextureCache::Trim() {
-    // Texts not drawn for a few seconds go once the cache is large.
-    if (_texts.size() > 512) {
-        for (auto it = _texts.begin(); it != _texts.end();) {
-            if (_frame - it->second.used > 120) {
-                if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-                it = _texts.erase(it);
-            } else {
-                ++it;
-            }
-        }
+void TextureCache::SetTextBudget(std::size_t bytes) {
+    _textBudget = bytes;
+    EvictTexts();
+}
+
+void TextureCache::EvictTexts() {
+    // Each text goes at most once after it came, so this is constant time per text laid out.
+    while (_textBytes > _textBudget && !_textOrder.empty() &&
+           _textOrder.back().texture.used != _frame) {
+        CachedText& old = _textOrder.back();
+        if (old.texture.tex) SDL_DestroyTexture(old.texture.tex);
+        _textBytes -= old.bytes;
+        _texts.erase(std::string_view(old.key));
+        _textOrder.pop_back();
     }
+}
+
+void TextureCache::Trim() {
     for (auto it = _pictures.begin(); it != _pictures.end();) {
         if (_frame - it->second.used > 2) {
             if (it->second.tex) SDL_DestroyTexture(it->second.tex);

@@ -1,14 +1,17 @@
 #pragma once
 // The renderer's textures, kept between frames: interface images (remade when an image is
-// registered again), texts laid out with SDL2_ttf, movie pictures (dropped two frames after their
+// registered again), texts laid out with SDL2_ttf (bounded by bytes, least recently drawn out
+// first), movie pictures (dropped two frames after their
 // last use), the built-in glow, and the opened fonts. Only the renderer's own files include this
 // header: it names SDL's types.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -59,6 +62,10 @@ public:
     const CachedTexture* GlowTexture();
 
     std::size_t TextCount() const { return _texts.size(); }
+    // What the cached texts hold (their pixels and a little per text), and its bound: past it
+    // the texts drawn longest ago go, never one drawn in this frame.
+    std::size_t TextBytes() const { return _textBytes; }
+    void SetTextBudget(std::size_t bytes);
 
 private:
     SDL_Texture* MakeTexture(const Image& img);
@@ -67,7 +74,19 @@ private:
     SDL_Renderer* _sdl = nullptr;
     std::uint64_t _frame = 0;
     std::unordered_map<std::string, CachedTexture> _images;
-    std::unordered_map<std::string, CachedTexture> _texts;
+    struct CachedText {
+        std::string key;
+        CachedTexture texture;
+        std::size_t bytes = 0;
+    };
+    void EvictTexts();
+
+    // Texts by look, most recently drawn first; the map's keys view the entries' own.
+    std::list<CachedText> _textOrder;
+    std::unordered_map<std::string_view, std::list<CachedText>::iterator> _texts;
+    std::size_t _textBytes = 0;
+    std::size_t _textBudget = std::size_t(6) << 20;
+    std::string _key;  // reused for each look-up
     std::unordered_map<const void*, CachedTexture> _pictures;
     CachedTexture _glow;
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;

@@ -440,6 +440,42 @@ TEST_F(RenderTest, UnchangedTextIsNotLaidOutAgain) {
     EXPECT_EQ(renderer->Stats().textRenders, 1);
 }
 
+TEST_F(RenderTest, TextCacheKeepsToItsBytesDroppingTheTextsDrawnLongestAgo) {
+    std::vector<Label*> steady;
+    Label* churn = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        for (int i = 0; i < 3; ++i)
+            steady.push_back(SceneObject::Create("L")->AddComponent<Label>(
+                Rect{0, i * 100.0f, 600, 80}, "Steady " + std::to_string(i)));
+        churn = SceneObject::Create("C")->AddComponent<Label>(Rect{0, 400, 600, 80}, "0");
+    });
+    Step();
+    const std::size_t four = renderer->Stats().cachedTextBytes;
+    ASSERT_GT(four, 0u);
+    // Room for about eight such texts: the changing one pushes out its own old texts, never the
+    // steady ones drawn every frame.
+    renderer->SetTextCacheBytes(four * 2);
+    for (int i = 1; i <= 60; ++i) {
+        churn->SetText(std::to_string(i * 7919));
+        Step();
+        EXPECT_EQ(renderer->Stats().textRenders, 1) << "frame " << i;
+        EXPECT_LE(renderer->Stats().cachedTextBytes, four * 2);
+    }
+    EXPECT_LT(renderer->Stats().cachedTexts, 12);
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    // A text gone for long is laid out again when it returns.
+    churn->SetText(std::to_string(7919));
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 1);
+    // A frame that needs more than the bound keeps all it draws, and gives the excess back later.
+    renderer->SetTextCacheBytes(1);
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    EXPECT_EQ(renderer->Stats().cachedTexts, 4);
+}
+
 TEST_F(RenderTest, ScreenSizeFollowsTheFrame) {
     EXPECT_EQ(Screen::Width(), W);
     EXPECT_EQ(Screen::Height(), H);
