@@ -3,11 +3,13 @@
 // request id every answer carries, found again in the log line of its request.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ServiceFixture.h"
 
@@ -84,7 +86,11 @@ TEST_F(MetricsTest, AStrictReaderAcceptsTheScrapeAndItsCountersMoveWithRequests)
     EXPECT_EQ(
         Post("SendMail", R"({"email":"bob@example.org","subject":"Hi","body":"text"})").status,
         200);
-    // A third connection from this address is refused at the door.
+    // A third connection from this address is refused at the door. A connection that an answer
+    // ended (the registration's, say) lingers a moment on the service's side and would hold the
+    // second place, so wait until only the kept one is open.
+    for (int i = 0; i < 100 && Parse(Scrape())["vantor_connections_open{}"] != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto second = NewClient(), third = NewClient();
     second->set_keep_alive(true);
     EXPECT_TRUE(second->Get("/health"));
