@@ -52,6 +52,8 @@ bool IsKindName(const Label& l) {
            slot->Parent()->GetComponent<Grid>();
 }
 
+constexpr const char* PLAYER = "Maximiliano";
+
 // Words rather than numbers and signs: a letter, or any character past ASCII but the
 // multiplication sign.
 bool HasLetters(const std::string& text) {
@@ -136,6 +138,7 @@ protected:
         tables = TableTexts();
         // A service that answers, so that no scene is left for want of one.
         StartService();
+        RegisterElsewhere(PLAYER, "pass-" + std::string(PLAYER), "maximilian@example.org");
     }
 
     // Where the renderer puts the text in its box (interface units at `scale`).
@@ -329,7 +332,12 @@ protected:
     }
 
     void Arena() {
-        Scenes::Load("Arena");
+        // Logged in with a long name, which the arena's line shows.
+        StartAtLogin();
+        ASSERT_TRUE(Online());
+        Step(150);
+        LogIn(PLAYER, "pass-" + std::string(PLAYER));
+        ASSERT_TRUE(ArriveIn("Arena"));
         Step(150);
         CheckScreen("arena");
         auto& h = MenuControl::HighScoreMenuController;
@@ -393,6 +401,7 @@ protected:
 
 TEST_F(TextFitTest, EveryTextOfEveryScreenFitsAndIsTranslatedInBothLanguages) {
     for (const char* language : {"English", "Spanish"}) {
+        FreshRun();  // each language from a fresh start of the game
         Preferences::SetString("Language", language);
         Localization::SetLanguage(language);
         LoginScreen();

@@ -81,6 +81,9 @@ TEST_F(MetricsTest, AStrictReaderAcceptsTheScrapeAndItsCountersMoveWithRequests)
         EXPECT_EQ(Post("GetHighestScores", "{\"Statistic\":\"S\"}").status, 200);
     EXPECT_EQ(Post("ValidatePlayer", "not json").status, 400);
     Register("Ann", "pw", "ann@example.org");
+    EXPECT_EQ(
+        Post("SendMail", R"({"email":"bob@example.org","subject":"Hi","body":"text"})").status,
+        200);
     httplib::Headers huge{{"X-Big", std::string(40000, 'x')}};
     auto tooLarge = NewClient()->Get("/health", huge);
     EXPECT_TRUE(tooLarge && tooLarge->status == 431);
@@ -102,7 +105,8 @@ TEST_F(MetricsTest, AStrictReaderAcceptsTheScrapeAndItsCountersMoveWithRequests)
     EXPECT_EQ(after["vantor_limits_hit_total{limit=\"header_bytes\"}"], 1);
     EXPECT_GE(after["vantor_connections_open{}"], 1);
     EXPECT_GE(after["vantor_password_hashes_total{}"], 1);
-    EXPECT_EQ(after["vantor_mails_queued_total{}"], before["vantor_mails_queued_total{}"]);
+    EXPECT_EQ(after["vantor_mails_queued_total{}"], before["vantor_mails_queued_total{}"] + 1);
+    EXPECT_EQ(after["vantor_mails_sent_total{}"], 0);  // no relay set: it stays in the outbox
     EXPECT_EQ(after["vantor_database_errors_total{}"], 0);
     // Not on the players' port unless asked.
     EXPECT_EQ(client->Get("/metrics")->status, 404);
