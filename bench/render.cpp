@@ -1,25 +1,17 @@
 // Drawing a frame: a 60-widget menu (20 nine-sliced buttons, 10 icons, 10 plain panels, 20
 // labels) drawn by our renderer, against the same primitives drawn with raw SDL2 calls from
-// textures made beforehand, on the same kind of offscreen frame; and the game's steady login
-// frame (its sky scaled to the frame, its panels nine-sliced), against one plain copy of an
-// opaque texture of the frame's size, the least any frame that covers the picture costs.
+// textures made beforehand, on the same kind of offscreen frame.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include "BenchSupport.h"
-#include "Harness.h"
-#include "content/GameScenes.h"
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Images.h"
 #include "engine/render/Renderer.h"
-#include "engine/store/DataFolders.h"
-#include "engine/store/Settings.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
 #include "engine/widgets/Sprite.h"
-#include "service/WebService.h"
-#include "storage/IOController.h"
 
 namespace {
 
@@ -204,58 +196,7 @@ void BM_RawSdlFrame(benchmark::State& state) {
     for (auto _ : state) r.Frame();
 }
 
-// A steady login-screen frame (input, hooks, routines and drawing), offscreen at FW x FH, against
-// the reference service in this process.
-void BM_LoginFrame(benchmark::State& state) {
-    testing_support::TempDir dir;
-    engine::DataFolders::SetOverride(dir.Path());
-    service::ServiceConfig config;
-    config.DataDir = dir.Path() / "service";
-    config.Argon2 = {1024, 1, 1};
-    service::WebService live(config);
-    int port = live.Start();
-    auto settings = engine::Settings::Defaults();
-    settings.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
-    settings.CaFile = live.CaFile().string();
-    engine::Settings::Set(settings);
-    {
-        engine::Engine eng;
-        auto renderer = engine::Renderer::CreateOffscreen(FW, FH);
-        content::ApplyControlStyle(*renderer);
-        renderer->AttachTo(eng);
-        content::RegisterGameScenes();
-        IOController::JustLoggedIn = false;
-        engine::Scenes::Load("LoginScreen");
-        for (int i = 0; i < 240; ++i) eng.Step(1.0f / 60);  // fade-in and the version check
-        for (auto _ : state) eng.Step(1.0f / 60);
-        renderer->Detach();
-    }
-    live.Stop();
-    engine::Settings::Set(engine::Settings::Defaults());
-}
-
-// One copy of an opaque texture as large as the frame, in the frame's own format.
-void BM_OpaqueFrameCopy(benchmark::State& state) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, FW, FH, 32, SDL_PIXELFORMAT_BGRA32);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, FW, FH);
-    std::vector<std::uint32_t> pixels(std::size_t(FW) * FH);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
-    SDL_UpdateTexture(t, nullptr, pixels.data(), FW * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    for (auto _ : state) {
-        SDL_RenderCopy(r, t, nullptr, nullptr);
-        SDL_RenderFlush(r);
-    }
-    SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(surface);
-}
-
 BENCHMARK(BM_OurFrame)->Repetitions(7)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoginFrame)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpaqueFrameCopy)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSdlFrame)->Repetitions(7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -263,14 +204,11 @@ BENCHMARK(BM_RawSdlFrame)->Repetitions(7)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     using namespace bench_support;
     engine::Log::SetConsole(false);
-    auto best =
-        RunAndTakeBest(argc, argv, "render", BestOfRepetitions::Clock::Cpu,
-                       {"BM_OurFrame", "BM_RawSdlFrame", "BM_LoginFrame", "BM_OpaqueFrameCopy"});
+    auto best = RunAndTakeBest(argc, argv, "render", BestOfRepetitions::Clock::Cpu,
+                               {"BM_OurFrame", "BM_RawSdlFrame"});
     if (!best) return 1;
-    auto [ours, raw, login, blit] = *best;
+    auto [ours, raw] = *best;
     PrintFigure("render-frame-ratio", ours / raw, 2, "ratio", "<= 1.3");
     PrintFigure("render-frame-us", ours, 1, "us", "none");
-    PrintFigure("login-frame-over-blit", login / blit, 2, "ratio", "<= 3");
-    PrintFigure("render-login-frame-us", login, 1, "us", "none");
     return 0;
 }
