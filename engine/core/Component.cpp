@@ -80,14 +80,14 @@ void Component::StopAllRoutines() {
 void Engine::Internals::AddFrame(Component* c) {
     if (c->_frameCall) {
         c->_frameIndex = frameList.size();
-        frameList.push_back({c, c->_frameCall, c->_started});
+        frameList.push_back({c, c->_started ? c->_frameCall : &Skip});
     }
     if (c->WantsCameraRendered()) cameraList.push_back(c);
 }
 
 void Engine::Internals::RemoveFrame(Component* c) {
     if (c->_frameIndex < frameList.size() && frameList[c->_frameIndex].component == c) {
-        frameList[c->_frameIndex].component = nullptr;
+        frameList[c->_frameIndex] = {nullptr, &Skip};
         frameListHoles = true;
     }
     for (auto& k : cameraList)

@@ -125,7 +125,7 @@ void Engine::Step(float realDelta) {
                 c->_started = true;
                 if (c->_frameIndex < in.frameList.size() &&
                     in.frameList[c->_frameIndex].component == c)
-                    in.frameList[c->_frameIndex].started = true;
+                    in.frameList[c->_frameIndex].call = c->_frameCall;
                 c->_startPending = false;
                 c->OnStart();
             } else if (!c->_started) {
@@ -135,8 +135,8 @@ void Engine::Step(float realDelta) {
     }
 
     for (std::size_t i = 0, n = in.frameList.size(); i < n; ++i) {
-        const Internals::FrameEntry& e = in.frameList[i];
-        if (e.started && e.component) e.call(e.component);
+        const Internals::FrameEntry e = in.frameList[i];  // the call may grow the list
+        e.call(e.component);
     }
 
     in.RunHooks(FramePhase::AfterFrame);

@@ -105,7 +105,7 @@ void Renderer::Render() {
     _stats.cameras = 0;
     _stats.drawCalls = 0;
     _stats.textRenders = 0;
-    PaintCameras(in.sdl, in.textures, _style, _stats, in.items, Width(), Height());
+    PaintCameras(in.sdl, in.textures, _style, _stats, in.items, Width(), Height(), !in.accelerated);
     SDL_RenderFlush(in.sdl);
     in.textures.Trim();
     _stats.cachedTexts = int(in.textures.TextCount());

@@ -57,6 +57,22 @@ public:
     // The width in pixels of the text drawn on one line, as TextTexture draws it; 0 when the
     // font can't be opened.
     int TextWidth(const std::string& text, const std::string& font, int px);
+    // A piece of an image (all of it, or a piece of a nine-slice) prepared at the size it is
+    // drawn at and in its tint, so that drawing it is a plain copy, not a scaled and tinted one;
+    // remade when the image, the size or the tint changes. Only once the same look was asked in
+    // an earlier frame: a piece whose size or tint changes every frame (a tween) is drawn as it
+    // is. None until then, or when it can't be made.
+    const CachedTexture* PreparedTexture(const std::string& name, const CachedTexture& image,
+                                         const SDL_Rect& piece, int w, int h, SDL_Color tint);
+    // What the piece of an image holds: one colour throughout (given in `colour`), or no
+    // transparency; worked out once per image revision.
+    struct PieceLook {
+        bool flat = false;
+        bool opaque = false;
+        SDL_Color colour{};
+    };
+    PieceLook LookOf(const std::string& name, const SDL_Rect& piece);
+
     // The owner's movie picture, uploaded when its version changed.
     const CachedTexture* PictureTexture(const void* owner, const PictureFrame& shown);
     const CachedTexture* GlowTexture();
@@ -74,6 +90,16 @@ private:
     SDL_Renderer* _sdl = nullptr;
     std::uint64_t _frame = 0;
     std::unordered_map<std::string, CachedTexture> _images;
+    struct Prepared {
+        CachedTexture texture;  // none while only asked once
+        std::uint64_t imageRevision = 0;
+    };
+    std::unordered_map<std::string, Prepared> _prepared;
+    struct Look {
+        PieceLook look;
+        std::uint64_t revision = 0;
+    };
+    std::unordered_map<std::string, Look> _looks;
     struct CachedText {
         std::string key;
         CachedTexture texture;
