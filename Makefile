@@ -15,15 +15,19 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build run test test-fast test-sanitize bench fuzz format format-check clean update-references
+.PHONY: all deps configure build run test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# CI reads no debug information from the plain build (the sanitizer build keeps its line tables
+# for the sanitizers' reports), and leaving it out saves a third of many compiles.
+PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG",)
+
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	cmake -S . -B $(BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(PLAIN_FLAGS)
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF \
@@ -39,14 +43,29 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vantor vantor-service
 	$(BUILD)/apps/vantor $(ARGS)
 
-# The plain suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: test-fast test-sanitize
+# The plain suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer. The
+# plain suite mostly waits on sockets and child programs, so the sanitizer build runs beside it
+# at a lower priority (its log in $(ASAN_BUILD)/build.log, shown if it fails).
+test: build $(ASAN_BUILD)/build.ninja
+	@$(MAKE) --no-print-directory -j2 run-tests-fast build-sanitize-quietly
+	@$(MAKE) --no-print-directory run-tests-sanitize
 
 test-fast: build
-	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
+	@$(MAKE) --no-print-directory run-tests-fast
 
 test-sanitize: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@$(MAKE) --no-print-directory run-tests-sanitize
+
+run-tests-fast:
+	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
+
+build-sanitize-quietly:
+	@echo "building the sanitizer tree beside the plain suite ($(ASAN_BUILD)/build.log)"
+	@nice -n 10 cmake --build $(ASAN_BUILD) -j $(JOBS) >$(ASAN_BUILD)/build.log 2>&1 || \
+		{ tail -n 60 $(ASAN_BUILD)/build.log; echo "the sanitizer build failed"; exit 1; }
+
+run-tests-sanitize:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 

@@ -1,12 +1,18 @@
 #pragma once
 // What the benchmarks with repetitions share: running them with the repetitions of all cases
-// taking turns, keeping the fastest repetition of each, and printing the figures.
+// taking turns, keeping the fastest repetition of each, and printing the figures, each line in the
+// form scripts/run-benchmarks reads; and a process's resident memory.
 #include <benchmark/benchmark.h>
+#include <sys/types.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,10 +72,39 @@ inline bool AllRan(const char* bench, std::initializer_list<double> times) {
     return true;
 }
 
+// The usual run of a benchmark program: the benchmarks the command line selects, interleaved,
+// and the fastest repetition of each of `names` in that order; none, with a line on stderr, when
+// one did not run.
+template <std::size_t N>
+std::optional<std::array<double, N>> RunAndTakeBest(int argc, char** argv, const char* bench,
+                                                    BestOfRepetitions::Clock clock,
+                                                    const char* const (&names)[N]) {
+    BestOfRepetitions collector(clock);
+    RunInterleaved(argc, argv, collector);
+    std::array<double, N> best{};
+    for (std::size_t i = 0; i < N; ++i) {
+        best[i] = collector.Best(names[i]);
+        if (best[i] <= 0) {
+            std::fprintf(stderr, "%s: a benchmark did not run\n", bench);
+            return std::nullopt;
+        }
+    }
+    return best;
+}
+
 // One figure line: "<name>: <value> <unit> (target <target>)".
 inline void PrintFigure(const char* name, double value, int decimals, const char* unit,
                         const char* target) {
     std::printf("%s: %.*f %s (target %s)\n", name, decimals, value, unit, target);
+}
+
+// The resident memory of process `pid` in MB (VmRSS); -1 when it can't be read.
+inline double ResidentMb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
 }
 
 }  // namespace bench_support

@@ -54,10 +54,10 @@ BENCHMARK(BM_MixOneSecond)->Repetitions(7)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     using namespace bench_support;
     engine::Log::SetConsole(false);
-    BestOfRepetitions collector(BestOfRepetitions::Clock::Cpu);
-    RunInterleaved(argc, argv, collector);
-    double ms = collector.Best("BM_MixOneSecond");
-    if (!AllRan("audio", {ms})) return 1;
+    auto best =
+        RunAndTakeBest(argc, argv, "audio", BestOfRepetitions::Clock::Cpu, {"BM_MixOneSecond"});
+    if (!best) return 1;
+    double ms = (*best)[0];
     // 47 buffers of 1024 frames: a little over the second itself, which only rounds up.
     PrintFigure("audio-mix-load", ms / 1000.0, 4, "ratio", "<= 0.01");
     return 0;

@@ -116,13 +116,11 @@ BENCHMARK(BM_TurbojpegEncode)->Repetitions(7)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     using namespace bench_support;
     engine::Log::SetConsole(false);
-    BestOfRepetitions collector(BestOfRepetitions::Clock::Cpu);
-    RunInterleaved(argc, argv, collector);
-    double ourPng = collector.Best("BM_OurPngCapture");
-    double png = collector.Best("BM_LibspngEncode");
-    double ourJpeg = collector.Best("BM_OurJpegCapture");
-    double jpeg = collector.Best("BM_TurbojpegEncode");
-    if (!AllRan("capture", {ourPng, png, ourJpeg, jpeg})) return 1;
+    auto best = RunAndTakeBest(
+        argc, argv, "capture", BestOfRepetitions::Clock::Cpu,
+        {"BM_OurPngCapture", "BM_LibspngEncode", "BM_OurJpegCapture", "BM_TurbojpegEncode"});
+    if (!best) return 1;
+    auto [ourPng, png, ourJpeg, jpeg] = *best;
     // Ratios of speed: the library's time over ours.
     PrintFigure("capture-png-ratio", png / ourPng, 2, "ratio", ">= 0.95");
     PrintFigure("capture-jpeg-ratio", jpeg / ourJpeg, 2, "ratio", ">= 0.95");

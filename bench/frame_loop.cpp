@@ -124,18 +124,16 @@ BENCHMARK(BM_EngineStep)->Repetitions(7);
 int main(int argc, char** argv) {
     using namespace bench_support;
     engine::Log::SetConsole(false);
-    BestOfRepetitions collector(BestOfRepetitions::Clock::Cpu);
-    RunInterleaved(argc, argv, collector);
-
-    double plain = collector.Best("BM_PlainVirtualLoop");
-    double step = collector.Best("BM_EngineStep");
-    if (!AllRan("frame_loop", {plain, step})) return 1;
+    auto best = RunAndTakeBest(argc, argv, "frame_loop", BestOfRepetitions::Clock::Cpu,
+                               {"BM_PlainVirtualLoop", "BM_EngineStep"});
+    if (!best) return 1;
+    auto [plain, step] = *best;
     double sleeping = SleepingOverheadPercent();
     if (sleeping < -1e8) {
         std::fprintf(stderr, "frame_loop: routines not asleep\n");
         return 1;
     }
-    PrintFigure("frame-loop-ratio", step / plain, 2, "ratio", "<= 2");
+    PrintFigure("frame-loop-ratio", step / plain, 2, "ratio", "<= 1.3");
     PrintFigure("sleeping-routines-overhead", sleeping, 2, "percent", "<= 5");
     return 0;
 }

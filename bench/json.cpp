@@ -242,21 +242,20 @@ int main(int argc, char** argv) {
     }
 
     // Repetitions of all cases take turns; each keeps its fastest, in nanoseconds of CPU time.
-    bench_support::BestOfRepetitions collector(bench_support::BestOfRepetitions::Clock::Cpu);
-    bench_support::RunInterleaved(argc, argv, collector);
-    auto t = [&](const char* name) { return collector.Best(name); };
-    double oursWrite = t("BM_OursWrite"), theirsWrite = t("BM_NlohmannWrite");
-    double oursRead = t("BM_OursRead"), theirsRead = t("BM_NlohmannRead");
-    double copy = t("BM_CopyBytes"), simd = t("BM_SimdjsonWalk");
-    if (!bench_support::AllRan("json", {oursWrite, theirsWrite, oursRead, theirsRead, copy, simd}))
-        return 1;
-    std::printf("json-write-ratio: %.2f ratio (target >= 3)\n", theirsWrite / oursWrite);
-    std::printf("json-read-ratio: %.2f ratio (target >= 3)\n", theirsRead / oursRead);
-    std::printf("json-write-ns: %.0f ns (target <= 2000)\n", oursWrite);
-    std::printf("json-read-ns: %.0f ns (target <= 4000)\n", oursRead);
+    using bench_support::PrintFigure;
+    auto best = bench_support::RunAndTakeBest(
+        argc, argv, "json", bench_support::BestOfRepetitions::Clock::Cpu,
+        {"BM_OursWrite", "BM_NlohmannWrite", "BM_OursRead", "BM_NlohmannRead", "BM_CopyBytes",
+         "BM_SimdjsonWalk"});
+    if (!best) return 1;
+    auto [oursWrite, theirsWrite, oursRead, theirsRead, copy, simd] = *best;
+    PrintFigure("json-write-ratio", theirsWrite / oursWrite, 2, "ratio", ">= 3");
+    PrintFigure("json-read-ratio", theirsRead / oursRead, 2, "ratio", ">= 3");
+    PrintFigure("json-write-ns", oursWrite, 0, "ns", "<= 2000");
+    PrintFigure("json-read-ns", oursRead, 0, "ns", "<= 4000");
     // Writing against copying the same bytes: what the formatting itself costs.
-    std::printf("json-write-copy-ratio: %.1f ratio (target <= 20)\n", oursWrite / copy);
-    std::printf("json-read-over-simdjson: %.2f ratio (target <= 1.8; %zu bytes)\n", oursRead / simd,
-                SampleText().size());
+    PrintFigure("json-write-copy-ratio", oursWrite / copy, 1, "ratio", "<= 20");
+    PrintFigure("json-read-over-simdjson", oursRead / simd, 2, "ratio",
+                ("<= 1.8; " + std::to_string(SampleText().size()) + " bytes").c_str());
     return 0;
 }

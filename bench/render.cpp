@@ -204,11 +204,10 @@ BENCHMARK(BM_RawSdlFrame)->Repetitions(7)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     using namespace bench_support;
     engine::Log::SetConsole(false);
-    BestOfRepetitions collector(BestOfRepetitions::Clock::Cpu);
-    RunInterleaved(argc, argv, collector);
-    double ours = collector.Best("BM_OurFrame");
-    double raw = collector.Best("BM_RawSdlFrame");
-    if (!AllRan("render", {ours, raw})) return 1;
+    auto best = RunAndTakeBest(argc, argv, "render", BestOfRepetitions::Clock::Cpu,
+                               {"BM_OurFrame", "BM_RawSdlFrame"});
+    if (!best) return 1;
+    auto [ours, raw] = *best;
     PrintFigure("render-frame-ratio", ours / raw, 2, "ratio", "<= 1.3");
     PrintFigure("render-frame-us", ours, 1, "us", "none");
     return 0;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Harness.h"
 #include "engine/net/EmbeddedService.h"
 
@@ -72,14 +73,6 @@ struct Tls {
     bool open = false;
 };
 
-double ResidentMb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
 // Median and largest time of `count` ranked-list requests, over one kept-alive connection or
 // each on a connection of its own (handshake included).
 std::pair<double, double> Probe(int port, const std::filesystem::path& ca, int count,
@@ -128,7 +121,7 @@ int main() {
 
     auto quiet = Probe(port, service->CaFile(), 50, true);
     auto quietNew = Probe(port, service->CaFile(), 20, false);
-    double rssStart = ResidentMb(pid);
+    double rssStart = bench_support::ResidentMb(pid);
 
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     std::vector<int> idle;
@@ -179,10 +172,10 @@ int main() {
             }
         });
     for (auto& t : clients) t.join();
-    double rssAfterLoad = ResidentMb(pid);
+    double rssAfterLoad = bench_support::ResidentMb(pid);
     auto after = Probe(port, service->CaFile(), 20, true);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    double rssRested = ResidentMb(pid);
+    double rssRested = bench_support::ResidentMb(pid);
     SSL_CTX_free(ctx);
     service->Stop();
 

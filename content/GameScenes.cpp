@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "content/DialogLayouts.h"
 #include "content/GameSounds.h"
 #include "content/InterfaceArt.h"
+#include "content/KeyboardFocus.h"
 #include "content/RnDTimedTest.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
@@ -13,21 +13,30 @@
 #include "engine/video/VideoPlayer.h"
 #include "engine/widgets/AlphaGroup.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/Collider.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
 #include "engine/widgets/Sprite.h"
+#include "engine/widgets/TextInput.h"
 #include "media/VideoPlayerController.h"
 #include "scene/FixResolution.h"
 #include "scene/SceneController.h"
+#include "screens/AlertMenuLayout.h"
+#include "screens/AudioSettingsMenuLayout.h"
 #include "screens/GetZorbitPlayerValidation.h"
 #include "screens/HangarMenuLayout.h"
 #include "screens/HighScoreMenuController.h"
+#include "screens/HighScoreMenuLayout.h"
 #include "screens/LanguageSelectionMenuLayout.h"
 #include "screens/LayoutParts.h"
+#include "screens/LoggedInLabel.h"
 #include "screens/LoginMenuLayout.h"
+#include "screens/NavigationMenuLayout.h"
 #include "screens/NewPlayerMenuLayout.h"
 #include "screens/PasswordResetMenuLayout.h"
 #include "screens/PasswordSelectMenuLayout.h"
+#include "screens/YesNoMenuController.h"
+#include "screens/YesNoMenuLayout.h"
 #include "ui/MenuControl.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/WebserviceController.h"
@@ -67,8 +76,7 @@ SceneController* MainCamera(bool withMovie) {
         ->SetColor(Color::Black());
 
     if (withMovie) {
-        // The player has an object of its own: a movie that fails switches off its player's
-        // object, which must not be the main camera.
+        // The player has an object of its own, kept apart from the main camera.
         auto* intro = SceneObject::Create("Intro Movie", camera);
         auto* player = intro->AddComponent<VideoPlayer>();
         player->PlayOnStart = false;
@@ -87,6 +95,9 @@ SceneController* MainCamera(bool withMovie) {
         auto* skip = SceneObject::Create("SkipButtonPanel", camera);
         movie->SkipButtonPanel =
             skip->AddComponent<Panel>(Rect{0, 0, INTERFACE_WIDTH, INTERFACE_HEIGHT});
+        // Over the login menu and its screen blocker, or the pointer finds the blocker first
+        // and the button never lights up under it.
+        movie->SkipButtonPanel->SetDepth(100000);
         movie->SkipButton = layout::Button("SkipButton", skip, {1100, 640, 150, 50}, "Movie/Skip");
         ApplyTheme(*skip);
         OnLayer(*skip, MOVIE_LAYER);
@@ -107,14 +118,84 @@ bool InCardArea(const Rect& r) {
            r.y + r.height <= 680;
 }
 
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.width, b.x + b.width),
+          y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+const Panel* PanelOf(const SceneObject& o) {
+    return o.GetComponentInParent<Panel>(true);
+}
+
+// Where an element lies with its menu open: a closed menu waits off screen.
+Rect AsIfOpen(const Element& e) {
+    Rect r = e.Bounds();
+    if (const auto* p = PanelOf(e.Owner())) r.x -= p->Bounds().x;
+    return r;
+}
+
+// What a player reads or points at on the screens below a dialog: texts, typed values and
+// clickable pictures.
+bool Seen(const Element& e) {
+    if (dynamic_cast<const Label*>(&e) || dynamic_cast<const TextInput*>(&e)) return true;
+    return dynamic_cast<const Sprite*>(&e) && e.Owner().GetComponent<BoxCollider>();
+}
+
+// A dialog's card grows over every part of the screen below (the menus drawn at depth 0) that
+// it would otherwise cut in two, so that nothing of it shows half under the card's edge.
+Rect Cover(const SceneObject& menu, Rect card) {
+    const auto* own = menu.GetComponent<Panel>();
+    const int depth = own ? own->Depth() : 0;
+    if (depth <= 0) return card;
+    std::vector<Rect> below;
+    for (auto* e : SceneObject::FindComponents<Element>(true)) {
+        if (e->Owner().IsDescendantOf(&menu) || &e->Owner() == &menu || !Seen(*e)) continue;
+        const auto* p = PanelOf(e->Owner());
+        if (p && p->Depth() != 0) continue;
+        Rect r = AsIfOpen(*e);
+        if (InCardArea(r)) below.push_back(r);
+    }
+    const float pad = 16;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Rect& r : below)
+            if (Overlap(card, r) && !Inside(r, card)) {
+                card = Union(card, {r.x - pad, r.y - pad, r.width + 2 * pad, r.height + 2 * pad});
+                grew = true;
+            }
+    }
+    return card;
+}
+
 void Card(SceneObject& menu) {
-    // A menu with a panel image of its own needs no card.
-    for (auto* sprite : menu.GetComponentsInChildren<Sprite>(true))
-        if (sprite->SpriteName() == "Panel") return;
-    bool any = false;
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     float shift = 0;
     if (auto* panel = menu.GetComponent<Panel>()) shift = panel->Bounds().x;
+    // A menu with a panel image of its own needs no card; a dialog's image still covers what
+    // it would cut.
+    for (auto* sprite : menu.GetComponentsInChildren<Sprite>(true))
+        if (sprite->SpriteName() == "Panel") {
+            Rect r = sprite->Bounds();
+            r.x -= shift;
+            r = Cover(menu, r);
+            r.x += shift;
+            sprite->SetBounds(r);
+            return;
+        }
+    bool any = false;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (auto* e : menu.GetComponentsInChildren<Element>(true)) {
         if (&e->Owner() == &menu) continue;
         Rect r = e->Bounds();
@@ -126,9 +207,10 @@ void Card(SceneObject& menu) {
     }
     if (!any) return;
     const float pad = 36;
+    Rect r = Cover(menu, {x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad});
+    r.x += shift;
     auto* card = SceneObject::Create("Card", &menu);
-    auto* sprite = card->AddComponent<Sprite>(
-        Rect{x0 - pad + shift, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad}, "MenuPanel");
+    auto* sprite = card->AddComponent<Sprite>(r, "MenuPanel");
     sprite->SetDepth(-100);
 }
 
@@ -160,6 +242,10 @@ void ApplyTheme(SceneObject& root) {
             s->Output = AudioGroup::Effects;
         }
     for (auto* menu : root.GetComponentsInChildren<SuperMenu>(true)) Card(menu->Owner());
+    // The focus ring shows which button Return would press.
+    for (auto* dialog : root.GetComponentsInChildren<YesNoMenuController>(true))
+        if (!dialog->GetComponent<KeyboardFocus>())
+            dialog->Owner().AddComponent<KeyboardFocus>()->Dialog = dialog;
 }
 
 void BuildLoginScreen() {
@@ -197,6 +283,9 @@ void BuildArena() {
     title->Align = TextAlign::Center;
     auto* hint = layout::Text("Hint", hud, {340, 270, 600, 40}, "Arena/Hint", 20);
     hint->Align = TextAlign::Center;
+    layout::Text("LoggedIn", hud, {20, 676, 640, 30}, "", 20)
+        ->Owner()
+        .AddComponent<LoggedInLabel>();
     auto* scores = layout::Button("HighScoresButton", hud, {540, 360, 200, 56}, "Arena/HighScores");
     // The door to the timed mini-game, once a scene of that name is registered.
     UIEventTrigger* door = nullptr;

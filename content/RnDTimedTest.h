@@ -8,9 +8,11 @@
 //   RnDTimedTest        panel
 //     Game              the state machine (held back while the instructions show)
 //     Title             label "Math Timed Test"
-//     Board             on a card: Progress, Question, Answer (text input), Feedback
-//     Result            label with the time taken (shown at the end)
-//     Back              button back to the "Arena"
+//     Board             on a card: Progress, Clock, Question, Answer (text input), Feedback
+//     Result            the result card (shown at the end): ResultTitle, ResultTime, ResultBest
+//     Back              button back to the "Arena" (at the end)
+//     Leave             button back to the "Arena" while the questions run
+//     Scoreboard        the clock while the questions run, the best time on the result card
 //     InstructionMenu   the instruction screen (10 seconds, or until skipped)
 
 namespace content {

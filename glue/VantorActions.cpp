@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/fsm/Action.h"
 #include "engine/fsm/ArrayList.h"
 #include "engine/fsm/StateMachine.h"
 #include "storage/IOController.h"
@@ -15,8 +16,11 @@ namespace Zorbit {
 using engine::fsm::Action;
 using engine::fsm::ActionContext;
 using engine::fsm::ActionType;
+using engine::fsm::Instant;
+using engine::fsm::Out;
 using engine::fsm::Param;
 using engine::fsm::ParamKind;
+using engine::fsm::Val;
 using engine::fsm::VarKind;
 
 const std::string& GetVantorUsername::networkNameHash() {
@@ -39,27 +43,11 @@ WebserviceController* Client(const ActionContext& c, const char* action) {
     return client;
 }
 
-Param Val(std::string name) {
-    return {std::move(name), ParamKind::Value, true, {}};
-}
 Param Text(std::string name) {
-    return {std::move(name), ParamKind::Variable, true, {VarKind::String, VarKind::Any}};
+    return Out(std::move(name), {VarKind::String, VarKind::Any});
 }
 Param Flag(std::string name) {
-    return {std::move(name), ParamKind::Variable, true, {VarKind::Bool, VarKind::Any}};
-}
-
-template <class F>
-ActionType Instant(std::string name, std::vector<Param> params, F work) {
-    struct A : Action {
-        explicit A(F f) : work(std::move(f)) {}
-        void Enter(ActionContext& c) override {
-            work(c);
-            Finish();
-        }
-        F work;
-    };
-    return {std::move(name), std::move(params), [work] { return std::make_unique<A>(work); }};
+    return Out(std::move(name), {VarKind::Bool, VarKind::Any});
 }
 
 // Asks for a score list and appends its non-empty entries to the array list once it arrives;

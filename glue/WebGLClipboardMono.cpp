@@ -60,13 +60,11 @@ void WebGLClipboardMono::RaiseClipboardErrorReceived(const std::string& error) {
     for (auto& h : handlers) h(error);
 }
 
-void WebGLClipboardMono::OnCreate() {
-    AddClipboardReceived([](const std::string& text) {
-        if (auto* selected = engine::InputDispatcher::Selected())
-            if (auto* input = selected->GetComponent<engine::TextInput>();
-                input && input->IsActiveAndEnabled())
-                input->Type(text);
-    });
+void WebGLClipboardMono::PasteIntoSelectedInput(const std::string& text) {
+    if (auto* selected = engine::InputDispatcher::Selected())
+        if (auto* input = selected->GetComponent<engine::TextInput>();
+            input && input->IsActiveAndEnabled())
+            input->Type(text);
 }
 
 void WebGLClipboardMono::OnEnable() {

@@ -1,8 +1,8 @@
 #pragma once
 // The clipboard relay: the page hosting the web build calls it by name with the clipboard's
 // text; on the desktop, Ctrl+V in a text input comes through it with the system clipboard's
-// text. It passes the text to whoever listens; a new relay adds one listener of its own that
-// types the text into the selected text input.
+// text. It passes the text to whoever listens, and to nobody else: a scene that wants pastes in
+// its text inputs adds PasteIntoSelectedInput as a listener.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -28,7 +28,10 @@ public:
     void RaiseClipboardReceived(const std::string& clipped);
     void RaiseClipboardErrorReceived(const std::string& error);
 
-    void OnCreate() override;
+    // The listener scenes add so that pasted text goes into the selected text input, at its
+    // caret and in place of its selection.
+    static void PasteIntoSelectedInput(const std::string& text);
+
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

@@ -99,12 +99,11 @@ void VideoPlayerController::OnEnd(engine::VideoPlayer& player) {
     if (!player.IsLooping()) StopVideo();
 }
 
-void VideoPlayerController::OnError(engine::VideoPlayer& player, const std::string& message) {
-    // The movie is over: its skip panel must not turn up later.
-    CancelReveal();
-    player.Owner().SetActive(false);
-    if (Stopped.HasHandlers()) Stopped.Raise();
+void VideoPlayerController::OnError(engine::VideoPlayer&, const std::string& message) {
     Log::Error(message);
+    // A movie that fails is over as one that ended: its camera left on would hide the scene
+    // under a black picture, and its player's object switched off would never play again.
+    End();
 }
 
 void VideoPlayerController::SetVideo(VideoClipRef clip) {
@@ -188,12 +187,14 @@ void VideoPlayerController::CancelReveal() {
 }
 
 void VideoPlayerController::StopVideo() {
-    auto* c = Live();
-    if (!c) return;
-    if (c->VideoCamera) c->VideoCamera->Owner().SetActive(false);
-    if (c->SkipButtonPanel) c->SkipButtonPanel->Owner().SetActive(false);
-    c->CancelReveal();
-    if (c->VideoPlayer) c->VideoPlayer->Stop();
+    if (auto* c = Live()) c->End();
+}
+
+void VideoPlayerController::End() {
+    if (VideoCamera) VideoCamera->Owner().SetActive(false);
+    if (SkipButtonPanel) SkipButtonPanel->Owner().SetActive(false);
+    CancelReveal();
+    if (VideoPlayer) VideoPlayer->Stop();
     if (Stopped.HasHandlers()) Stopped.Raise();
 }
 

@@ -2,7 +2,8 @@
 // VideoPlayerController: the one full-screen movie player of a scene. Other code asks it, through
 // static operations, to load a clip or a file and play it; while a movie plays the video camera's
 // object is active, and after SecondsUntilCanSkip seconds of game time the skip panel appears.
-// When the movie ends, is skipped or fails, Stopped is raised.
+// When the movie ends, is skipped or fails, it is stopped alike (camera and skip panel hidden) and
+// Stopped is raised.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,6 +85,8 @@ private:
     void UnbindPlayer();
     void OnEnd(engine::VideoPlayer& player);
     void OnError(engine::VideoPlayer& player, const std::string& message);
+    // What StopVideo does, on this controller: the end of a movie however it came.
+    void End();
     void RevealSkipPanel();
     void CancelReveal();
 

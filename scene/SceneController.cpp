@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 #include "engine/core/Desktop.h"
 #include "engine/core/Engine.h"
@@ -15,12 +13,13 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
-#include "engine/store/Preferences.h"
+#include "engine/store/Settings.h"
 #include "engine/widgets/AlphaGroup.h"
 #include "media/VideoPlayerController.h"
 #include "scene/MusicManager.h"
 #include "screens/YesNoMenuController.h"
 #include "storage/IOController.h"
+#include "storage/SavedLogin.h"
 #include "ui/MenuControl.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/models/PlayerModel.h"
@@ -31,55 +30,10 @@ using namespace engine;
 bool SceneController::ForcedOffline = false;
 bool SceneController::PlayerIsLoading = false;
 bool SceneController::PlayerIsValidated = false;
-bool SceneController::_InPlayerCreation = false;
-bool SceneController::_InSolarSystem = false;
-bool SceneController::_InDeepSpace = false;
-bool SceneController::_InLaunchScene = false;
-bool SceneController::_InSurfaceScene = false;
-bool SceneController::_InLandingScene = false;
-bool SceneController::_InLoginScreen = false;
-bool SceneController::_InSpaceDebris = false;
-bool SceneController::_InSpacePortAmerica = false;
 bool SceneController::_WebGlReady = true;
 
 void SceneController::SetSceneFlags(const std::string& sceneName) {
-    for (bool* flag :
-         {&_InPlayerCreation, &_InSolarSystem, &_InDeepSpace, &_InLaunchScene, &_InSurfaceScene,
-          &_InLandingScene, &_InLoginScreen, &_InSpaceDebris, &_InSpacePortAmerica})
-        *flag = false;
-
-    struct Row {
-        std::string_view name;
-        bool* flag;
-    };
-    static const std::array<Row, 21> table{{
-        {"LoginScreen", &_InLoginScreen},
-        {"PasswordSelect", &_InPlayerCreation},
-        {"CampaignSelect", &_InPlayerCreation},
-        {"SolarSystem", &_InSolarSystem},
-        {"DeepSpace", &_InDeepSpace},
-        {"NewShepardLaunch", &_InLaunchScene},
-        {"NewGlennLaunch", &_InLaunchScene},
-        {"Wallops", &_InLaunchScene},
-        {"LC-40", &_InLaunchScene},
-        {"Cape Canaveral", &_InLaunchScene},
-        {"SeaLaunch", &_InLaunchScene},
-        {"LC-39A", &_InLaunchScene},
-        {"BaikonurCosmodrome", &_InLaunchScene},
-        {"GuianaSpaceCentre", &_InLaunchScene},
-        {"LunarSurface", &_InSurfaceScene},
-        {"MarsSurface", &_InSurfaceScene},
-        {"EarthSurface", &_InSurfaceScene},
-        {"NewGlennLanding", &_InLandingScene},
-        {"DragonLanding", &_InLandingScene},
-        {"NewShepardLanding", &_InLandingScene},
-        {"SpaceDebris", &_InSpaceDebris},
-    }};
-    for (const Row& row : table)
-        if (row.name == sceneName) {
-            *row.flag = true;
-            return;
-        }
+    SceneKinds::SetCurrent(SceneKinds::Of(sceneName));
 }
 
 void SceneController::ResetStatics() {
@@ -247,7 +201,7 @@ void SceneController::PromptChangeAccount() {
 }
 
 void SceneController::ReturnToLogin() {
-    Preferences::SetString("SaveLogin", "false");
+    savedlogin::SwitchOff();
     IOController::JustLoggedIn = false;
     PlayerIsValidated = false;
     PlayerIsLoading = false;
@@ -264,7 +218,7 @@ Routine SceneController::WaitAndQuit() {
 }
 
 void SceneController::GoToMiniGameWebsite(const std::string& url) {
-    Desktop::OpenUrl(url);
+    Desktop::OpenUrl(url, engine::Settings::Current().UrlOpener);
 }
 
 void SceneController::WebGlIsReady() {

@@ -13,6 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscription.h"
+#include "world/SceneKind.h"
 
 namespace engine {
 class AlphaGroup;
@@ -29,15 +30,15 @@ public:
     static bool PlayerIsValidated;
 
     // Which kind of scene the controller created last belongs to; at most one is set.
-    static bool InLoginScreen() { return _InLoginScreen; }
-    static bool InPlayerCreation() { return _InPlayerCreation; }
-    static bool InSolarSystem() { return _InSolarSystem; }
-    static bool InDeepSpace() { return _InDeepSpace; }
-    static bool InLaunchScene() { return _InLaunchScene; }
-    static bool InSurfaceScene() { return _InSurfaceScene; }
-    static bool InLandingScene() { return _InLandingScene; }
-    static bool InSpaceDebris() { return _InSpaceDebris; }
-    static bool InSpacePortAmerica() { return _InSpacePortAmerica; }
+    static bool InLoginScreen() { return Is(SceneKind::LoginScreen); }
+    static bool InPlayerCreation() { return Is(SceneKind::PlayerCreation); }
+    static bool InSolarSystem() { return Is(SceneKind::SolarSystem); }
+    static bool InDeepSpace() { return Is(SceneKind::DeepSpace); }
+    static bool InLaunchScene() { return Is(SceneKind::LaunchScene); }
+    static bool InSurfaceScene() { return Is(SceneKind::SurfaceScene); }
+    static bool InLandingScene() { return Is(SceneKind::LandingScene); }
+    static bool InSpaceDebris() { return Is(SceneKind::SpaceDebris); }
+    static bool InSpacePortAmerica() { return Is(SceneKind::SpacePortAmerica); }
     // Set by the page that hosts a web build; nothing here reads it.
     static bool WebGlReady() { return _WebGlReady; }
 
@@ -95,7 +96,7 @@ public:
     static const engine::Operations& OperationTable();
     const engine::Operations& GetOperations() const override { return OperationTable(); }
 
-    // Clears the nine flags and sets the one that belongs to `sceneName`.
+    // Clears the nine flags and sets the one that belongs to `sceneName` (see world/SceneKind.h).
     static void SetSceneFlags(const std::string& sceneName);
     // Back to the state of a fresh run: login flags and scene flags clear, WebGlReady set.
     static void ResetStatics();
@@ -111,14 +112,7 @@ private:
     // EndMovie on the video player's Stopped event: added once, dropped with this controller.
     engine::Subscription _MovieStopped;
 
-    static bool _InPlayerCreation;
-    static bool _InSolarSystem;
-    static bool _InDeepSpace;
-    static bool _InLaunchScene;
-    static bool _InSurfaceScene;
-    static bool _InLandingScene;
-    static bool _InLoginScreen;
-    static bool _InSpaceDebris;
-    static bool _InSpacePortAmerica;
+    static bool Is(SceneKind kind) { return SceneKinds::Current() == kind; }
+
     static bool _WebGlReady;
 };

@@ -21,13 +21,15 @@
 
 using namespace engine;
 
+Ref<SuperMenu> HangarMenuController::HangarMenu;
+Ref<HangarMenuController> HangarMenuController::_Instance;
+
 namespace {
 
-// The arena's "HangarMenu" fills MenuControl::HangarMenu and MenuControl::HangarMenuController.
 [[maybe_unused]] const bool REGISTERED =
     MenuControl::RegisterMenu("HangarMenu", MenuControl::MenuScenes::EveryScene,
-                              MenuControl::HangarMenu) &&
-    MenuControl::RegisterControllerSlot("HangarMenu", MenuControl::HangarMenuController);
+                              HangarMenuController::HangarMenu) &&
+    MenuControl::RegisterControllerSlot("HangarMenu", HangarMenuController::_Instance);
 
 std::string Captioned(const std::string& key, const std::string& value) {
     return Localization::Get(key) + ": " + value;

@@ -21,6 +21,11 @@ public:
     // Icons per page of each grid.
     static constexpr int PAGE_SIZE = 12;
 
+    // The arena's "HangarMenu" and its controller, filled by the menu manager by name. The hangar
+    // is no menu the game names, so its slots live here rather than on MenuControl.
+    static engine::Ref<SuperMenu> HangarMenu;
+    static engine::Ref<HangarMenuController> _Instance;
+
     engine::Ref<engine::Grid> HangarGrid;
     engine::Ref<engine::Grid> CatalogueGrid;
     std::vector<engine::Ref<UIEventTrigger>> FilterButtons;

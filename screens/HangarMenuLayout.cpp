@@ -44,7 +44,7 @@ Label* Line(const std::string& name, SceneObject* menu, Rect r, int size = 18) {
 SceneObject* HangarMenuLayout(SceneObject* parent) {
     auto* menu = layout::Menu("HangarMenu", parent, false);
     auto* h = menu->AddComponent<HangarMenuController>();
-    menu->AddComponent<BoxCollider>();  // clicks stay in the menu while it is open
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     layout::Text("Title", menu, {340, 110, 600, 40}, "HangarMenu/Title", 30)->Align =
         TextAlign::Center;
 

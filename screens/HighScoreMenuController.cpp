@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Localization.h"
 #include "ui/MenuControl.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/WebserviceController.h"
+#include "world/Enumerations.h"
 
 using namespace engine;
 
@@ -27,22 +29,34 @@ struct ScoreList {
     const char* statistic;
     bool playerColumn;  // players ranked by a column of their record, else stored high scores
     bool lowest;
+    const char* game = nullptr;  // the scene of the game the scores come from, if any
 };
+namespace S = Enumerations::Scenes;
 struct Page {
     ScoreList first, second;
 };
 const Page PAGES[] = {
     {{"Credits", "Credits", true, false}, {"Reputation", "Reputation", true, false}},
-    {{"Space Debris", "SpaceDebris", false, false},
-     {"Math Timed Test", "RnDTimedTest", false, true}},
-    {{"Asteroid Racer 2D", "AsteroidRacer2D", false, false},
-     {"Asteroid Racer 3D", "AsteroidRacer3D", false, false}},
+    {{"Space Debris", "SpaceDebris", false, false, S::SPACEDEBRIS},
+     {"Math Timed Test", "RnDTimedTest", false, true, S::RNDTIMEDTEST}},
+    {{"Asteroid Racer 2D", "AsteroidRacer2D", false, false, S::ASTEROIDRACER},
+     {"Asteroid Racer 3D", "AsteroidRacer3D", false, false, S::ASTEROIDRACER}},
     {{"R&D", "RnD", true, false}, {"Launch Difficulty", "LaunchDifficulty", true, false}},
 };
 
-void Request(const ScoreList& list, const Ref<Label>& title, const Ref<Label>& names,
-             const Ref<Label>& scores) {
+void Request(const ScoreList& list, const Ref<Label>& title, const Ref<Label>& note,
+             const Ref<Label>& names, const Ref<Label>& scores) {
     if (title) title->SetText(Localization::Get(list.title));
+    // Scores may come from other versions of the game; one that can't be played here says so.
+    if (note) {
+        if (list.game && !Scenes::Has(list.game))
+            note->SetKey("HighscoreMenu/NotInThisGame");
+        else
+            note->SetText("");
+    }
+    // Until the answer comes, no other list's lines under this title.
+    if (names) names->SetText("");
+    if (scores) scores->SetText("");
     auto* web = WebserviceController::Instance();
     if (!web) {
         Log::Warning(std::string("No web service in this scene for the high scores of ") +
@@ -83,8 +97,8 @@ void HighScoreMenuController::ChangeScores(std::int32_t direction) {
 void HighScoreMenuController::ShowHighScores(std::int32_t scores) {
     if (scores < 0 || scores >= std::int32_t(std::size(PAGES))) return;
     const Page& page = PAGES[scores];
-    Request(page.first, HighScore1Label, HighScore1Names, HighScore1Scores);
-    Request(page.second, HighScore2Label, HighScore2Names, HighScore2Scores);
+    Request(page.first, HighScore1Label, HighScore1Note, HighScore1Names, HighScore1Scores);
+    Request(page.second, HighScore2Label, HighScore2Note, HighScore2Names, HighScore2Scores);
 }
 
 const Operations& HighScoreMenuController::OperationTable() {

@@ -1,7 +1,8 @@
 #pragma once
 // The high score menu: two ranked lists side by side on four pages, paged with wrap-around by
 // the left and right buttons. Each list is one request to the web service; its answer fills the
-// names and scores columns. Opening the menu shows the current page (page 0 at first).
+// names and scores columns. Opening the menu shows the current page (page 0 at first). A list of
+// a game this client does not have is shown with a note that says so.
 #include <cstdint>
 
 #include "engine/core/Ref.h"
@@ -21,6 +22,9 @@ public:
     engine::Ref<engine::Label> HighScore2Label;
     engine::Ref<engine::Label> HighScore2Names;
     engine::Ref<engine::Label> HighScore2Scores;
+    // Under each title: a note for a game that is not in this client (empty otherwise).
+    engine::Ref<engine::Label> HighScore1Note;
+    engine::Ref<engine::Label> HighScore2Note;
     engine::Ref<UIEventTrigger> LeftButton;
     engine::Ref<UIEventTrigger> RightButton;
     std::int32_t _CurrentScores = 0;

@@ -10,6 +10,7 @@
 #include "engine/widgets/TextInput.h"
 #include "engine/widgets/Toggle.h"
 #include "engine/widgets/Tween.h"
+#include "ui/SuperMenu.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -17,6 +18,17 @@ using namespace engine;
 namespace layout {
 
 namespace {
+
+// Takes the pointer only while its dialog is open, so a dialog sliding out no longer holds
+// back a click on the screen it leaves.
+class ModalBlocker : public Component {
+public:
+    void OnFrame() override {
+        auto* menu = Owner().GetComponentInParent<SuperMenu>(true);
+        if (auto* c = Owner().GetComponent<BoxCollider>(); c && menu)
+            c->SetEnabled(menu->IsMenuOpen);
+    }
+};
 
 void Clickable(SceneObject* o) {
     o->AddComponent<BoxCollider>();
@@ -38,6 +50,18 @@ SceneObject* Menu(const std::string& name, SceneObject* parent, bool startsOpen)
     return o;
 }
 
+void Modal(SceneObject* menu, int depth) {
+    auto* panel = menu->GetComponent<Panel>();
+    if (panel) panel->SetDepth(depth);
+    Rect whole = panel ? panel->Bounds() : Rect{0, 0, INTERFACE_WIDTH, INTERFACE_HEIGHT};
+    auto* cover = SceneObject::Create("Dim", menu);
+    auto* dim = cover->AddComponent<Sprite>(whole);
+    dim->SetColor({0, 0, 0, DIM_ALPHA});
+    dim->SetDepth(-1000);                // under the dialog's card and parts
+    cover->AddComponent<BoxCollider>();  // as large as the cover
+    cover->AddComponent<ModalBlocker>();
+}
+
 void PlaceClosed(SceneObject* menu) {
     Element::MoveTree(*menu, {CLOSED_OFFSET, 0});
 }
@@ -47,6 +71,13 @@ Label* Text(const std::string& name, SceneObject* parent, Rect r, const std::str
     auto* label = SceneObject::Create(name, parent)->AddComponent<Label>(r);
     label->SetFontSize(fontSize);
     if (!key.empty()) label->SetKey(key);
+    return label;
+}
+
+Label* CenteredText(const std::string& name, SceneObject* parent, Rect r, const std::string& key,
+                    int fontSize) {
+    auto* label = Text(name, parent, r, key, fontSize);
+    label->Align = TextAlign::Center;
     return label;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/widgets/Toggle.h"
 #include "screens/LayoutParts.h"
 #include "screens/LoginMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -38,15 +39,18 @@ SceneObject* LoginMenuLayout(SceneObject* parent) {
     login->RocketButtonHoverOver = glow;
 
     login->NewPlayer =
-        layout::Button("NewPlayer", menu, {380, 600, 240, 50}, "LoginMenu/NewPlayer");
+        layout::Button("NewPlayer", menu, {360, 600, 270, 50}, "LoginMenu/NewPlayer");
     login->ForgotPassword =
-        layout::Button("ForgotPassword", menu, {660, 600, 240, 50}, "LoginMenu/ForgotPassword");
+        layout::Button("ForgotPassword", menu, {650, 600, 270, 50}, "LoginMenu/ForgotPassword");
     login->AudioSettingsButton =
-        layout::Button("AudioSettingsButton", menu, {1100, 20, 70, 50}, "LoginMenu/Audio");
-    login->QuitButton = layout::Button("QuitButton", menu, {1190, 20, 70, 50}, "LoginMenu/Quit");
+        layout::Button("AudioSettingsButton", menu, {1050, 20, 110, 50}, "LoginMenu/Audio");
+    login->QuitButton = layout::Button("QuitButton", menu, {1170, 20, 90, 50}, "LoginMenu/Quit");
 
-    login->Warning = layout::Text("Warning", menu, {340, 200, 600, 40});
+    // Between the title and the first caption, with room to both; amber, so that a status
+    // stands out from the form (errors turn it red).
+    login->Warning = layout::Text("Warning", menu, {340, 176, 600, 40});
     login->Warning->Align = TextAlign::Center;
+    login->Warning->SetColor(layout::STATUS_COLOUR);
     login->Warning->Owner().SetActive(false);
     login->VersionLabel = layout::Text("VersionLabel", menu, {20, 680, 300, 30});
 
@@ -60,6 +64,10 @@ SceneObject* LoginMenuLayout(SceneObject* parent) {
     sequence->SetEnabled(false);
     launch->SetActive(false);
     login->LoginClickAnimator = sequence;
+
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({login->PlayerName->OwnerPtr(), login->Password->OwnerPtr(),
+                              login->SaveCheckbox->OwnerPtr(), rocket});
 
     auto* blocker = SceneObject::Create("ScreenBlocker", menu);
     auto* cover = blocker->AddComponent<Sprite>(Rect{0, 0, 1280, 720});

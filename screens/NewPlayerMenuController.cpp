@@ -7,8 +7,8 @@
 #include "engine/widgets/TextInput.h"
 #include "engine/widgets/Toggle.h"
 #include "screens/LoginMenuController.h"
-#include "screens/SavedLogin.h"
 #include "screens/TextRules.h"
+#include "storage/SavedLogin.h"
 #include "ui/MenuControl.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/WebserviceController.h"
@@ -46,7 +46,12 @@ void NewPlayerMenuController::OnStart() {
 }
 
 void NewPlayerMenuController::OnFrame() {
-    if (!MenuControl::NewPlayerMenu || !MenuControl::NewPlayerMenu->IsTop()) return;
+    bool top = MenuControl::NewPlayerMenu && MenuControl::NewPlayerMenu->IsTop();
+    // A menu that waits off screen stays active: coming on top is its opening. Typing goes to
+    // the first input at once, as in the reset form.
+    if (top && !_wasTop && EmailInput) InputDispatcher::SetSelected(EmailInput->OwnerPtr());
+    _wasTop = top;
+    if (!top) return;
     DisableLoginMenuControls();
     SceneObject* selected = InputDispatcher::Selected();
     bool onBox = SaveCheckbox && selected && selected == SaveCheckbox->OwnerPtr();

@@ -45,5 +45,9 @@ protected:
     void OnFrame() override;
 
 private:
+    // Whether the menu was on top last frame: coming on top focuses the first input.
+    bool _wasTop = false;
+
+private:
     void SwitchLoginMenuControls(bool on);
 };

@@ -6,6 +6,7 @@
 #include "engine/widgets/Toggle.h"
 #include "screens/LayoutParts.h"
 #include "screens/NewPlayerMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -13,11 +14,13 @@ using namespace engine;
 SceneObject* NewPlayerMenuLayout(SceneObject* parent) {
     SceneObject* menu = layout::Menu("NewPlayerMenu", parent, false);
     auto* form = menu->AddComponent<NewPlayerMenuController>();
+    layout::Modal(menu, layout::DIALOG_DEPTH);
     SceneObject::Create("Background", menu)
         ->AddComponent<Sprite>(Rect{340, 120, 600, 500}, "Panel");
     form->PlayerRegistrationLabel =
-        layout::Text("PlayerRegistrationLabel", menu, {360, 140, 560, 40},
+        layout::Text("PlayerRegistrationLabel", menu, {350, 140, 580, 40},
                      "NewPlayerMenu/UserRegistrationLabel");
+    form->PlayerRegistrationLabel->Align = TextAlign::Center;  // the form's title, and its status
     form->EmailInput =
         layout::Input("EmailInput", menu, {480, 230, 320, 44}, "NewPlayerMenu/Email");
     form->PlayerNameInput =
@@ -30,6 +33,10 @@ SceneObject* NewPlayerMenuLayout(SceneObject* parent) {
         layout::Button("SubmitButton", menu, {480, 520, 150, 50}, "NewPlayerMenu/Submit");
     form->CancelButton =
         layout::Button("CancelButton", menu, {650, 520, 150, 50}, "NewPlayerMenu/Cancel");
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({form->EmailInput->OwnerPtr(), form->PlayerNameInput->OwnerPtr(),
+                              form->PasswordInput->OwnerPtr(), form->SaveCheckbox->OwnerPtr(),
+                              form->SubmitButton->OwnerPtr(), form->CancelButton->OwnerPtr()});
     layout::PlaceClosed(menu);
     return menu;
 }

@@ -7,13 +7,14 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/ButtonOffset.h"
 #include "engine/widgets/InputDispatcher.h"
+#include "engine/widgets/Label.h"
 #include "engine/widgets/TextInput.h"
 #include "engine/widgets/Toggle.h"
 #include "engine/widgets/Widget.h"
 #include "scene/SceneController.h"
-#include "screens/SavedLogin.h"
 #include "screens/TextRules.h"
 #include "storage/IOController.h"
+#include "storage/SavedLogin.h"
 #include "ui/MenuControl.h"
 #include "ui/UIEventTrigger.h"
 #include "webservice/WebserviceController.h"
@@ -40,12 +41,17 @@ void PasswordSelectMenuController::OnStart() {
     if (SaveCheckbox)
         if (auto* t = SaveCheckbox->GetComponent<UIEventTrigger>())
             t->Add("onHoverOver", self, "PlayHoverOverSound");
+    if (auto& b = BackButton) {
+        b->Add("", SceneController::OfMainCamera(), "ReturnToLogin");
+        b->Add("", MenuControl::Instance(), "PlayAudio", b);
+    }
 }
 
 bool PasswordSelectMenuController::EntriesAgree() const {
     if (!PasswordInput || !VerificationInput) return false;
     const std::string& a = PasswordInput->Value();
-    return a == VerificationInput->Value() && textrules::CharacterCount(a) >= 6;
+    return a == VerificationInput->Value() &&
+           textrules::CharacterCount(a) >= textrules::MIN_PASSWORD_CHARACTERS;
 }
 
 void PasswordSelectMenuController::OnFrame() {
@@ -66,6 +72,15 @@ void PasswordSelectMenuController::OnFrame() {
             _ColorsOn = false;
         }
     }
+    if (_saving)
+        ShowStatus(std::string(BASE_KEY) + "Saving");
+    else if (EntriesAgree())
+        ShowStatus(_refusal);
+    else if (PasswordInput &&
+             textrules::CharacterCount(PasswordInput->Value()) < textrules::MIN_PASSWORD_CHARACTERS)
+        ShowStatus(std::string(BASE_KEY) + "TooShort");
+    else
+        ShowStatus(std::string(BASE_KEY) + "NotSame");
     if (MenuControl::PasswordSelectMenu && MenuControl::PasswordSelectMenu->IsTop())
         HandleTabbingControl();
 }
@@ -83,14 +98,38 @@ void PasswordSelectMenuController::HandleTabbingControl() {
 void PasswordSelectMenuController::SetPassword() {
     if (!PasswordInput || !VerificationInput) return;
     std::string password = PasswordInput->Value();
-    if (password != VerificationInput->Value() || textrules::CharacterCount(password) <= 5) return;
+    if (!EntriesAgree()) return;
     // One choice, one request and one scene load: a press while the first is still on its way
     // is ignored.
-    if (_leaving.Running()) return;
+    if (_saving || _leaving.Running()) return;
     auto* web = WebserviceController::Instance();
     if (!web) return;
-    web->UpdatePlayerPassword(password);
-    if (auto& player = IOController::PlayerModel) {
+    if (!IOController::PlayerModel) {
+        Refused(std::string(BASE_KEY) + "Refused");
+        return;
+    }
+    _saving = true;
+    _refusal.clear();
+    // Nothing is recorded or saved until the service has the new password: a refused one must
+    // not count as chosen, nor become the saved login.
+    Ref<PasswordSelectMenuController> self(this);
+    RequestHandler outcome;
+    outcome.OK = [self](std::int64_t, const std::string&) {
+        if (self) self->Accepted();
+    };
+    outcome.Otherwise = [self](std::int64_t, const std::string&) {
+        if (self) self->Refused(std::string(BASE_KEY) + "Refused");
+    };
+    outcome.NetworkError = [self](const std::string&) {
+        if (self) self->Refused(std::string(WebserviceController::BASE_KEY) + "No Connection");
+    };
+    web->UpdatePlayerPassword(password, std::move(outcome));
+}
+
+void PasswordSelectMenuController::Accepted() {
+    _saving = false;
+    auto* web = WebserviceController::Instance();
+    if (auto& player = IOController::PlayerModel; player && web) {
         auto& events = player->PreviousEvents;
         if (std::find(events.begin(), events.end(), Enumerations::Event::PasswordSelect) ==
             events.end()) {
@@ -100,6 +139,21 @@ void PasswordSelectMenuController::SetPassword() {
     }
     SetPlayerPreferences();
     _leaving = StartRoutine(LoadNextScene());
+}
+
+void PasswordSelectMenuController::Refused(const std::string& key) {
+    _saving = false;
+    _refusal = key;
+    ShowStatus(key);
+}
+
+void PasswordSelectMenuController::ShowStatus(const std::string& key) {
+    if (!StatusLabel) return;
+    if (key.empty()) {
+        if (!StatusLabel->Text().empty() || !StatusLabel->Key().empty()) StatusLabel->SetText("");
+    } else if (StatusLabel->Key() != key) {
+        StatusLabel->SetKey(key);
+    }
 }
 
 void PasswordSelectMenuController::SetPlayerPreferences() {

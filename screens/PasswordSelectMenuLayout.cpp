@@ -10,6 +10,7 @@
 #include "engine/widgets/Toggle.h"
 #include "screens/LayoutParts.h"
 #include "screens/PasswordSelectMenuController.h"
+#include "ui/TabbingController.h"
 #include "ui/UIEventTrigger.h"
 
 using namespace engine;
@@ -27,7 +28,14 @@ SceneObject* PasswordSelectMenuLayout(SceneObject* parent) {
     select->SaveCheckbox =
         layout::Checkbox("SaveCheckbox", menu, {480, 410, 32, 32}, "PasswordSelectMenu/SaveLogin");
 
-    Rect r{540, 480, 200, 60};
+    // What keeps Continue grey, with room to the check box above and the buttons below.
+    select->StatusLabel = layout::Text("StatusLabel", menu, {380, 452, 520, 30}, "", 18);
+    select->StatusLabel->Align = TextAlign::Center;
+    select->StatusLabel->SetColor(layout::STATUS_COLOUR);
+    select->BackButton =
+        layout::Button("BackButton", menu, {430, 500, 200, 56}, "PasswordSelectMenu/Back");
+
+    Rect r{650, 500, 200, 56};
     auto* button = SceneObject::Create("ContinueButton", menu);
     button->AddComponent<Element>(r);
     button->AddComponent<BoxCollider>();
@@ -39,5 +47,9 @@ SceneObject* PasswordSelectMenuLayout(SceneObject* parent) {
     look->AddComponent<engine::Button>(r)->NormalSprite = "Button";
     layout::Text("ContinueCaption", look, r, "PasswordSelectMenu/Continue")->Align =
         TextAlign::Center;
+    // Tab and the up and down arrows go round the form in reading order.
+    TabbingController::Chain({select->PasswordInput->OwnerPtr(),
+                              select->VerificationInput->OwnerPtr(),
+                              select->SaveCheckbox->OwnerPtr(), button});
     return menu;
 }

@@ -9,6 +9,8 @@ namespace textrules {
 
 std::string Trim(std::string_view text);
 std::size_t CharacterCount(std::string_view text);
+// The shortest password the forms accept.
+inline constexpr std::size_t MIN_PASSWORD_CHARACTERS = 6;
 // "guest" in any letter case.
 bool IsGuest(std::string_view name);
 

@@ -12,6 +12,8 @@
 #include "service/Mailer.h"
 #include "service/Records.h"
 #include "webservice/models/Json.h"
+#include "webservice/models/ScoreListText.h"
+#include "webservice/models/WebFunctions.h"
 
 namespace service {
 namespace {
@@ -31,16 +33,9 @@ std::string TokenHash(std::string_view token) {
     return engine::crypto::HexEncode(engine::crypto::Sha256(token));
 }
 
-// name;score;name;score as one JSON string.
+// The list's text form as one JSON string.
 std::string ScoreList(const std::vector<ScoreEntry>& entries) {
-    std::string text;
-    for (const auto& e : entries) {
-        if (!text.empty()) text.push_back(';');
-        text += e.Name;
-        text.push_back(';');
-        text += e.Score;
-    }
-    return JsonQuote(text);
+    return JsonQuote(Webservice::ScoreListText(entries));
 }
 
 // Names end up in ";"-separated lists and in logs of other systems: keep them plain.
@@ -164,29 +159,49 @@ std::string Api::RankedList(const RankingQuery& q) {
 }
 
 Api::Handler Api::Find(std::string_view name) {
-    static const std::pair<std::string_view, Handler> TABLE[] = {
-        {"InsertIpPlatformVersionCheck", &Api::VersionCheck},
-        {"ValidatePlayer", &Api::ValidatePlayer},
-        {"InsertGuestLogin", &Api::GuestLogin},
-        {"GetPlayer", &Api::GetPlayer},
-        {"GetMiniGame", &Api::GetMiniGame},
-        {"ResetDidirediPassword", &Api::ResetPassword},
-        {"InsertDidiredi", &Api::InsertPlayer},
-        {"UpdatePlayerPassword", &Api::UpdatePassword},
-        {"UpdatePreviousEvent", &Api::UpdatePreviousEvent},
-        {"UpdatePlayer", &Api::UpdatePlayer},
-        {"InsertZorbitPoint", &Api::InsertZorbitPoint},
-        {"InsertHighscore", &Api::InsertHighscore},
-        {"GetPlayerScores", &Api::GetPlayerScores},
-        {"GetTenZorbitScores", &Api::GetZorbitScores},
-        {"GetZorbitScores", &Api::GetZorbitScores},
-        {"GetHighestScores", &Api::GetHighestScores},
-        {"GetLowestScores", &Api::GetLowestScores},
-        {"SendMail", &Api::SendMail},
-        {"UploadFile", &Api::UploadFile},
-    };
-    for (const auto& [n, h] : TABLE)
-        if (n == name) return h;
+    auto function = Webservice::WebFunctionNamed(name);
+    if (!function) return nullptr;
+    using F = Webservice::WebFunction;
+    switch (*function) {
+        case F::InsertIpPlatformVersionCheck:
+            return &Api::VersionCheck;
+        case F::ValidatePlayer:
+            return &Api::ValidatePlayer;
+        case F::InsertGuestLogin:
+            return &Api::GuestLogin;
+        case F::GetPlayer:
+            return &Api::GetPlayer;
+        case F::GetMiniGame:
+            return &Api::GetMiniGame;
+        case F::ResetDidirediPassword:
+            return &Api::ResetPassword;
+        case F::InsertDidiredi:
+            return &Api::InsertPlayer;
+        case F::UpdatePlayerPassword:
+            return &Api::UpdatePassword;
+        case F::UpdatePreviousEvent:
+            return &Api::UpdatePreviousEvent;
+        case F::UpdatePlayer:
+            return &Api::UpdatePlayer;
+        case F::InsertZorbitPoint:
+            return &Api::InsertZorbitPoint;
+        case F::InsertHighscore:
+            return &Api::InsertHighscore;
+        case F::GetPlayerScores:
+            return &Api::GetPlayerScores;
+        case F::GetTenZorbitScores:
+            return &Api::GetZorbitScores;
+        case F::GetZorbitScores:
+            return &Api::GetZorbitScores;
+        case F::GetHighestScores:
+            return &Api::GetHighestScores;
+        case F::GetLowestScores:
+            return &Api::GetLowestScores;
+        case F::SendMail:
+            return &Api::SendMail;
+        case F::UploadFile:
+            return &Api::UploadFile;
+    }
     return nullptr;
 }
 

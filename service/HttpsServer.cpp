@@ -16,14 +16,18 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+
+#include "engine/crypto/Crypto.h"
 
 namespace service {
 
@@ -74,6 +78,22 @@ bool IsParseError(const beast::error_code& ec) {
     return ec.category() == http::make_error_code(http::error::bad_method).category();
 }
 
+// A TLS server context serving the given PEM chain and key. Throws std::runtime_error.
+std::shared_ptr<asio::ssl::context> MakeContext(const std::string& certChainFile,
+                                                const std::string& keyFile) {
+    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+    SSL_CTX* ctx = context->native_handle();
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    // An idle connection gives its read and write buffers back.
+    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+    if (SSL_CTX_use_certificate_chain_file(ctx, certChainFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(ctx) != 1)
+        throw std::runtime_error("can't use the certificate " + certChainFile + " with its key");
+    return context;
+}
+
 struct Shared {
     HttpLimits limits;
     HttpsServer::Handler handler;
@@ -91,6 +111,21 @@ struct Shared {
     std::atomic<bool> draining{false};
     std::condition_variable answered;
 
+    // Request ids: this process's random prefix, then a count.
+    char idPrefix[9] = {};
+    std::atomic<std::uint64_t> requests{0};
+    std::uint64_t accepted = 0, refusedFull = 0, refusedPerAddress = 0;  // under the mutex
+    std::atomic<std::uint64_t> headerTooLarge{0}, tooManyFields{0}, bodyTooLarge{0}, malformed{0};
+
+    std::string NextId() {
+        std::uint64_t n = requests.fetch_add(1, std::memory_order_relaxed);
+        char id[8 + 1 + 16 + 1];
+        std::memcpy(id, idPrefix, 8);
+        id[8] = '-';
+        auto end = std::to_chars(id + 9, id + sizeof id, n, 16).ptr;
+        return std::string(id, std::size_t(end - id));
+    }
+
     void BeginAnswer() { answering.fetch_add(1); }
     void EndAnswer() {
         if (answering.fetch_sub(1) == 1 && draining.load()) {
@@ -101,11 +136,18 @@ struct Shared {
 
     bool Admit(const std::string& address) {
         std::lock_guard lock(mutex);
-        if (total >= limits.MaxConnections) return false;
+        if (total >= limits.MaxConnections) {
+            ++refusedFull;
+            return false;
+        }
         auto [it, added] = perAddress.try_emplace(address, 0);
-        if (it->second >= limits.PerAddressConnections) return false;
+        if (it->second >= limits.PerAddressConnections) {
+            ++refusedPerAddress;
+            return false;
+        }
         ++it->second;
         ++total;
+        ++accepted;
         return true;
     }
     void Release(const std::string& address) {
@@ -127,9 +169,10 @@ struct Registry {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, asio::ssl::context& ctx, std::shared_ptr<Shared> shared,
-            std::shared_ptr<Registry> registry, std::string address)
-        : _stream(std::move(socket), ctx),
+    Session(tcp::socket&& socket, std::shared_ptr<asio::ssl::context> ctx,
+            std::shared_ptr<Shared> shared, std::shared_ptr<Registry> registry, std::string address)
+        : _ctx(std::move(ctx)),
+          _stream(std::move(socket), *_ctx),
           _shared(std::move(shared)),
           _registry(std::move(registry)),
           _address(std::move(address)),
@@ -198,7 +241,10 @@ private:
     }
 
     void OnHeader(beast::error_code ec) {
-        if (ec == http::error::header_limit) return Refuse(431);
+        if (ec == http::error::header_limit) {
+            _shared->headerTooLarge.fetch_add(1, std::memory_order_relaxed);
+            return Refuse(431);
+        }
         if (ec == http::error::end_of_stream || ec == http::error::partial_message) return;
         if (ec) {
             if (IsParseError(ec)) Refuse(400);
@@ -207,13 +253,17 @@ private:
         auto& message = _parser->get();
         std::size_t fields = 0;
         for (auto it = message.begin(); it != message.end(); ++it) ++fields;
-        if (fields > Limits().MaxHeaderCount) return Refuse(431);
+        if (fields > Limits().MaxHeaderCount) {
+            _shared->tooManyFields.fetch_add(1, std::memory_order_relaxed);
+            return Refuse(431);
+        }
 
         _request = {};
         _request.Method = std::string(message.method_string());
         std::string_view target(message.target().data(), message.target().size());
         _request.Path = PercentDecoded(target.substr(0, target.find('?')));
         _request.RemoteAddress = _address;
+        _request.Id = _shared->NextId();
         _request.Headers.reserve(fields);
         for (const auto& f : message)
             _request.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
@@ -284,6 +334,7 @@ private:
     }
 
     void Answer() {
+        if (_request.BodyRefused) _shared->bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
         _shared->BeginAnswer();
         auto start = std::chrono::steady_clock::now();
         HttpAnswer answer;
@@ -295,24 +346,27 @@ private:
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (_shared->logger) _shared->logger(_request.Path, answer.Status, ms);
+        if (_shared->logger) _shared->logger(_request.Path, answer.Status, ms, _request.Id);
         _request.Body.clear();
         _request.Body.shrink_to_fit();
-        Write(std::move(answer));
+        Write(std::move(answer), _request.Id);
     }
 
     // An answer to a request that could not be read; the connection ends after it.
     void Refuse(int status) {
+        if (status == 400) _shared->malformed.fetch_add(1, std::memory_order_relaxed);
         _shared->BeginAnswer();
-        if (_shared->logger) _shared->logger("", status, 0.0);
+        std::string id = _shared->NextId();
+        if (_shared->logger) _shared->logger("", status, 0.0, id);
         _keepAlive = false;
         _linger = true;
         _version = 11;
-        Write({status, "", ""});
+        Write({status, "", ""}, id);
     }
 
-    void Write(HttpAnswer answer) {
+    void Write(HttpAnswer answer, std::string_view id) {
         _response.emplace(http::status(answer.Status), _version);
+        _response->set("X-Request-Id", beast::string_view(id.data(), id.size()));
         if (!answer.Body.empty()) {
             _response->set(http::field::content_type, answer.ContentType);
             _response->body() = std::move(answer.Body);
@@ -350,6 +404,8 @@ private:
         });
     }
 
+    // The context this connection was made with, kept while it lives though a reload replaces it.
+    std::shared_ptr<asio::ssl::context> _ctx;
     beast::ssl_stream<beast::tcp_stream> _stream;
     std::shared_ptr<Shared> _shared;
     std::shared_ptr<Registry> _registry;
@@ -370,7 +426,9 @@ private:
 struct HttpsServer::Impl {
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
-    asio::ssl::context ctx{asio::ssl::context::tls_server};
+    // Replaced by a reload; each connection holds the one it was made with.
+    std::mutex ctxMutex;
+    std::shared_ptr<asio::ssl::context> ctx;
     // Declared after the context: the connections they still hold when destroyed use it.
     // One loop per serving thread, each connection on one of them: no locks inside a loop, and
     // a slow answer holds up only the connections of its own loop.
@@ -380,6 +438,11 @@ struct HttpsServer::Impl {
     tcp::acceptor acceptor{acceptLoop};
     asio::steady_timer retry{acceptLoop};
     asio::steady_timer trim{acceptLoop};
+    asio::steady_timer heartbeat{acceptLoop};
+    std::function<void()> beat;
+    std::chrono::milliseconds beatEvery{0};
+    // Serving loops that have not yet come round since the last beat.
+    std::shared_ptr<std::atomic<int>> behind = std::make_shared<std::atomic<int>>(0);
     std::vector<std::thread> threads;
     std::size_t next = 0;
     bool stopped = false;
@@ -401,7 +464,14 @@ struct HttpsServer::Impl {
             std::string address = e ? std::string() : remote.address().to_string();
             if (!e && shared->Admit(address)) {
                 socket.set_option(tcp::no_delay(true), e);
-                std::make_shared<Session>(std::move(socket), ctx, shared, registry, address)->Run();
+                std::shared_ptr<asio::ssl::context> current;
+                {
+                    std::lock_guard lock(ctxMutex);
+                    current = ctx;
+                }
+                std::make_shared<Session>(std::move(socket), std::move(current), shared, registry,
+                                          address)
+                    ->Run();
             } else {
                 socket.close(e);
             }
@@ -428,6 +498,21 @@ struct HttpsServer::Impl {
         });
     }
 
+    // Beats when every serving loop ran the probe posted at the last tick, then posts new ones.
+    void Heartbeat() {
+        heartbeat.expires_after(beatEvery);
+        heartbeat.async_wait([this](beast::error_code ec) {
+            if (ec) return;
+            if (behind->load() == 0) {
+                beat();
+                behind->store(int(loops.size()));
+                for (auto& loop : loops)
+                    asio::post(*loop, [behind = behind] { behind->fetch_sub(1); });
+            }
+            Heartbeat();
+        });
+    }
+
     static void RunLoop(asio::io_context& io) {
         for (;;) {
             try {
@@ -448,15 +533,41 @@ HttpsServer::HttpsServer(const std::string& certChainFile, const std::string& ke
     s.handler = std::move(handler);
     s.bodyLimit = std::move(bodyLimit);
     s.logger = std::move(logger);
-    SSL_CTX* ctx = _impl->ctx.native_handle();
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
-    // An idle connection gives its read and write buffers back.
-    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
-    if (SSL_CTX_use_certificate_chain_file(ctx, certChainFile.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_check_private_key(ctx) != 1)
-        throw std::runtime_error("can't use the certificate " + certChainFile + " with its key");
+    std::string prefix = engine::crypto::RandomBytes(4);
+    static const char HEX[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        s.idPrefix[2 * i] = HEX[(unsigned char)prefix[i] >> 4];
+        s.idPrefix[2 * i + 1] = HEX[(unsigned char)prefix[i] & 15];
+    }
+    _impl->ctx = MakeContext(certChainFile, keyFile);
+}
+
+void HttpsServer::ReloadCertificate(const std::string& certChainFile, const std::string& keyFile) {
+    auto fresh = MakeContext(certChainFile, keyFile);
+    std::lock_guard lock(_impl->ctxMutex);
+    _impl->ctx = std::move(fresh);
+}
+
+void HttpsServer::SetHeartbeat(std::function<void()> beat, std::chrono::milliseconds every) {
+    _impl->beat = std::move(beat);
+    _impl->beatEvery = every;
+}
+
+HttpFigures HttpsServer::Figures() const {
+    auto& s = *_impl->shared;
+    HttpFigures f;
+    {
+        std::lock_guard lock(s.mutex);
+        f.Open = s.total;
+        f.Accepted = s.accepted;
+        f.RefusedFull = s.refusedFull;
+        f.RefusedPerAddress = s.refusedPerAddress;
+    }
+    f.HeaderTooLarge = s.headerTooLarge.load();
+    f.TooManyFields = s.tooManyFields.load();
+    f.BodyTooLarge = s.bodyTooLarge.load();
+    f.Malformed = s.malformed.load();
+    return f;
 }
 
 HttpsServer::~HttpsServer() {
@@ -494,6 +605,7 @@ void HttpsServer::Start(int threads) {
     }
     d.Accept();
     d.TrimNow();
+    if (d.beat && d.beatEvery.count() > 0) d.Heartbeat();
     d.threads.emplace_back([&d] { Impl::RunLoop(d.acceptLoop); });
 }
 

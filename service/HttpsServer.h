@@ -1,7 +1,9 @@
 #pragma once
 // The service's HTTPS front: one event loop over every connection, so an idle or slow peer costs
 // a few kilobytes and a timer, never a thread. Requests are answered on a small set of threads.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,9 +36,24 @@ struct HttpRequest {
     std::string RemoteAddress;
     // The body was larger than the path's limit and was not kept.
     bool BodyRefused = false;
+    // Given to every request (and sent back as "X-Request-Id") so that a player's report can be
+    // found in the log: a random prefix of this process and a count.
+    std::string Id;
 
     // The first value of a field (names compare without case); empty when absent.
     std::string Header(std::string_view name) const;
+};
+
+// What the front has seen since it started, for the metrics.
+struct HttpFigures {
+    int Open = 0;  // connections held now
+    std::uint64_t Accepted = 0;
+    std::uint64_t RefusedFull = 0;        // at the overall limit
+    std::uint64_t RefusedPerAddress = 0;  // at the limit of their address
+    std::uint64_t HeaderTooLarge = 0;     // 431 for the header's size
+    std::uint64_t TooManyFields = 0;      // 431 for the number of fields
+    std::uint64_t BodyTooLarge = 0;       // bodies beyond their path's limit
+    std::uint64_t Malformed = 0;          // 400 for a request that could not be read
 };
 
 struct HttpAnswer {
@@ -51,8 +68,9 @@ public:
     // The largest body taken for a path.
     using BodyLimit = std::function<std::size_t(std::string_view path)>;
     // After each answer: the request's path (empty when the request could not be read), the
-    // status and the time the handler took.
-    using Logger = std::function<void(std::string_view path, int status, double ms)>;
+    // status, the time the handler took and the request's id.
+    using Logger =
+        std::function<void(std::string_view path, int status, double ms, std::string_view id)>;
 
     // Loads the certificate chain and key (PEM files). Throws std::runtime_error when they
     // can't be used.
@@ -64,6 +82,13 @@ public:
 
     // Returns the bound port (the chosen one for port 0). Throws std::runtime_error.
     int Bind(const std::string& host, int port);
+    // Called from the event loops every `every` while each serving loop has come round since
+    // the last call: a stuck loop stops the beat (a service manager's watchdog). Before Start.
+    void SetHeartbeat(std::function<void()> beat, std::chrono::milliseconds every);
+    // New connections use this certificate chain and key from now on; those open keep theirs.
+    // Throws std::runtime_error, the old pair kept, when the new one can't be used.
+    void ReloadCertificate(const std::string& certChainFile, const std::string& keyFile);
+    HttpFigures Figures() const;
     // Serves on `threads` threads until Stop.
     void Start(int threads);
     // Closes the listener and every connection and waits for the threads. With a grace, the

@@ -1,7 +1,12 @@
 #include "service/Mailer.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/store/SafeFiles.h"
 
 namespace service {
 namespace {
@@ -104,6 +110,9 @@ Mailer::Mailer(const ServiceConfig& config, Storage& storage)
       _storage(storage),
       _key(engine::crypto::RandomBytes(32)),
       _sender(engine::crypto::HexEncode(engine::crypto::RandomBytes(8))) {
+    if (!Relayed() && !_config.Mailbox.empty())
+        engine::Log::Info("mail: no relay set; mail goes to the mailbox " +
+                          _config.Mailbox.string());
     if (Enabled()) _thread = std::thread([this] { Loop(); });
 }
 
@@ -178,6 +187,7 @@ std::optional<std::string> Mailer::Open(std::string_view sealed, std::int64_t no
 }
 
 void Mailer::Notify() {
+    ++_queued;
     {
         std::lock_guard lock(_m);
         _wake = true;
@@ -206,17 +216,96 @@ std::string Mailer::Compose(const MailRow& mail, const std::string& from,
     return m;
 }
 
+std::string Mailer::MessageId() const {
+    std::string domain = _config.MailFrom.substr(
+        _config.MailFrom.find('@') == std::string::npos ? 0 : _config.MailFrom.find('@') + 1);
+    return engine::crypto::HexEncode(engine::crypto::RandomBytes(12)) + "@" + domain;
+}
+
+bool Mailer::AppendToMailbox(const std::filesystem::path& mailbox, const std::string& message,
+                             std::int64_t now, std::string& error) {
+    try {
+        if (mailbox.has_parent_path()) engine::files::CreatePrivateFolders(mailbox.parent_path());
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    // No link followed, nothing but a plain file of ours, and never readable by others.
+    int fd = ::open(mailbox.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "can't open the mailbox " + mailbox.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        error = "the mailbox " + mailbox.string() + " is not a plain file of this user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    // The mbox form: a "From " line before each message, LF line ends, a body line that starts
+    // with "From " (after any ">") quoted with one more ">", and an empty line after it.
+    char date[64];
+    std::time_t t = std::time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", &tm);
+    std::string text = std::string("From vantor-service ") + date + "\n";
+    std::size_t start = 0;
+    while (start < message.size()) {
+        std::size_t end = message.find("\r\n", start);
+        std::string_view line(message.data() + start,
+                              (end == std::string::npos ? message.size() : end) - start);
+        std::size_t quotes = line.find_first_not_of('>');
+        if (quotes != std::string_view::npos && line.substr(quotes).rfind("From ", 0) == 0)
+            text += '>';
+        text.append(line);
+        text += '\n';
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    text += '\n';
+    ::flock(fd, LOCK_EX);  // a mail reader may lock it too
+    bool ok = true;
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = "can't write the mailbox " + mailbox.string() + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    if (ok && ::fsync(fd) != 0) {
+        error = "can't write the mailbox " + mailbox.string() + ": " + std::strerror(errno);
+        ok = false;
+    }
+    OPENSSL_cleanse(text.data(), text.size());
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return ok;
+}
+
+bool Mailer::Deliver(const MailRow& mail, std::string& error) {
+    if (Relayed()) return SendOne(mail, error);
+    std::string message = Compose(mail, _config.MailFrom, MessageId(), Now(_config));
+    bool ok = AppendToMailbox(_config.Mailbox, message, Now(_config), error);
+    OPENSSL_cleanse(message.data(), message.size());
+    // Where to look, never what it says (a reset mail carries a temporary password).
+    if (ok)
+        engine::Log::Info(fmt::format("outbox: mail {} delivered to the mailbox {} (no relay set)",
+                                      mail.Id, _config.Mailbox.string()));
+    return ok;
+}
+
 bool Mailer::SendOne(const MailRow& mail, std::string& error) {
     CURL* curl = curl_easy_init();
     if (!curl) {
         error = "curl init failed";
         return false;
     }
-    std::string domain = _config.MailFrom.substr(
-        _config.MailFrom.find('@') == std::string::npos ? 0 : _config.MailFrom.find('@') + 1);
-    Upload up{Compose(mail, _config.MailFrom,
-                      engine::crypto::HexEncode(engine::crypto::RandomBytes(12)) + "@" + domain,
-                      Now(_config))};
+    Upload up{Compose(mail, _config.MailFrom, MessageId(), Now(_config))};
     curl_slist* rcpt = curl_slist_append(nullptr, ("<" + mail.To + ">").c_str());
     curl_easy_setopt(curl, CURLOPT_URL, _config.SmtpUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + _config.MailFrom + ">").c_str());
@@ -252,15 +341,18 @@ void Mailer::Loop() {
                     auto body = Open(mail.Body, Now(_config));
                     if (!body) {
                         _storage.MarkMailFailed(mail.Id, "lapsed before it could be sent");
+                        ++_failed;
                         continue;
                     }
                     mail.Body = std::move(*body);
                 }
                 std::string error;
-                if (SendOne(mail, error))
+                if (Deliver(mail, error)) {
                     _storage.MarkMailSent(mail.Id, Now(_config));
-                else {
+                    ++_sent;
+                } else {
                     _storage.MarkMailFailed(mail.Id, error);
+                    ++_failed;
                     engine::Log::Warning(fmt::format("outbox: mail {} not sent (attempt {}): {}",
                                                      mail.Id, mail.Attempts + 1, error));
                 }

@@ -1,17 +1,23 @@
 #include "service/Passwords.h"
 
 #include <argon2.h>
+#include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "engine/crypto/Crypto.h"
+#include "service/Json.h"
 
 namespace service {
 namespace {
@@ -19,70 +25,43 @@ namespace {
 constexpr std::size_t SALT_BYTES = 16;
 constexpr std::size_t HASH_BYTES = 32;
 
-// Working memory for one hash, kept from one use to the next: fresh pages would cost more than
-// the hash itself. A hash running on this thread takes its memory from here.
-struct Slot {
-    std::uint8_t* memory = nullptr;
+// A worker's working memory, mapped straight from the system: kept from one hash to the next
+// (fresh pages would cost more than the hash itself) and unmapped when the worker ends, so it
+// never lingers in the allocator's heap.
+struct Buffer {
+    void* memory = nullptr;
     std::size_t size = 0;
+    ~Buffer() { Unmap(); }
+    void Unmap() {
+        if (memory) ::munmap(memory, size);
+        memory = nullptr;
+        size = 0;
+    }
+    std::uint8_t* Take(std::size_t bytes) {
+        if (size < bytes) {
+            Unmap();
+            void* m =
+                ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED) return nullptr;
+            memory = m;
+            size = bytes;
+        }
+        return static_cast<std::uint8_t*>(memory);
+    }
 };
-thread_local Slot* t_slot = nullptr;
+thread_local Buffer* t_buffer = nullptr;
 
 int Allocate(std::uint8_t** memory, std::size_t bytes) {
-    if (t_slot) {
-        if (t_slot->size < bytes) {
-            std::free(t_slot->memory);
-            t_slot->memory = static_cast<std::uint8_t*>(std::malloc(bytes));
-            t_slot->size = t_slot->memory ? bytes : 0;
-        }
-        *memory = t_slot->memory;
-    } else {
-        *memory = static_cast<std::uint8_t*>(std::malloc(bytes));
-    }
+    *memory = t_buffer ? t_buffer->Take(bytes) : static_cast<std::uint8_t*>(std::malloc(bytes));
     return *memory ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
 }
 
 void Release(std::uint8_t* memory, std::size_t) {
-    if (t_slot && memory == t_slot->memory) return;
+    if (t_buffer && memory == t_buffer->memory) return;
     std::free(memory);
 }
 
-// Each hash takes MemoryKiB of memory; as many run at once as there are cores, so a burst of
-// logins can't exhaust the machine's memory, and each borrows one of that many kept buffers.
-class HashGate {
-public:
-    static HashGate& Instance() {
-        static HashGate g(std::max(2u, std::thread::hardware_concurrency()));
-        return g;
-    }
-    Slot* Enter() {
-        std::unique_lock lock(_m);
-        _cv.wait(lock, [&] { return !_free.empty(); });
-        Slot* s = _free.back();
-        _free.pop_back();
-        return s;
-    }
-    void Leave(Slot* s) {
-        {
-            std::lock_guard lock(_m);
-            _free.push_back(s);
-        }
-        _cv.notify_one();
-    }
-
-private:
-    explicit HashGate(unsigned n) : _slots(n) {
-        for (auto& s : _slots) _free.push_back(&s);
-    }
-    ~HashGate() {
-        for (auto& s : _slots) std::free(s.memory);
-    }
-    std::mutex _m;
-    std::condition_variable _cv;
-    std::vector<Slot> _slots;
-    std::vector<Slot*> _free;
-};
-
-// argon2id of `password` into `out` (its size is the hash length).
+// argon2id of `password` into `out` (its size is the hash length), on the calling thread.
 bool Run(const Argon2Params& p, std::string_view password, std::string_view salt,
          std::string& out) {
     std::string pwd(password);
@@ -102,12 +81,140 @@ bool Run(const Argon2Params& p, std::string_view password, std::string_view salt
     ctx.allocate_cbk = Allocate;
     ctx.free_cbk = Release;
     ctx.flags = ARGON2_FLAG_CLEAR_PASSWORD;
-    Slot* slot = HashGate::Instance().Enter();
-    t_slot = slot;
-    int rc = argon2id_ctx(&ctx);
-    t_slot = nullptr;
-    HashGate::Instance().Leave(slot);
-    return rc == ARGON2_OK;
+    return argon2id_ctx(&ctx) == ARGON2_OK;
+}
+
+}  // namespace
+
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Workers start when hashes wait and none is free, up to the limit, and end after a quiet
+// spell; a caller waits for its hash in the queue until a deadline.
+class Passwords::Pool {
+public:
+    explicit Pool(HashPoolSettings s)
+        : _limit(s.Workers > 0 ? s.Workers : UsableCores()),
+          _queueFor(std::chrono::duration_cast<Clock::duration>(
+              std::chrono::duration<double>(std::max(0.001, s.QueueSeconds)))),
+          _idleFor(std::chrono::duration_cast<Clock::duration>(
+              std::chrono::duration<double>(std::max(0.0, s.IdleSeconds)))) {}
+
+    ~Pool() {
+        std::unique_lock lock(_m);
+        _stopping = true;
+        _work.notify_all();
+        _gone.wait(lock, [&] { return _running == 0; });
+    }
+
+    // Runs `job` on a worker; false when none started it before the deadline.
+    bool Run(const std::function<void()>& job) {
+        Job j;
+        j.run = &job;
+        auto queued = Clock::now();
+        std::unique_lock lock(_m);
+        _queue.push_back(&j);
+        // Idle workers not yet woken take the jobs ahead of this one first.
+        if (int(_queue.size()) > _idle && _running < _limit) {
+            ++_running;
+            try {
+                std::thread([this] { Work(); }).detach();
+            } catch (const std::system_error&) {
+                // No thread to be had: the job waits for a running worker, or its deadline.
+                --_running;
+            }
+        } else {
+            _work.notify_one();
+        }
+        if (!j.done.wait_until(lock, queued + _queueFor, [&] { return j.started; })) {
+            _queue.erase(std::find(_queue.begin(), _queue.end(), &j));
+            ++_timedOut;
+            return false;
+        }
+        _waited += Clock::now() - queued;
+        j.done.wait(lock, [&] { return j.finished; });
+        return true;
+    }
+
+    HashPoolFigures Figures() {
+        std::lock_guard lock(_m);
+        HashPoolFigures f;
+        f.Workers = _limit;
+        f.Running = _running;
+        f.Queued = int(_queue.size());
+        f.Hashes = _hashes;
+        f.TimedOut = _timedOut;
+        f.WaitSeconds = std::chrono::duration<double>(_waited).count();
+        return f;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Job {
+        const std::function<void()>* run = nullptr;
+        bool started = false;
+        bool finished = false;
+        std::condition_variable done;
+    };
+
+    void Work() {
+        Buffer buffer;
+        t_buffer = &buffer;
+        std::unique_lock lock(_m);
+        while (!_stopping) {
+            if (_queue.empty()) {
+                ++_idle;
+                bool woken =
+                    _work.wait_for(lock, _idleFor, [&] { return _stopping || !_queue.empty(); });
+                --_idle;
+                if (!woken) break;
+                continue;
+            }
+            Job* j = _queue.front();
+            _queue.pop_front();
+            j->started = true;
+            lock.unlock();
+            (*j->run)();
+            lock.lock();
+            ++_hashes;
+            j->finished = true;
+            j->done.notify_one();
+        }
+        t_buffer = nullptr;
+        buffer.Unmap();
+        // The last touch of the pool: its destructor waits for this under the lock.
+        --_running;
+        _gone.notify_all();
+    }
+
+    const int _limit;
+    const Clock::duration _queueFor;
+    const Clock::duration _idleFor;
+    std::mutex _m;
+    std::condition_variable _work;
+    std::condition_variable _gone;
+    std::deque<Job*> _queue;
+    int _running = 0;
+    int _idle = 0;
+    bool _stopping = false;
+    std::uint64_t _hashes = 0;
+    std::uint64_t _timedOut = 0;
+    Clock::duration _waited{};
+};
+
+namespace {
+
+// argon2id on one of the pool's workers; ApiError 503 when none was free in time.
+bool RunPooled(Passwords::Pool& pool, const Argon2Params& p, std::string_view password,
+               std::string_view salt, std::string& out) {
+    bool ok = false;
+    if (!pool.Run([&] { ok = Run(p, password, salt, out); }))
+        throw ApiError{503, "no password worker free"};
+    return ok;
 }
 
 std::string B64NoPad(std::string_view bytes) {
@@ -144,7 +251,8 @@ std::string Encoded(const Argon2Params& p, std::string_view salt, std::string_vi
 
 }  // namespace
 
-Passwords::Passwords(Argon2Params params) : _params(params) {
+Passwords::Passwords(Argon2Params params, HashPoolSettings pool)
+    : _params(params), _pool(std::make_unique<Pool>(pool)) {
     // Checking against this costs what a real check costs (same parameters, same lengths), yet
     // making it costs nothing: a random digest needs no hash, so none is spent at start, and
     // no password at all matches it.
@@ -155,7 +263,8 @@ Passwords::Passwords(Argon2Params params) : _params(params) {
 std::string Passwords::Hash(std::string_view password) const {
     std::string salt = engine::crypto::RandomBytes(SALT_BYTES);
     std::string hash(HASH_BYTES, '\0');
-    if (!Run(_params, password, salt, hash)) throw std::runtime_error("password hashing failed");
+    if (!RunPooled(*_pool, _params, password, salt, hash))
+        throw std::runtime_error("password hashing failed");
     return Encoded(_params, salt, hash);
 }
 
@@ -177,12 +286,18 @@ bool Passwords::Verify(const std::string& encoded, std::string_view password) co
         p.Iterations > 64 || p.Parallelism < 1 || p.Parallelism > 64)
         return false;
     std::string actual(expected->size(), '\0');
-    if (!Run(p, password, *salt, actual)) return false;
+    if (!RunPooled(*_pool, p, password, *salt, actual)) return false;
     return engine::crypto::ConstantTimeEquals(actual, *expected);
 }
 
 void Passwords::DummyVerify(std::string_view password) const {
     (void)Verify(_dummy, password);
+}
+
+Passwords::~Passwords() = default;
+
+HashPoolFigures Passwords::Figures() const {
+    return _pool->Figures();
 }
 
 }  // namespace service

@@ -516,10 +516,11 @@ struct PgStorage::Impl {
     std::string url;
     std::atomic<std::uint64_t> events{0};
     int max = 1;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable returned;
     std::vector<std::unique_ptr<Connection>> idle;
     int open = 0;  // connections lent out or idle
+    std::uint64_t waits = 0;
     bool closed = false;
 
     std::unique_ptr<Connection> Connect() {
@@ -546,8 +547,9 @@ struct PgStorage::Impl {
     public:
         explicit Lease(Impl& impl) : _impl(impl) {
             std::unique_lock lock(impl.mutex);
-            impl.returned.wait(
-                lock, [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; });
+            auto ready = [&] { return impl.closed || !impl.idle.empty() || impl.open < impl.max; };
+            if (!ready()) ++impl.waits;
+            impl.returned.wait(lock, ready);
             if (impl.closed) throw Error("storage: closed");
             while (!impl.idle.empty()) {
                 _c = std::move(impl.idle.back());
@@ -607,6 +609,11 @@ PgStorage::PgStorage(const std::string& url, int connections) : _impl(std::make_
         c->Run("INSERT INTO schema_version (version) VALUES ($1)", {LatestSchemaVersion()});
     }
     t.Commit();
+}
+
+PgStorage::Pool PgStorage::PoolFigures() const {
+    std::lock_guard lock(_impl->mutex);
+    return {_impl->max, _impl->open - int(_impl->idle.size()), _impl->waits};
 }
 
 PgStorage::~PgStorage() {

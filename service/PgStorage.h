@@ -2,6 +2,7 @@
 // Storage in a PostgreSQL database (libpq), which several service processes may share: every
 // limit, session and one-time password lives there, and each multi-step change is one
 // transaction. A pool of connections, each with its statements prepared once.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,14 @@ public:
     static int LatestSchemaVersion();
     // Closes the idle connections and refuses new calls; calls in flight finish first.
     void Close();
+
+    // The connection pool now, for the metrics.
+    struct Pool {
+        int Size = 0;             // the most open at once
+        int InUse = 0;            // lent out to a call
+        std::uint64_t Waits = 0;  // calls that found none free and waited
+    };
+    Pool PoolFigures() const;
 
     // Bulk seeding for benchmarks, made on the server: `players` players named "<prefix>N" and
     // `rowsPerPlayer` score rows each under `statistic`.

@@ -1,5 +1,6 @@
 #pragma once
-// The service's settings: defaults, then DIR/service.toml, then command-line flags.
+// The service's settings: defaults, then DIR/service.toml, then environment variables and
+// command-line flags. ServiceSettings() is the one reference of every service.toml key.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,11 +34,23 @@ struct ServiceConfig {
     std::string SmtpUrl;
     std::string SmtpUser;
     std::string SmtpPassword;
+    // Without a relay: the mbox file mail is delivered to (owner-only; a relative path is under
+    // DataDir); empty: mail stays in the outbox.
+    std::filesystem::path Mailbox;
 
     int Threads = 64;  // answer requests; an open connection holds none
     // Header size and count, deadlines, connections per client address and overall.
     HttpLimits Http;
     Argon2Params Argon2;
+    HashPoolSettings HashPool;
+
+    // GET /metrics (Prometheus text) on a plain-HTTP listener of its own; port -1: none, 0: a
+    // free one. Also on the players' port only when asked.
+    std::string MetricsBind = "127.0.0.1";
+    int MetricsPort = -1;
+    bool MetricsOnServicePort = false;
+    // "text", "json" (one object a line) or "journal" (systemd's journal, with fields).
+    std::string LogFormat = "text";
 
     int SendMailLimit = 5;  // per client address
     std::int64_t SendMailWindowSeconds = 600;
@@ -57,8 +70,22 @@ struct ServiceConfig {
     std::function<void(std::string_view)> RequestLog;
 };
 
-// Applies DIR/service.toml (when present) over `config`. Throws std::runtime_error for a file
-// that can't be parsed.
+// Applies DIR/service.toml (when present) over `config`. Throws std::runtime_error, naming the
+// file and line, for a file that can't be parsed, a key that is not a setting, a value of the
+// wrong type or out of range.
 void ApplyServiceToml(ServiceConfig& config, const std::filesystem::path& file);
+
+// One setting of service.toml, as the reference gives it.
+struct SettingInfo {
+    std::string Key;   // "connections.max": the key max in the table [connections]
+    std::string Env;   // its environment variable, or empty
+    std::string Flag;  // its command-line flag, or empty
+    std::string Default;
+    std::string Unit;
+    std::string Meaning;
+};
+const std::vector<SettingInfo>& ServiceSettings();
+// The reference as a Markdown table (docs/ holds the same text, checked by a test).
+std::string SettingsReference();
 
 }  // namespace service

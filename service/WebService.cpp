@@ -1,5 +1,6 @@
 #include "service/WebService.h"
 
+#include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -22,8 +23,10 @@
 #include "service/Api.h"
 #include "service/HttpsServer.h"
 #include "service/Mailer.h"
+#include "service/Metrics.h"
 #include "service/Passwords.h"
 #include "service/PgStorage.h"
+#include "service/ServiceLog.h"
 #include "service/SqliteStorage.h"
 
 namespace service {
@@ -102,6 +105,11 @@ struct WebService::Impl {
     std::unique_ptr<Mailer> mailer;
     std::unique_ptr<Api> api;
     std::unique_ptr<HttpsServer> server;
+    Metrics metrics;
+    // The metrics' own plain-HTTP listener (loopback by default), on a thread of its own.
+    std::unique_ptr<httplib::Server> metricsServer;
+    std::thread metricsThread;
+    int metricsPort = -1;
     int port = 0;
     std::mutex logMutex;
     std::mutex stateMutex;
@@ -144,12 +152,57 @@ struct WebService::Impl {
         engine::files::WriteFileAtomically(caFile, certs.authority.certificatePem);
     }
 
+    std::string MetricsText() {
+        MetricsSample sample;
+        sample.Http = server->Figures();
+        sample.Hashes = passwords->Figures();
+        if (auto* pg = dynamic_cast<PgStorage*>(storage.get())) {
+            auto pool = pg->PoolFigures();
+            sample.HasPool = true;
+            sample.PoolSize = pool.Size;
+            sample.PoolInUse = pool.InUse;
+            sample.PoolWaits = pool.Waits;
+        }
+        auto mail = mailer->Figures();
+        sample.MailsQueued = mail.Queued;
+        sample.MailsSent = mail.Sent;
+        sample.MailsFailed = mail.Failed;
+        return metrics.Render(sample);
+    }
+
+    void StartMetricsListener() {
+        if (config.MetricsPort < 0) return;
+        metricsServer = std::make_unique<httplib::Server>();
+        // One thread answers: a scrape every few seconds needs no more.
+        metricsServer->new_task_queue = [] { return new httplib::ThreadPool(1); };
+        metricsServer->Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(MetricsText(), "text/plain; version=0.0.4; charset=utf-8");
+        });
+        metricsPort = config.MetricsPort == 0
+                          ? metricsServer->bind_to_any_port(config.MetricsBind)
+                          : (metricsServer->bind_to_port(config.MetricsBind, config.MetricsPort)
+                                 ? config.MetricsPort
+                                 : -1);
+        if (metricsPort < 0)
+            throw std::runtime_error("can't listen for metrics on " + config.MetricsBind + ":" +
+                                     std::to_string(config.MetricsPort));
+        metricsThread = std::thread([srv = metricsServer.get()] { srv->listen_after_bind(); });
+    }
+
+    void StopMetricsListener() {
+        if (!metricsServer) return;
+        metricsServer->stop();
+        if (metricsThread.joinable()) metricsThread.join();
+        metricsServer.reset();
+    }
+
     // For load balancers: 200 while this process serves and its database answers.
     HttpAnswer Health() {
         if (stopping) return {503, "stopping\n", "text/plain; charset=utf-8"};
         try {
             storage->Ping();
         } catch (const std::exception& e) {
+            metrics.DatabaseError();
             Log(std::string("health: ") + e.what());
             return {503, "database unavailable\n", "text/plain; charset=utf-8"};
         }
@@ -158,6 +211,8 @@ struct WebService::Impl {
 
     HttpAnswer Handle(const HttpRequest& req) {
         if (req.Path == "/health" && req.Method == "GET") return Health();
+        if (req.Path == "/metrics" && req.Method == "GET" && config.MetricsOnServicePort)
+            return {200, MetricsText(), "text/plain; version=0.0.4; charset=utf-8"};
         std::string function = FunctionOf(req.Path);
         if (function.empty() || (req.Method != "GET" && req.Method != "POST")) return {404, "", ""};
         // An over-long body of a known function is 413; an unknown one stays unknown.
@@ -180,32 +235,32 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     engine::files::CreatePrivateFolders(d.config.DataDir);
     d.PrepareCertificates();
     d.storage = OpenStorage(d.config);
-    d.passwords = std::make_unique<Passwords>(d.config.Argon2);
+    d.passwords = std::make_unique<Passwords>(d.config.Argon2, d.config.HashPool);
     d.mailer = std::make_unique<Mailer>(d.config, *d.storage);
     d.api = std::make_unique<Api>(d.config, *d.storage, *d.passwords, d.mailer.get(),
                                   d.config.DataDir / "uploads",
-                                  [impl = _impl.get()](std::string_view line) { impl->Log(line); });
+                                  [impl = _impl.get()](std::string_view line) {
+                                      // The handlers' failures: storage errors, mostly.
+                                      if (line.rfind("error in ", 0) == 0)
+                                          impl->metrics.DatabaseError();
+                                      impl->Log(line);
+                                  });
 
-    auto logger = [impl = _impl.get()](std::string_view path, int status, double ms) {
-        // "request NAME STATUS 1.23 ms", without the format parser of printf on every request.
-        char line[160];
+    auto logger = [impl = _impl.get()](std::string_view path, int status, double ms,
+                                       std::string_view id) {
         std::string_view function = LoggedFunction(path);
-        char* p = line;
-        auto put = [&p](std::string_view text) { p = std::copy(text.begin(), text.end(), p); };
-        char* end = line + sizeof line;
-        put("request ");
-        put(function);
-        put(" ");
-        p = std::to_chars(p, end, status).ptr;
-        put(" ");
-        auto [after, failed] = std::to_chars(p, end - 3, ms, std::chars_format::fixed, 2);
-        if (failed == std::errc()) {
-            p = after;
+        if (function == "-" && path == "/health") function = "health";
+        if (function == "-" && path == "/metrics") function = "metrics";
+        impl->metrics.Request(
+            Api::IsFunction(function) || function == "health" || function == "metrics"
+                ? function
+                : std::string_view("other"),
+            status, ms / 1000);
+        if (impl->config.RequestLog) {
+            impl->Log(RequestLine(function, status, ms, id));
         } else {
-            put("?");
+            LogRequest(function, status, ms, id);
         }
-        put(" ms");
-        impl->Log(std::string_view(line, std::size_t(p - line)));
     };
     // A request beyond its function's body limit is refused before its body is kept.
     auto bodyLimit = [](std::string_view path) { return Api::BodyLimit(FunctionOf(path)); };
@@ -233,14 +288,33 @@ int WebService::Start() {
         std::lock_guard lock(d.stateMutex);
         d.running = true;
     }
+    d.StartMetricsListener();
     d.server->Start(ServingThreads(d.config));
     return d.port;
+}
+
+void WebService::SetHeartbeat(std::function<void()> beat, std::chrono::milliseconds every) {
+    _impl->server->SetHeartbeat(std::move(beat), every);
+}
+
+void WebService::ReloadCertificates() {
+    auto& d = *_impl;
+    d.server->ReloadCertificate(d.certFile.string(), d.keyFile.string());
+}
+
+int WebService::MetricsPort() const {
+    return _impl->metricsPort;
+}
+
+std::string WebService::MetricsText() {
+    return _impl->MetricsText();
 }
 
 void WebService::Stop() {
     auto& d = *_impl;
     d.stopping = true;
     if (d.server) d.server->Stop(STOP_GRACE_SECONDS);
+    d.StopMetricsListener();
     std::lock_guard lock(d.stateMutex);
     d.running = false;
     d.stopped.notify_all();

@@ -2,8 +2,11 @@
 // The reference web service: HTTPS only, every web function under /WebService/api/Master/,
 // SQLite storage (or a PostgreSQL database that several processes share), "GET /health" for load
 // balancers, one log line per request (function, status, time; never a body).
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "service/ServiceConfig.h"
 #include "service/Storage.h"
@@ -35,6 +38,17 @@ public:
     void Stop();
     // Blocks until Stop (from another thread or a signal handler's helper).
     void Wait();
+    // `beat` runs every `every` while the serving loops all come round (a watchdog's ping).
+    // Before Start.
+    void SetHeartbeat(std::function<void()> beat, std::chrono::milliseconds every);
+    // Reads the certificate and key files again for the connections made from now on; those
+    // open keep theirs. Throws std::runtime_error, the pair in use kept, when the new one can't
+    // be used.
+    void ReloadCertificates();
+    // The metrics listener's port; -1 when there is none.
+    int MetricsPort() const;
+    // What GET /metrics answers.
+    std::string MetricsText();
 
     int Port() const;
     const std::string& Bind() const;

@@ -105,6 +105,19 @@ std::string IOController::PlayerFolder(const std::string& playerName) {
            "/";
 }
 
+namespace {
+// The player's folder, made private when missing; one others may write in is refused.
+std::string EnsurePlayerFolder(const std::string& playerName) {
+    std::string folder = IOController::PlayerFolder(playerName);
+    try {
+        engine::DataFolders::Ensure(folder);
+    } catch (const engine::DataFolderError& e) {
+        throw StoreError(e.what());
+    }
+    return folder;
+}
+}  // namespace
+
 const std::string& IOController::RequirePath() {
     if (_Path.empty())
         throw StoreError("no player folder yet: the local password has not been set in this run");
@@ -113,10 +126,7 @@ const std::string& IOController::RequirePath() {
 
 void IOController::SetPlayerPasswordLocal(const std::string& password) {
     if (!PlayerModel) throw StoreError("no current player to keep a local password for");
-    std::string folder = PlayerFolder(PlayerModel->PlayerName);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw StoreError("can't create " + folder + ": " + ec.message());
+    std::string folder = EnsurePlayerFolder(PlayerModel->PlayerName);
     _Path = folder;
     RemoveStaleTemporaries(folder);
     SavePlayerLocal();
@@ -125,10 +135,7 @@ void IOController::SetPlayerPasswordLocal(const std::string& password) {
 
 void IOController::OpenCurrentPlayerFolder() {
     if (!PlayerModel) throw StoreError("no current player to open a folder for");
-    std::string folder = PlayerFolder(PlayerModel->PlayerName);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw StoreError("can't create " + folder + ": " + ec.message());
+    std::string folder = EnsurePlayerFolder(PlayerModel->PlayerName);
     if (folder != _Path) RemoveStaleTemporaries(folder);
     _Path = folder;
 }

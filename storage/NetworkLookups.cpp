@@ -12,11 +12,18 @@
 
 engine::net::FetchLimits IOController::LookupLimits;
 
+namespace {
+// The look-ups trust what the client's web requests trust.
+const std::string& CaFile() {
+    return engine::Settings::Current().CaFile;
+}
+}  // namespace
+
 std::optional<std::vector<std::string>> IOController::OpenScriptFileFromFTP() {
     std::string server = engine::Settings::Current().FtpServer;
     if (server.empty()) return std::nullopt;
     while (!server.empty() && server.back() == '/') server.pop_back();
-    auto answer = engine::net::Fetch(server + "/Player/script.txt", LookupLimits);
+    auto answer = engine::net::Fetch(server + "/Player/script.txt", LookupLimits, CaFile());
     if (!answer.Ok) {
         engine::Log::Warning("The script file couldn't be downloaded: " +
                              engine::Escaped(answer.Error));
@@ -39,7 +46,7 @@ std::optional<std::vector<std::string>> IOController::OpenScriptFileFromFTP() {
 std::optional<std::string> IOController::GetPublicIP() {
     const std::string& url = engine::Settings::Current().AddressEchoUrl;
     if (!url.empty()) {
-        auto answer = engine::net::Fetch(url, LookupLimits);
+        auto answer = engine::net::Fetch(url, LookupLimits, CaFile());
         if (answer.Ok) {
             const std::string& text = answer.Body;
             auto i = text.find("Address: ");
@@ -76,7 +83,7 @@ std::array<double, 2> IOController::FindCoordinates(const std::string& pCity,
     auto answer = engine::net::Fetch(
         origin + "/maps/api/geocode/xml?address=" + engine::net::PercentEncode(pCity) + "," +
             engine::net::PercentEncode(pCountry) + "&sensor=false",
-        LookupLimits);
+        LookupLimits, CaFile());
     if (!answer.Ok) return result;
     try {
         engine::XmlReader reader(answer.Body);

@@ -16,10 +16,10 @@
 #include "engine/widgets/Sprite.h"
 #include "engine/widgets/Tween.h"
 #include "engine/widgets/Widget.h"
-#include "scene/SceneController.h"
 #include "ui/Arguments.h"
 #include "ui/PlayTweenGroups.h"
 #include "ui/SuperIcon.h"
+#include "world/SceneKind.h"
 
 using namespace engine;
 
@@ -30,11 +30,10 @@ std::optional<SpaceObject> MenuControl::CurrentSpaceObject;
 Ref<SuperMenu> MenuControl::LanguageSelectionMenu, MenuControl::LoginMenu,
     MenuControl::PasswordResetMenu, MenuControl::PasswordSelectMenu, MenuControl::AlertMenu,
     MenuControl::AudioSettingsMenu, MenuControl::HighscoreMenu, MenuControl::NavigationMenu,
-    MenuControl::NewPlayerMenu, MenuControl::YesNoMenu, MenuControl::HangarMenu;
+    MenuControl::NewPlayerMenu, MenuControl::YesNoMenu;
 // A Ref of a type declared only ahead is fine here: nothing in this file looks through them.
 Ref<AlertMenuController> MenuControl::AlertMenuController;
 Ref<AudioSettingsMenuController> MenuControl::AudioSettingsMenuController;
-Ref<HangarMenuController> MenuControl::HangarMenuController;
 Ref<HighScoreMenuController> MenuControl::HighScoreMenuController;
 Ref<LanguageSelectionMenuController> MenuControl::LanguageSelectionMenuController;
 Ref<LoginMenuController> MenuControl::LoginMenuController;
@@ -189,8 +188,8 @@ void MenuControl::OnCreate() {
 
 void MenuControl::FillSlots() {
     // The scene controller, created before the manager, has set the flags for this scene.
-    bool login = SceneController::InLoginScreen();
-    bool creation = SceneController::InPlayerCreation();
+    bool login = SceneKinds::Current() == SceneKind::LoginScreen;
+    bool creation = SceneKinds::Current() == SceneKind::PlayerCreation;
     for (const MenuEntry* e : LookupOrder()) {
         if (e->scenes == MenuScenes::LoginScene && !login) continue;
         if (e->scenes == MenuScenes::PlayerCreation && !creation) continue;
@@ -286,6 +285,11 @@ void MenuControl::CloseMenu(const Ref<SuperMenu>& menuRef) {
     menu->IsMenuOpen = false;
     stack.remove_if([menu](const Ref<SuperMenu>& r) { return r.Get() == menu || !r; });
     _TopMenu = stack.empty() ? Ref<SuperMenu>() : stack.front();
+    // The last dialog gone: the menu open from the scene (the login form, say) is on top again,
+    // as at the start, so its keys work again instead of nothing being on top.
+    if (stack.empty())
+        for (auto& m : _AllMenus)
+            if (m && m->IsMenuOpen) _TopMenu = m;
 }
 
 void MenuControl::ToogleNewMenu(const Ref<SuperMenu>& menu) {

@@ -26,7 +26,6 @@ class Grid;
 // The screens' controllers; each screen's source defines its class and registers its slot.
 class AlertMenuController;
 class AudioSettingsMenuController;
-class HangarMenuController;
 class HighScoreMenuController;
 class LanguageSelectionMenuController;
 class LoginMenuController;
@@ -59,13 +58,12 @@ public:
     // scene is gone.
     static engine::Ref<SuperMenu> LanguageSelectionMenu, LoginMenu, PasswordResetMenu,
         PasswordSelectMenu, AlertMenu, AudioSettingsMenu, HighscoreMenu, NavigationMenu,
-        NewPlayerMenu, YesNoMenu, HangarMenu;
+        NewPlayerMenu, YesNoMenu;
 
     // Controller slots, one per screen, named like its type. MenuControl only holds them: the
     // screen's source registers the filler (see RegisterControllerSlot).
     static engine::Ref<::AlertMenuController> AlertMenuController;
     static engine::Ref<::AudioSettingsMenuController> AudioSettingsMenuController;
-    static engine::Ref<::HangarMenuController> HangarMenuController;
     static engine::Ref<::HighScoreMenuController> HighScoreMenuController;
     static engine::Ref<::LanguageSelectionMenuController> LanguageSelectionMenuController;
     static engine::Ref<::LoginMenuController> LoginMenuController;

@@ -2,6 +2,7 @@
 // TabbingController: moves the keyboard focus from its object to a next or previous object on
 // Tab and the arrow keys; a Shift key that is not itself bound reverses the direction.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,10 +25,16 @@ public:
 
     // True when neither Shift key is bound (Shift is kept for reversing).
     static bool ValidateNavigationPairs(const Pairs& navigationPairs);
+    // Links the objects into one ring in the order given (the last's next is the first), with a
+    // controller on each that has none; absent objects are left out.
+    static void Chain(std::initializer_list<engine::SceneObject*> objects);
 
     void OnStart() override;
     void OnFrame() override;
 
     engine::Ref<engine::TextInput> _UIInput;
     bool _SelectedLastFrame = false;
+    // Which Shift keys were held when a bound key went down: a Shift let go a moment before
+    // the key itself (as fast fingers and xdotool do) still reverses its move.
+    bool _LeftShiftAtPress = false, _RightShiftAtPress = false;
 };

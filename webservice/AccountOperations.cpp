@@ -8,13 +8,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/store/Preferences.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Label.h"
 #include "scene/SceneController.h"
 #include "screens/LoginMenuController.h"
 #include "screens/NewPlayerMenuController.h"
 #include "storage/IOController.h"
+#include "storage/SavedLogin.h"
 #include "ui/MenuControl.h"
 #include "webservice/RequestBodies.h"
 #include "webservice/WebserviceController.h"
@@ -66,6 +66,28 @@ void Publish(PlayerModel&& player) {
     IOController::PlayerModel = std::make_shared<PlayerModel>(std::move(player));
 }
 
+// The login ends without a player: the screen says why and may try again.
+void LoginFailed(const Ref<Label>& label, const char* message) {
+    Show(label, message);
+    SceneController::PlayerIsLoading = false;
+}
+RequestHandler::StatusCallback ServerTrouble(const Ref<Label>& label) {
+    return
+        [label](std::int64_t, const std::string&) { LoginFailed(label, "Meridane Server Error"); };
+}
+std::function<void(const std::string&)> LostConnection(const Ref<Label>& label) {
+    return [label](const std::string& error) {
+        Log::Error("ERROR! No Internet: " + error);
+        LoginFailed(label, "No Connection");
+    };
+}
+
+// The registration form may be sent again.
+void RegistrationRefused(const Ref<Label>& label, const char* message) {
+    ShowInRed(label, message);
+    NewPlayerMenuController::Validating = false;
+}
+
 std::string CurrentPlayerJson() {
     return IOController::PlayerModel ? Models::ToJson(*IOController::PlayerModel)
                                      : Models::ToJson(nullptr);
@@ -82,6 +104,7 @@ void WebserviceController::InsertIpAndSetOnlineStatusToTrue(Ref<Label> errorLabe
     RequestHandler h;
     h.OK = [errorLabel](std::int64_t, const std::string&) {
         IOController::Online = true;
+        _LastVersionCheckError.clear();
         if (errorLabel) errorLabel->Owner().SetActive(false);
     };
     h.BadRequest = [](std::int64_t, const std::string&) {
@@ -92,7 +115,11 @@ void WebserviceController::InsertIpAndSetOnlineStatusToTrue(Ref<Label> errorLabe
     };
     h.NetworkError = [errorLabel, self](const std::string& error) {
         Show(errorLabel, "No Connection");
-        Log::Error("ERROR! Failed to get online: " + error);
+        // Tried again every second while offline: one line for a failure, not one a second.
+        if (error != _LastVersionCheckError) {
+            Log::Error("ERROR! Failed to get online: " + error);
+            _LastVersionCheckError = error;
+        }
         if (self) self->StartRoutine(self->SetConnectingBackToFalse());
     };
     OpenRequestListedUntilOk(VERSION_CHECK, "", std::move(h));
@@ -109,7 +136,7 @@ void WebserviceController::ValidatePlayer(const std::string& playerName,
         guest.PreviousEvents.push_back(Event::PasswordSelect);
         Publish(std::move(guest));
         SceneController::PlayerIsValidated = true;
-        engine::Preferences::SetString("SaveLogin", "false");
+        savedlogin::SwitchOff();
         InsertGuestLogin(warningLabel);
         return;
     }
@@ -140,13 +167,11 @@ void WebserviceController::ValidatePlayer(const std::string& playerName,
         }
         SceneController::PlayerIsLoading = false;
     };
-    h.InternalServerError = [warningLabel](std::int64_t, const std::string&) {
-        Show(warningLabel, "Meridane Server Error");
-        SceneController::PlayerIsLoading = false;
-    };
-    h.NetworkError = [](const std::string& error) {
+    h.InternalServerError = ServerTrouble(warningLabel);
+    h.Otherwise = ServerTrouble(warningLabel);
+    h.NetworkError = [warningLabel](const std::string& error) {
         Log::Error("ERROR! No Internet: " + error);
-        SceneController::PlayerIsLoading = false;
+        LoginFailed(warningLabel, "No Connection");
     };
     OpenRequest("ValidatePlayer", Models::ToJson(login), std::move(h));
 }
@@ -168,20 +193,20 @@ void WebserviceController::GetPlayer(const std::string& playerName, Ref<Label> w
         try {
             player = Models::FromJson<PlayerModel>(text);
         } catch (const std::exception& e) {
-            // The login stays pending; the screen's lock-out and retry take it from here.
             Log::Error(std::string("Error deserializing Player: ") + e.what());
+            // Not left pending: the player sees it and may try again.
+            LoginFailed(warningLabel, "Meridane Server Error");
             return;
         }
         if (resetPassword) std::erase(player->PreviousEvents, Event::PasswordSelect);
         Publish(std::move(*player));
         if (self) self->GetMiniGame(warningLabel);
     };
-    auto refused = [](std::int64_t, const std::string&) {
-        SceneController::PlayerIsLoading = false;
-    };
-    h.BadRequest = refused;
+    h.BadRequest = ServerTrouble(warningLabel);
     // Refused here means the login failed, not that the session ended: no forced offline.
-    h.Forbidden = refused;
+    h.Forbidden = ServerTrouble(warningLabel);
+    h.Otherwise = ServerTrouble(warningLabel);
+    h.NetworkError = LostConnection(warningLabel);
     OpenRequest("GetPlayer", Models::ToJson(token), std::move(h));
 }
 
@@ -197,10 +222,12 @@ void WebserviceController::GetMiniGame(Ref<Label> warningLabel) {
     };
     h.OK = confirmed;
     h.Conflict = confirmed;
-    h.Forbidden = [self](std::int64_t, const std::string&) {
-        SceneController::PlayerIsLoading = false;
+    h.Forbidden = [self, warningLabel](std::int64_t, const std::string&) {
+        LoginFailed(warningLabel, "Meridane Server Error");
         if (self) self->TurnElementsBackOn();
     };
+    h.Otherwise = ServerTrouble(warningLabel);
+    h.NetworkError = LostConnection(warningLabel);
     OpenRequest("GetMiniGame", Models::ToJson(token), std::move(h));
 }
 
@@ -226,6 +253,11 @@ void WebserviceController::ResetPlayerPassword(const std::string& registeredTo,
         Log::Error("ERROR! Something failed clientside! : " + error);
         SceneController::PlayerIsLoading = false;
     };
+    // A limit reached (429: mails per account an hour) or a server fault: the player is told
+    // rather than left guessing.
+    h.Otherwise = [warningLabel](std::int64_t code, const std::string&) {
+        Show(warningLabel, code == 429 ? "Too many reset mails" : "Meridane Server Error");
+    };
     OpenRequest("ResetDidirediPassword", body, std::move(h));
 }
 
@@ -247,10 +279,18 @@ void WebserviceController::InsertPlayer(const std::string& email, const std::str
 
     Ref<WebserviceController> self(this);
     RequestHandler h;
-    h.OK = [self](std::int64_t, const std::string& text) {
-        // An unreadable answer throws out of the callback: the engine logs it, and the current
-        // player, the menu and its colliders stay as they were.
-        Publish(Models::FromJson<PlayerModel>(text));
+    h.OK = [self, errorLabel](std::int64_t, const std::string& text) {
+        // An unreadable answer leaves the current player, the menu and its colliders as they
+        // were; the form says so and may be sent again.
+        std::optional<PlayerModel> player;
+        try {
+            player = Models::FromJson<PlayerModel>(text);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Error deserializing Player: ") + e.what());
+            RegistrationRefused(errorLabel, "Meridane Server Error");
+            return;
+        }
+        Publish(std::move(*player));
         if (SceneController::InLoginScreen()) {
             if (auto login = MenuControl::LoginMenuController) {
                 login->PlayLoginButtonClickAnimation();
@@ -264,22 +304,24 @@ void WebserviceController::InsertPlayer(const std::string& email, const std::str
             for (auto* collider : menu->Owner().GetComponentsInChildren<engine::Collider>(false))
                 collider->SetEnabled(false);
     };
-    h.NotAcceptable = [errorLabel](std::int64_t, const std::string&) {
-        ShowInRed(errorLabel, "Email already exists");
-        NewPlayerMenuController::Validating = false;
+    auto refused = [errorLabel](const char* message) {
+        return [errorLabel, message](std::int64_t, const std::string&) {
+            RegistrationRefused(errorLabel, message);
+        };
     };
-    h.Conflict = [errorLabel](std::int64_t, const std::string&) {
-        ShowInRed(errorLabel, "Player already exists");
-        NewPlayerMenuController::Validating = false;
-    };
-    h.InternalServerError = [errorLabel](std::int64_t, const std::string&) {
-        ShowInRed(errorLabel, "Meridane Server Error");
-        NewPlayerMenuController::Validating = false;
+    h.NotAcceptable = refused("Email already exists");
+    h.Conflict = refused("Player already exists");
+    h.InternalServerError = refused("Meridane Server Error");
+    h.Otherwise = refused("Meridane Server Error");
+    h.NetworkError = [errorLabel](const std::string& error) {
+        Log::Error("ERROR! No Internet: " + error);
+        RegistrationRefused(errorLabel, "No Connection");
     };
     OpenRequest("InsertDidiredi", Models::ToJson(record), std::move(h));
 }
 
-void WebserviceController::UpdatePlayerPassword(const std::string& newPassword) {
+void WebserviceController::UpdatePlayerPassword(const std::string& newPassword,
+                                                RequestHandler outcome) {
     const auto& current = IOController::PlayerModel;
     if (!current) {
         Log::Error("No current player whose password could be changed.");
@@ -289,7 +331,7 @@ void WebserviceController::UpdatePlayerPassword(const std::string& newPassword) 
     record.PlayerName = current->PlayerName;
     record.Password = newPassword;
     record.SessionToken = current->SessionToken;
-    OpenRequest("UpdatePlayerPassword", Models::ToJson(record));
+    OpenRequest("UpdatePlayerPassword", Models::ToJson(record), std::move(outcome));
 }
 
 void WebserviceController::UpdatePreviousEvent() {

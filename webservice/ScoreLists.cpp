@@ -76,18 +76,6 @@ T Parse(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> SplitScoreList(std::string_view answer) {
-    std::vector<std::string> items(1);
-    for (char c : answer) {
-        if (c == '"') continue;
-        if (c == ';')
-            items.emplace_back();
-        else
-            items.back() += c;
-    }
-    return items;
-}
-
 double ParseDouble(std::string_view text) {
     return Parse<double>(text);
 }
@@ -182,6 +170,8 @@ void Fill(std::string_view answer, engine::Label* namesLabel, engine::Label* sco
     }
     TrimLineFeeds(namesLabel);
     TrimLineFeeds(scoreLabel);
+    // An empty column would look like a list that failed to come: say that nobody is on it.
+    if (namesLabel && namesLabel->Text().empty()) namesLabel->SetKey(std::string(NO_SCORES_KEY));
 }
 
 }  // namespace

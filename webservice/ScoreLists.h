@@ -1,20 +1,18 @@
 #pragma once
-// Reading the score lists the web service answers with: one text "name;score;name;score..." in
-// ranking order, and the short forms the high score columns show.
+// Reading the score lists the web service answers with (their text form is in
+// webservice/models/ScoreListText.h), and the short forms the high score columns show.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "webservice/models/ScoreListText.h"
 
 namespace engine {
 class Label;
 }
 
 namespace Webservice {
-
-// The answer with every double quote removed, split at every ";" (an empty last item after a
-// final ";", a single empty item for an empty answer).
-std::vector<std::string> SplitScoreList(std::string_view answer);
 
 // Reads a number as the game's culture does ("." decimal point, "," thousands separators in the
 // integer part, optional sign, exponent and surrounding blanks). Throws std::invalid_argument for
@@ -33,7 +31,8 @@ std::string TimedTestSeconds(std::string_view score);
 
 // The two columns of a ranked list, filled line by line as the answer's items come. A score that
 // is not a number throws std::invalid_argument; the lines appended before it stay, untrimmed.
-// A label that is none is passed over.
+// A list with nobody on it shows NO_SCORES_KEY's text in the names column. A label that is none
+// is passed over.
 void FillPlayerScoreColumns(std::string_view answer, engine::Label* namesLabel,
                             engine::Label* scoreLabel);
 void FillHighScoreColumns(std::string_view statistic, std::string_view answer,
@@ -43,6 +42,8 @@ void FillHighScoreColumns(std::string_view statistic, std::string_view answer,
 inline constexpr std::string_view TIMED_TEST_STATISTIC = "RnDTimedTest";
 // The localization key of the seconds line (its text carries its own line feed).
 inline constexpr std::string_view SECONDS_FORMAT_KEY = "{0} sec\n";
+// What the names column shows for a list with nobody on it.
+inline constexpr std::string_view NO_SCORES_KEY = "DatabaseController/No scores yet";
 inline constexpr std::size_t NAME_CHARACTERS = 16;
 inline constexpr std::size_t HIGH_SCORE_CHARACTERS = 6;
 

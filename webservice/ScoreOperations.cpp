@@ -25,6 +25,20 @@ std::string CurrentToken() {
     return IOController::PlayerModel ? IOController::PlayerModel->SessionToken : "";
 }
 
+// A list that could not come says why in its names column, in place of what the columns held
+// (another list's lines under this list's title would be a wrong answer). Never ends the session.
+void ListUnavailable(RequestHandler& h, const Ref<Label>& names, const Ref<Label>& scores) {
+    auto show = [names, scores](const char* key) {
+        if (names) names->SetKey(std::string(WebserviceController::BASE_KEY) + key);
+        if (scores) scores->SetText("");
+    };
+    auto refused = [show](std::int64_t, const std::string&) { show("Meridane Server Error"); };
+    h.Forbidden = refused;
+    h.InternalServerError = refused;
+    h.Otherwise = refused;
+    h.NetworkError = [show](const std::string&) { show("No Connection"); };
+}
+
 }  // namespace
 
 void WebserviceController::InsertHighScore(const std::string& statistic, const std::string& score) {
@@ -56,9 +70,7 @@ void WebserviceController::GetPlayerScores(const std::string& statistic, Ref<Lab
     h.OK = [namesLabel, scoreLabel](std::int64_t, const std::string& text) {
         Webservice::FillPlayerScoreColumns(text, namesLabel.Get(), scoreLabel.Get());
     };
-    // A refused list never ends the session.
-    h.Forbidden = EmptyAction;
-    h.InternalServerError = EmptyAction;
+    ListUnavailable(h, namesLabel, scoreLabel);
     OpenRequest(login ? "GetTenZorbitScores" : "GetPlayerScores", body, std::move(h));
 }
 
@@ -68,8 +80,7 @@ void WebserviceController::GetHighScores(const std::string& statistic, Ref<Label
     h.OK = [statistic, namesLabel, scoreLabel](std::int64_t, const std::string& text) {
         Webservice::FillHighScoreColumns(statistic, text, namesLabel.Get(), scoreLabel.Get());
     };
-    h.Forbidden = EmptyAction;
-    h.InternalServerError = EmptyAction;
+    ListUnavailable(h, namesLabel, scoreLabel);
     OpenRequest(lowest ? "GetLowestScores" : "GetHighestScores",
                 Webservice::StringMembersJson({{"Statistic", statistic}}), std::move(h));
 }

@@ -22,6 +22,7 @@ using engine::net::HttpRequest;
 using engine::net::HttpResult;
 
 std::int32_t WebserviceController::_FailedAttempts = 0;
+std::string WebserviceController::_LastVersionCheckError;
 engine::Ref<WebserviceController> WebserviceController::_Instance;
 
 namespace {
@@ -50,6 +51,91 @@ void RemoveOne(std::vector<std::string>& list, const std::string& name) {
 // Why a 409 came back, for the log.
 constexpr const char* CONFLICT_TEXT =
     "The record already exists (name taken or player already confirmed)";
+
+// GET with the version headers for an empty body, else POST of the body.
+HttpRequest BuildRequest(const std::string& url, const std::string& form) {
+    HttpRequest request;
+    request.Url = url;
+    request.CaFile = engine::Settings::Current().CaFile;
+    if (form.empty()) {
+        request.Method = HttpMethod::Get;
+        request.Headers = {{"Content-Type", "application/json"},
+                           {"Version", WebserviceController::VERSION},
+                           {"Platform", PlatformName()}};
+    } else {
+        request.Method = HttpMethod::Post;
+        request.Headers = {{"Content-Type", "application/json"}};
+        request.Body = Webservice::ToAsciiBody(form);
+    }
+    return request;
+}
+
+// The statuses the pipeline dispatches, each to its callback; any other is logged as unhandled.
+struct StatusSlot {
+    long status;
+    RequestHandler::StatusCallback RequestHandler::*callback;
+};
+constexpr StatusSlot STATUS_SLOTS[] = {
+    {200, &RequestHandler::OK},         {201, &RequestHandler::Created},
+    {400, &RequestHandler::BadRequest}, {403, &RequestHandler::Forbidden},
+    {404, &RequestHandler::NotFound},   {406, &RequestHandler::NotAcceptable},
+    {409, &RequestHandler::Conflict},   {500, &RequestHandler::InternalServerError},
+};
+
+const StatusSlot* SlotFor(long status) {
+    for (const auto& slot : STATUS_SLOTS)
+        if (slot.status == status) return &slot;
+    return nullptr;
+}
+
+// What the log says of a dispatched answer: with debugging each one and its usual cause; without,
+// only a 500. The answer's secrets are redacted.
+void LogAnswer(const std::string& functionName, const std::string& url, long status,
+               const std::string& text, bool debug) {
+    auto shown = [&] { return Webservice::RedactAnswer(functionName, status, text); };
+    auto line = [&](const char* name, const std::string& detail) {
+        return fmt::format("{0}({1}) {2} : {3}", name, status, url, detail);
+    };
+    switch (status) {
+        case 200:
+            if (!debug) break;
+            if (text.find("Failed") != std::string::npos)
+                Log::Error(line("Failed", shown()));
+            else
+                Log::Info(line("OK", shown()));
+            break;
+        case 201:
+            if (!debug) break;
+            Log::Error("Typically incorrect version of application");
+            Log::Error(line("Created", shown()));
+            break;
+        case 400:
+            if (debug) Log::Error(line("BadRequest", shown()));
+            break;
+        case 403:
+            if (!debug) break;
+            Log::Error("Typically mismatch with the server SessionToken");
+            Log::Error(line("Forbidden", shown()));
+            break;
+        case 404:
+            if (debug)
+                Log::Error("Typically incorrect username or password or webservice function " +
+                           line("NotFound", shown()));
+            break;
+        case 406:
+            if (debug) Log::Error(line("NotAcceptable", "Null model or SQL injection"));
+            break;
+        case 409:
+            if (debug) Log::Warning(line("Conflict", CONFLICT_TEXT));
+            break;
+        case 500:
+            if (debug) Log::Error("Typically error in data access layer, exception thrown");
+            Log::Error(line("InternalServerError", shown()));
+            break;
+        default:
+            break;
+    }
+}
 }  // namespace
 
 std::string WebserviceController::WEBSERVICELOCATION() {
@@ -64,13 +150,10 @@ bool WebserviceController::IsGuestName(const std::string& name) {
 }
 
 WebserviceController::WebserviceController()
-    : GuestFunctions{"InsertIpPlatformVersionCheck",
-                     "GetPlayerScores",
-                     "GetZorbitScores",
-                     "GetTenZorbitScores",
-                     "InsertDidiredi",
-                     "InsertGuestLogin",
-                     "ValidatePlayer"} {}
+    : GuestFunctions{"InsertIpPlatformVersionCheck", "GetPlayerScores", "GetZorbitScores",
+                     // Reading a ranked list: public, and what the guest's high score menu shows.
+                     "GetHighestScores", "GetLowestScores", "GetTenZorbitScores", "InsertDidiredi",
+                     "InsertGuestLogin", "ValidatePlayer"} {}
 
 void WebserviceController::OnCreate() {
     // From now on every JSON write or read without settings of its own uses the records' form;
@@ -82,6 +165,7 @@ void WebserviceController::OnCreate() {
 void WebserviceController::Reset() {
     _Instance.Reset();
     _FailedAttempts = 0;
+    _LastVersionCheckError.clear();
 }
 
 WebserviceController* WebserviceController::Instance() {
@@ -118,54 +202,21 @@ void WebserviceController::OpenRequestListedUntilOk(const std::string& functionN
 
 engine::Routine WebserviceController::RunRequest(std::string functionName, std::string form,
                                                  RequestHandler requestHandler, Listing listing) {
+    if (RefusedBeforeSending(functionName, requestHandler)) {
+        co_await engine::NextFrame();
+        co_return;
+    }
     const std::string url = WEBSERVICELOCATION() + "/" + functionName;
-    HttpRequest request;
-    request.Url = url;
-    if (form.empty()) {
-        request.Method = HttpMethod::Get;
-        request.Headers = {{"Content-Type", "application/json"},
-                           {"Version", VERSION},
-                           {"Platform", PlatformName()}};
-    } else {
-        request.Method = HttpMethod::Post;
-        request.Headers = {{"Content-Type", "application/json"}};
-        request.Body = Webservice::ToAsciiBody(form);
-    }
-    const char* method = form.empty() ? "GET" : "POST";
-
-    // Nothing, a password least of all, goes to an address that is not HTTPS.
-    if (auto problem = engine::ServiceAddressProblem(engine::Settings::Current())) {
-        Log::Error(*problem);
-        if (requestHandler.NetworkError)
-            requestHandler.NetworkError(*problem);
-        else
-            DefaultNetworkError(*problem);
-        co_await engine::NextFrame();
-        co_return;
-    }
-
-    bool guestMayCall = std::find(GuestFunctions.begin(), GuestFunctions.end(), functionName) !=
-                        GuestFunctions.end();
-    if (!guestMayCall && IsGuest(IOController::PlayerModel.get())) {
-        Log::Error("Guest cannot make post requests. Function name: " + functionName);
-        if (requestHandler.OK) requestHandler.OK(0, "guest");
-        co_await engine::NextFrame();
-        co_return;
-    }
-
     if (EnableDebugging)
-        Log::Info(
-            fmt::format("Request({0}, {1}) : {2}", url, method, Webservice::RedactSecrets(form)));
+        Log::Info(fmt::format("Request({0}, {1}) : {2}", url, form.empty() ? "GET" : "POST",
+                              Webservice::RedactSecrets(form)));
 
     _QueriesRunning.push_back(functionName);
-    engine::net::HttpCall call = HttpClient::Shared().Send(std::move(request));
+    engine::net::HttpCall call = HttpClient::Shared().Send(BuildRequest(url, form));
     HttpResult result = co_await call;
 
     if (result.NetworkFailed) {
-        if (requestHandler.NetworkError)
-            requestHandler.NetworkError(result.Error);
-        else
-            DefaultNetworkError(result.Error);
+        NetworkFailure(requestHandler, result.Error);
         if (EnableDebugging) Log::Error(result.Error);
     } else {
         Dispatch(functionName, url, requestHandler, result.Status,
@@ -177,74 +228,51 @@ engine::Routine WebserviceController::RunRequest(std::string functionName, std::
         RemoveOne(_QueriesRunning, functionName);
 }
 
+bool WebserviceController::RefusedBeforeSending(const std::string& functionName,
+                                                const RequestHandler& requestHandler) {
+    // Nothing, a password least of all, goes to an address that is not HTTPS.
+    if (auto problem = engine::ServiceAddressProblem(engine::Settings::Current())) {
+        Log::Error(*problem);
+        NetworkFailure(requestHandler, *problem);
+        return true;
+    }
+    bool guestMayCall = std::find(GuestFunctions.begin(), GuestFunctions.end(), functionName) !=
+                        GuestFunctions.end();
+    if (!guestMayCall && IsGuest(IOController::PlayerModel.get())) {
+        Log::Error("Guest cannot make post requests. Function name: " + functionName);
+        if (requestHandler.OK) requestHandler.OK(0, "guest");
+        return true;
+    }
+    return false;
+}
+
+void WebserviceController::NetworkFailure(const RequestHandler& requestHandler,
+                                          const std::string& error) {
+    if (requestHandler.NetworkError)
+        requestHandler.NetworkError(error);
+    else
+        DefaultNetworkError(error);
+}
+
 void WebserviceController::Dispatch(const std::string& functionName, const std::string& url,
                                     const RequestHandler& handler, long status,
                                     const std::string& text) {
-    const bool debug = EnableDebugging;
-    // What the log shows of the answer; the callback gets the text itself.
-    auto shown = [&] { return Webservice::RedactAnswer(functionName, status, text); };
-    auto line = [&](const char* name, const std::string& detail) {
-        return fmt::format("{0}({1}) {2} : {3}", name, status, url, detail);
-    };
-    auto call = [&](const RequestHandler::StatusCallback& cb) {
-        if (cb) cb(status, text);
-    };
-
-    switch (status) {
-        case 200:
-            if (debug) {
-                if (text.find("Failed") != std::string::npos)
-                    Log::Error(line("Failed", shown()));
-                else
-                    Log::Info(line("OK", shown()));
-            }
-            call(handler.OK);
-            RemoveOne(_QueriesRunning, functionName);
-            _FailedAttempts = 0;
-            break;
-        case 201:
-            if (debug) {
-                Log::Error("Typically incorrect version of application");
-                Log::Error(line("Created", shown()));
-            }
-            call(handler.Created);
-            break;
-        case 400:
-            if (debug) Log::Error(line("BadRequest", shown()));
-            call(handler.BadRequest);
-            break;
-        case 403:
-            if (debug) {
-                Log::Error("Typically mismatch with the server SessionToken");
-                Log::Error(line("Forbidden", shown()));
-            }
-            if (handler.Forbidden)
-                handler.Forbidden(status, text);
-            else
-                ForceOffline();
-            break;
-        case 404:
-            if (debug)
-                Log::Error("Typically incorrect username or password or webservice function " +
-                           line("NotFound", shown()));
-            call(handler.NotFound);
-            break;
-        case 406:
-            if (debug) Log::Error(line("NotAcceptable", "Null model or SQL injection"));
-            call(handler.NotAcceptable);
-            break;
-        case 409:
-            if (debug) Log::Warning(line("Conflict", CONFLICT_TEXT));
-            call(handler.Conflict);
-            break;
-        case 500:
-            if (debug) Log::Error("Typically error in data access layer, exception thrown");
-            Log::Error(line("InternalServerError", shown()));
-            call(handler.InternalServerError);
-            break;
-        default:
-            Log::Error("Unhandled response code on function: " + functionName);
-            break;
+    const StatusSlot* slot = SlotFor(status);
+    if (!slot) {
+        Log::Error("Unhandled response code on function: " + functionName);
+        if (handler.Otherwise) handler.Otherwise(status, text);
+        return;
+    }
+    LogAnswer(functionName, url, status, text, EnableDebugging);
+    if (const auto& callback = handler.*(slot->callback))
+        callback(status, text);
+    else if (status == 403)
+        ForceOffline();  // the session is another login's now
+    else if (status != 200 && handler.Otherwise)
+        handler.Otherwise(status, text);
+    if (status == 200) {
+        RemoveOne(_QueriesRunning, functionName);
+        _FailedAttempts = 0;
     }
 }
 

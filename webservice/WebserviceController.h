@@ -36,6 +36,9 @@ struct RequestHandler {
     StatusCallback NotAcceptable;                                // 406
     StatusCallback Conflict;                                     // 409
     StatusCallback InternalServerError;                          // 500
+    // Any other answer but 200 that has no callback of its own above (a 403 without Forbidden
+    // still forces the game offline): what a screen waiting on the answer needs to hear of.
+    StatusCallback Otherwise;
 };
 
 class WebserviceController : public engine::Component {
@@ -102,7 +105,8 @@ public:
                              engine::Ref<engine::Label> warningLabel);
     void InsertPlayer(const std::string& email, const std::string& playerName,
                       const std::string& password, engine::Ref<engine::Label> errorLabel);
-    void UpdatePlayerPassword(const std::string& newPassword);
+    // `outcome` hears how the service took it (a screen that waits on it); none: no callbacks.
+    void UpdatePlayerPassword(const std::string& newPassword, RequestHandler outcome = {});
     void UpdatePreviousEvent();
     void CheckZorbitPlayer();
 
@@ -130,6 +134,8 @@ public:
     // _MaxFailedAttepts + 1 of them forces the game offline.
     static std::int32_t _FailedAttempts;
     static constexpr std::int32_t _MaxFailedAttepts = 3;
+    // The version check's last failure logged: the same one again, a second later, is not.
+    static std::string _LastVersionCheckError;
 
 protected:
     void OnCreate() override;
@@ -145,6 +151,10 @@ private:
                                   RequestHandler requestHandler);
     engine::Routine RunRequest(std::string functionName, std::string form,
                                RequestHandler requestHandler, Listing listing);
+    // A bad service address or the guest rule ends the request before it is sent.
+    bool RefusedBeforeSending(const std::string& functionName,
+                              const RequestHandler& requestHandler);
+    void NetworkFailure(const RequestHandler& requestHandler, const std::string& error);
     void Dispatch(const std::string& functionName, const std::string& url,
                   const RequestHandler& handler, long status, const std::string& text);
 

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "engine/core/Log.h"
-#include "engine/store/Settings.h"
 
 extern char** environ;
 
@@ -30,21 +29,21 @@ bool Desktop::IsWebAddress(const std::string& url) {
     return true;
 }
 
-std::vector<std::string> Desktop::Opener() {
+std::vector<std::string> Desktop::Opener(const std::string& opener) {
     std::vector<std::string> argv;
-    std::istringstream words(Settings::Current().UrlOpener);
+    std::istringstream words(opener);
     for (std::string w; words >> w;) argv.push_back(w);
     if (argv.empty()) argv.push_back("xdg-open");
     return argv;
 }
 
-bool Desktop::OpenUrl(const std::string& url) {
+bool Desktop::OpenUrl(const std::string& url, const std::string& opener) {
     if (!IsWebAddress(url)) {
         Log::Warning(fmt::format("Not opening '{}': only http and https addresses are opened.",
                                  Escaped(url)));
         return false;
     }
-    std::vector<std::string> args = Opener();
+    std::vector<std::string> args = Opener(opener);
     args.push_back(url);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -7,13 +7,13 @@ namespace engine {
 
 class Desktop {
 public:
-    // Starts the opener program with `url` as its last argument (no shell in between) and
-    // returns; only http and https addresses are opened. False, with a warning logged, for any
-    // other address or when the program can't be started.
-    static bool OpenUrl(const std::string& url);
-    // The opener's argument vector before the address: the UrlOpener setting split at blanks
-    // ("xdg-open" by default).
-    static std::vector<std::string> Opener();
+    // Starts the opener program (`opener`, see Opener) with `url` as its last argument (no shell
+    // in between) and returns; only http and https addresses are opened. False, with a warning
+    // logged, for any other address or when the program can't be started.
+    static bool OpenUrl(const std::string& url, const std::string& opener = {});
+    // The opener's argument vector before the address: `opener` split at blanks ("xdg-open" when
+    // it has none).
+    static std::vector<std::string> Opener(const std::string& opener);
     // Whether `url` is an http or https address the opener may be given.
     static bool IsWebAddress(const std::string& url);
 };

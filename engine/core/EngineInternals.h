@@ -13,8 +13,14 @@ namespace engine {
 struct Engine::Internals {
     std::vector<std::unique_ptr<SceneObject>> roots;
     // Components that run every frame; slots of removed ones are nulled and compacted later,
-    // so a component may be enabled or destroyed while the list is being walked.
-    std::vector<Component*> frameList;
+    // so a component may be enabled or destroyed while the list is being walked. How to call each
+    // and whether it has started are kept here too: the walk reads only this list.
+    struct FrameEntry {
+        Component* component;
+        void (*call)(Component*);
+        bool started;
+    };
+    std::vector<FrameEntry> frameList;
     bool frameListHoles = false;
     std::vector<Component*> startList;
     std::vector<Component*> cameraList;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fsm/Value.h"
@@ -50,8 +51,8 @@ class Action;
 // What an action sees while it runs: its arguments, read and written through the machine.
 class ActionContext {
 public:
-    ActionContext(StateMachine& machine, const std::map<std::string, Arg>& args)
-        : _machine(machine), _args(args) {}
+    ActionContext(StateMachine& machine, const std::map<std::string, Arg>& args, int line = 0)
+        : _machine(machine), _args(args), _line(line) {}
 
     bool Has(const std::string& param) const { return _args.count(param) != 0; }
     // The argument's current value (a variable's value, or the literal); an empty text when absent.
@@ -65,14 +66,20 @@ public:
     SceneObject* Object(const std::string& param) const;
     // Template parameter with its {name} pieces filled in.
     std::string Fill(const std::string& param) const;
+    // Any text with its {name} pieces filled from the graph's variables (an unknown one: empty).
+    std::string FillText(const std::string& text) const;
     // Sends the event an Event parameter names (nothing when absent).
     void SendEventOf(const std::string& param) const;
     StateMachine& Machine() const { return _machine; }
     SceneObject& Owner() const;
+    // A graph error at this action's line (an overflow, a division by zero): logged with the
+    // file and line, and the machine stops; the action should return at once.
+    void Fail(const std::string& what) const;
 
 private:
     StateMachine& _machine;
     const std::map<std::string, Arg>& _args;
+    int _line;
 };
 
 class Action {
@@ -96,6 +103,34 @@ struct ActionType {
     std::vector<Param> params;
     std::function<std::unique_ptr<Action>()> make;
 };
+
+// Short forms for the parameters of an action type's list.
+inline Param Val(std::string name, bool required = true) {
+    return {std::move(name), ParamKind::Value, required, {}};
+}
+inline Param Out(std::string name, std::vector<VarKind> accepts = {}, bool required = true) {
+    return {std::move(name), ParamKind::Variable, required, std::move(accepts)};
+}
+inline Param Obj(std::string name, bool required = true) {
+    return {std::move(name), ParamKind::Object, required, {}};
+}
+inline Param Ev(std::string name) {
+    return {std::move(name), ParamKind::Event, false, {}};
+}
+
+// An action type whose action does its work on entry and finishes at once.
+template <class F>
+ActionType Instant(std::string name, std::vector<Param> params, F work) {
+    struct A : Action {
+        explicit A(F f) : work(std::move(f)) {}
+        void Enter(ActionContext& c) override {
+            work(c);
+            Finish();
+        }
+        F work;
+    };
+    return {std::move(name), std::move(params), [work] { return std::make_unique<A>(work); }};
+}
 
 // The known action types by name. The general actions are there from the start.
 class ActionTypes {

@@ -1,7 +1,9 @@
 // The action types table, what actions see while they run, and the general actions.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <random>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -13,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/widgets/InputDispatcher.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/Localization.h"
 #include "engine/widgets/TextInput.h"
 
 namespace engine::fsm {
@@ -64,7 +67,10 @@ SceneObject* ActionContext::Object(const std::string& param) const {
 std::string ActionContext::Fill(const std::string& param) const {
     auto it = _args.find(param);
     if (it == _args.end()) return {};
-    const std::string& text = std::get<std::string>(it->second.literal);
+    return FillText(std::get<std::string>(it->second.literal));
+}
+
+std::string ActionContext::FillText(const std::string& text) const {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -82,39 +88,16 @@ std::string ActionContext::Fill(const std::string& param) const {
     return out;
 }
 
+void ActionContext::Fail(const std::string& what) const {
+    _machine.Fail(_line, what);
+}
+
 void ActionContext::SendEventOf(const std::string& param) const {
     std::string event = Word(param);
     if (!event.empty()) _machine.SendEvent(event);
 }
 
 namespace {
-
-Param Val(std::string name, bool required = true) {
-    return {std::move(name), ParamKind::Value, required, {}};
-}
-Param Out(std::string name, std::vector<VarKind> accepts = {}, bool required = true) {
-    return {std::move(name), ParamKind::Variable, required, std::move(accepts)};
-}
-Param Obj(std::string name, bool required = true) {
-    return {std::move(name), ParamKind::Object, required, {}};
-}
-Param Ev(std::string name) {
-    return {std::move(name), ParamKind::Event, false, {}};
-}
-
-// An action that does its work on entry and finishes.
-template <class F>
-ActionType Instant(std::string name, std::vector<Param> params, F work) {
-    struct A : Action {
-        explicit A(F f) : work(std::move(f)) {}
-        void Enter(ActionContext& c) override {
-            work(c);
-            Finish();
-        }
-        F work;
-    };
-    return {std::move(name), std::move(params), [work] { return std::make_unique<A>(work); }};
-}
 
 struct WaitAction : Action {
     double until = 0;
@@ -157,7 +140,10 @@ void Compare(ActionContext& c) {
     if (order > 0) c.SendEventOf("greater");
 }
 
-Value Arithmetic(const Value& a, const std::string& op, const Value& b) {
+// The result, or none with `error` saying why: every input has a defined outcome, and an
+// overflow or a division by zero is an error, never a wrapped, infinite or trapping result.
+std::optional<Value> Arithmetic(const Value& a, const std::string& op, const Value& b,
+                                std::string& error) {
     bool whole = std::holds_alternative<long long>(a) || std::holds_alternative<bool>(a);
     whole = whole && (std::holds_alternative<long long>(b) || std::holds_alternative<bool>(b));
     if (!whole) {
@@ -165,20 +151,35 @@ Value Arithmetic(const Value& a, const std::string& op, const Value& b) {
         whole = sa && sb && std::floor(*sa) == *sa && std::floor(*sb) == *sb &&
                 std::fabs(*sa) < 1e15 && std::fabs(*sb) < 1e15;
     }
-    double x = ToNumber(a).value_or(0), y = ToNumber(b).value_or(0);
-    if (op == "/") return y == 0 ? 0.0 : x / y;
-    if (whole) {
-        long long i = ToInteger(a), j = ToInteger(b);
-        if (op == "+") return i + j;
-        if (op == "-") return i - j;
-        if (op == "*") return i * j;
-        if (op == "%") return j == 0 ? 0LL : i % j;
+    if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%") {
+        error = "unknown operation \"" + Escaped(op.substr(0, 16)) + "\" (+ - * / %)";
+        return std::nullopt;
     }
-    if (op == "+") return x + y;
-    if (op == "-") return x - y;
-    if (op == "*") return x * y;
-    if (op == "%") return y == 0 ? 0.0 : std::fmod(x, y);
-    return 0LL;
+    double x = ToNumber(a).value_or(0), y = ToNumber(b).value_or(0);
+    auto fail = [&](const char* why) -> std::optional<Value> {
+        error = why + (" in " + Escaped(ToText(a).substr(0, 32)) + " " + op + " " +
+                       Escaped(ToText(b).substr(0, 32)));
+        return std::nullopt;
+    };
+    if ((op == "/" || op == "%") && y == 0) return fail("division by zero");
+    if (whole && op != "/") {
+        long long i = ToInteger(a), j = ToInteger(b), r = 0;
+        bool over = op == "+"   ? __builtin_add_overflow(i, j, &r)
+                    : op == "-" ? __builtin_sub_overflow(i, j, &r)
+                    : op == "*" ? __builtin_mul_overflow(i, j, &r)
+                                // The one remainder whose quotient does not fit (it traps on x86).
+                                : (i == std::numeric_limits<long long>::min() && j == -1);
+        if (over) return fail("overflow");
+        if (op == "%") r = i % j;
+        return Value(r);
+    }
+    double r = op == "+"   ? x + y
+               : op == "-" ? x - y
+               : op == "*" ? x * y
+               : op == "/" ? x / y
+                           : std::fmod(x, y);
+    if (!std::isfinite(r)) return fail("overflow");
+    return Value(r);
 }
 
 std::vector<ActionType> GeneralActions() {
@@ -194,6 +195,13 @@ std::vector<ActionType> GeneralActions() {
                             else if (auto* label = o->GetComponent<Label>())
                                 label->SetText(text);
                         }));
+    // The same with the current language's text of a localization key, whose {name} pieces
+    // are the graph's variables.
+    t.push_back(Instant("SetLocalizedText", {Obj("object"), Val("key")}, [](ActionContext& c) {
+        auto* o = c.Object("object");
+        auto* label = o ? o->GetComponent<Label>() : nullptr;
+        if (label) label->SetText(c.FillText(Localization::Get(c.Text("key"))));
+    }));
     t.push_back(Instant("Show", {Obj("object")}, [](ActionContext& c) {
         if (auto* o = c.Object("object")) o->SetActive(true);
     }));
@@ -213,7 +221,8 @@ std::vector<ActionType> GeneralActions() {
     t.push_back(Instant("RandomInt", {Out("out"), Val("min"), Val("max")}, [](ActionContext& c) {
         long long lo = ToInteger(c.Get("min")), hi = ToInteger(c.Get("max"));
         if (hi < lo) std::swap(lo, hi);
-        c.Set("out", static_cast<long long>(Random::Range(int(lo), int(hi) + 1)));
+        // Any two whole numbers, both included, so no bound is stepped past.
+        c.Set("out", std::uniform_int_distribution<long long>(lo, hi)(Random::Generator()));
     }));
     // A text input's text, or a label's.
     t.push_back(Instant("ReadInput", {Obj("object"), Out("out")}, [](ActionContext& c) {
@@ -231,7 +240,11 @@ std::vector<ActionType> GeneralActions() {
     t.push_back(Instant("SetVar", {Out("out"), Val("value")},
                         [](ActionContext& c) { c.Set("out", c.Get("value")); }));
     t.push_back(Instant("Arith", {Out("out"), Val("a"), Val("op"), Val("b")}, [](ActionContext& c) {
-        c.Set("out", Arithmetic(c.Get("a"), c.Text("op"), c.Get("b")));
+        std::string error;
+        if (auto result = Arithmetic(c.Get("a"), c.Text("op"), c.Get("b"), error))
+            c.Set("out", *result);
+        else
+            c.Fail("Arith: " + error);
     }));
     // Rounded to `digits` decimals; with none, a whole number.
     t.push_back(

@@ -1,7 +1,8 @@
 #include "engine/fsm/Graph.h"
 
 #include <charconv>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -15,13 +16,10 @@ std::string Quoted(const std::string& name) {
     return "\"" + Escaped(name) + "\"";
 }
 
-struct Token {
-    std::string raw;
-};
-
-// Splits a line at spaces outside quotes; "#" outside quotes starts a comment.
-std::vector<std::string> Tokenize(const std::string& line, const std::string& file, int number) {
-    std::vector<std::string> out;
+// Splits a line at spaces outside quotes into `out`; "#" outside quotes starts a comment.
+void Tokenize(std::string_view line, const std::string& file, int number,
+              std::vector<std::string>& out) {
+    out.clear();
     std::string current;
     bool inQuotes = false, have = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -47,7 +45,6 @@ std::vector<std::string> Tokenize(const std::string& line, const std::string& fi
     }
     if (inQuotes) throw GraphError(file, number, "unterminated text");
     if (have) out.push_back(std::move(current));
-    return out;
 }
 
 bool IsQuoted(const std::string& raw) {
@@ -103,18 +100,7 @@ bool IsName(const std::string& s) {
 
 class Parser {
 public:
-    Parser(const std::string& text, std::string file) : _file(std::move(file)) {
-        std::size_t start = 0;
-        int number = 0;
-        while (start <= text.size()) {
-            auto end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            ++number;
-            auto tokens = Tokenize(text.substr(start, end - start), _file, number);
-            if (!tokens.empty()) _lines.push_back({number, std::move(tokens)});
-            start = end + 1;
-        }
-    }
+    Parser(const std::string& text, std::string file) : _text(text), _file(std::move(file)) {}
 
     std::shared_ptr<Graph> Run() {
         auto graph = std::make_shared<Graph>();
@@ -124,14 +110,27 @@ public:
         Body();
         if (graph->states.empty()) throw GraphError(_file, 1, "the graph has no state");
         if (graph->start.empty()) graph->start = graph->states.front().name;
+        graph->stateIndex = std::move(_states);
         return graph;
     }
 
 private:
-    struct Line {
-        int number;
+    // Calls f(number, tokens) for each line with a token, in order. Each pass reads the text
+    // again rather than keeping every line's tokens: a large graph's stay out of the caches.
+    template <class F>
+    void ForEachLine(F f) {
         std::vector<std::string> tokens;
-    };
+        std::size_t start = 0;
+        int number = 0;
+        while (start <= _text.size()) {
+            auto end = _text.find('\n', start);
+            if (end == std::string_view::npos) end = _text.size();
+            ++number;
+            Tokenize(_text.substr(start, end - start), _file, number, tokens);
+            if (!tokens.empty()) f(number, tokens);
+            start = end + 1;
+        }
+    }
 
     [[noreturn]] void Fail(int line, const std::string& what) const {
         throw GraphError(_file, line, what);
@@ -139,10 +138,11 @@ private:
 
     // States and variables first, so the body may name them in any order.
     void Declarations() {
-        for (auto& [n, t] : _lines) {
+        ForEachLine([&](int n, const std::vector<std::string>& t) {
             if (t[0] == "state") {
                 if (t.size() != 2 || !IsName(t[1])) Fail(n, "expected: state NAME");
-                if (!_states.insert(t[1]).second) Fail(n, "duplicate state " + Quoted(t[1]));
+                if (!_states.emplace(t[1], _graph->states.size()).second)
+                    Fail(n, "duplicate state " + Quoted(t[1]));
                 _graph->states.push_back(State{t[1], {}, {}, {}, n});
             } else if (t[0] == "var" || t[0] == "global") {
                 bool global = t[0] == "global";
@@ -160,12 +160,12 @@ private:
                 if (!table.emplace(t[2], VariableDecl{*kind, initial}).second)
                     Fail(n, "duplicate variable " + Quoted(t[2]));
             }
-        }
+        });
     }
 
     void Body() {
         State* state = nullptr;
-        for (auto& [n, t] : _lines) {
+        ForEachLine([&](int n, const std::vector<std::string>& t) {
             const std::string& word = t[0];
             if (word == "graph") {
                 if (t.size() != 2) Fail(n, "expected: graph NAME");
@@ -175,10 +175,9 @@ private:
                 CheckState(n, t[1]);
                 _graph->start = t[1];
             } else if (word == "var" || word == "global") {
-                continue;
+                return;
             } else if (word == "state") {
-                for (auto& s : _graph->states)
-                    if (s.name == t[1]) state = &s;
+                state = &_graph->states[_states.at(t[1])];
             } else if (word == "do") {
                 if (!state) Fail(n, "an action outside a state");
                 state->actions.push_back(ReadAction(n, t));
@@ -197,7 +196,7 @@ private:
             } else {
                 Fail(n, "unknown line " + Quoted(word));
             }
-        }
+        });
     }
 
     void CheckState(int n, const std::string& name) const {
@@ -302,9 +301,10 @@ private:
         return arg;
     }
 
+    std::string_view _text;
     std::string _file;
-    std::vector<Line> _lines;
-    std::set<std::string> _states;
+    // Each state's place in the graph's list: looked up per line, so loading stays linear.
+    std::unordered_map<std::string, std::size_t> _states;
     Graph* _graph = nullptr;
 };
 
@@ -316,9 +316,8 @@ GraphError::GraphError(std::string file, int line, const std::string& what)
       _line(line) {}
 
 const State* Graph::FindState(const std::string& stateName) const {
-    for (auto& s : states)
-        if (s.name == stateName) return &s;
-    return nullptr;
+    auto it = stateIndex.find(stateName);
+    return it == stateIndex.end() ? nullptr : &states[it->second];
 }
 
 std::shared_ptr<const Graph> Graph::Parse(const std::string& text, const std::string& file) {

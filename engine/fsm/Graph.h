@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fsm/Action.h"
@@ -51,8 +52,9 @@ struct Graph {
     std::string file;
     std::string start;
     std::vector<State> states;
-    std::map<std::string, VariableDecl> variables;  // the graph's own
-    std::map<std::string, VariableDecl> globals;    // globals it uses (declared when it loads)
+    std::unordered_map<std::string, std::size_t> stateIndex;  // a state's place in `states`
+    std::map<std::string, VariableDecl> variables;            // the graph's own
+    std::map<std::string, VariableDecl> globals;  // globals it uses (declared when it loads)
 
     const State* FindState(const std::string& stateName) const;
 

@@ -16,6 +16,7 @@ void StateMachine::SetGraph(std::shared_ptr<const Graph> graph) {
     _running.clear();
     _pending.clear();
     _variables.clear();
+    _stopped = false;
     if (!_graph) return;
     for (auto& [name, decl] : _graph->variables) _variables[name] = decl.initial;
     if (Started()) Begin();
@@ -47,14 +48,17 @@ void StateMachine::Enter(const State* state) {
     for (auto& step : state->actions) _running.push_back({&step, step.type->make()});
     _stepping = true;
     for (auto& r : _running) {
-        ActionContext context(*this, r.step->args);
+        ActionContext context(*this, r.step->args, r.step->line);
         r.action->Enter(context);
         if (AfterStep(r)) break;
     }
     _stepping = false;
+    // The failed action's step has returned only now.
+    if (_stopped) _running.clear();
 }
 
 bool StateMachine::AfterStep(Running& r) {
+    if (_stopped) return true;
     if (_pending.empty() && r.action->Finished() && !r.step->onFinish.empty())
         _pending = r.step->onFinish;
     return !_pending.empty();
@@ -72,6 +76,7 @@ void StateMachine::Settle() {
         _pending.clear();
         if (!next) return;
         Enter(next);
+        if (_stopped) return;
     }
     Log::Warning("State machine on " + Escaped(Owner().Name()) + ": more than " +
                  std::to_string(kMovesPerFrame) + " moves in one frame; going on next frame");
@@ -84,12 +89,26 @@ void StateMachine::OnFrame() {
     for (std::size_t i = 0; i < _running.size() && _state == state; ++i) {
         auto& r = _running[i];
         if (r.action->Finished()) continue;
-        ActionContext context(*this, r.step->args);
+        ActionContext context(*this, r.step->args, r.step->line);
         r.action->Frame(context);
         if (AfterStep(r)) break;
     }
     _stepping = false;
+    if (_stopped) {
+        _running.clear();
+        return;
+    }
     Settle();
+}
+
+void StateMachine::Fail(int line, const std::string& what) {
+    if (_stopped) return;
+    Log::Error("State machine on " + Escaped(Owner().Name()) + ": graph error: " +
+               GraphError(_graph ? _graph->file : std::string(), line, what).what() +
+               "; the graph stops");
+    _stopped = true;
+    _state = nullptr;
+    _pending.clear();
 }
 
 void StateMachine::SendEvent(const std::string& event) {

@@ -28,6 +28,10 @@ public:
     // name is ignored. Sent from an action's step, the move happens when that step returns.
     void SendEvent(const std::string& event);
 
+    // Stops the graph after a graph error at this line of its file, which is logged; the machine
+    // then stays without a state until it is given a graph again.
+    void Fail(int line, const std::string& what);
+
     std::optional<Value> GetVariable(const std::string& name) const;
     // False when the graph has no such variable.
     bool SetVariable(const std::string& name, const Value& value);
@@ -55,6 +59,7 @@ private:
     std::map<std::string, Value> _variables;
     std::string _pending;  // state to enter next
     bool _stepping = false;
+    bool _stopped = false;
 };
 
 }  // namespace engine::fsm

@@ -4,25 +4,51 @@
 #include <array>
 #include <bitset>
 #include <cctype>
+#include <deque>
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 namespace {
 
 constexpr int KEYS = int(Key::Count);
 constexpr int BUTTONS = 3;
+// Events a frame has not taken yet; past this many the newest are dropped (a stuck frame loop
+// must not grow without end).
+constexpr std::size_t MAX_WAITING = 4096;
+
+// A driver's event, as it waits for a frame to take it.
+struct Waiting {
+    enum class Kind { Press, Repeat, Release, Text, Move, MousePress, MouseRelease, Scroll };
+    Kind kind;
+    Key key = Key::None;
+    int button = 0;
+    Vector2 point{};
+    std::string text;
+    double at = 0;  // real time the driver gave it
+};
 
 struct State {
     std::bitset<KEYS> held, down, up;
     std::array<bool, BUTTONS> mouseHeld{}, mouseDown{}, mouseUp{};
+    std::array<double, BUTTONS> mouseDownAt{};
     Vector2 mouse{}, lastMouse{};
     bool mouseMoved = false;
     std::vector<Touch> touches;
     bool touchSupported = false;
     std::string typed;
+    std::vector<KeyEvent> events;
     Vector2 scroll{};
+    // This frame takes no more events; or only the release of the press that closes it.
+    bool closed = false;
+    std::optional<Waiting> closingPress;
+    bool otherKeyChanged = false;  // a key that is no modifier went down or up this frame
+    bool movedWhileHeld = false;   // the mouse moved this frame with a button held
+    std::deque<Waiting> waiting;
+    bool warnedFull = false;
 };
 State& S() {
     static State s;
@@ -51,7 +77,7 @@ const char* const NAMES[] = {
     "Alpha8",    "Alpha9",     "F1",          "F2",
     "F3",        "F4",         "F5",          "F6",
     "F7",        "F8",         "F9",          "F10",
-    "F11",       "F12",
+    "F11",       "F12",        "Home",        "End",
 };
 static_assert(sizeof(NAMES) / sizeof(NAMES[0]) == KEYS);
 
@@ -62,7 +88,123 @@ bool ValidKey(Key k) {
     return int(k) > 0 && int(k) < KEYS;
 }
 
+// Keys whose press or release moves the focus, submits or closes: what comes after them belongs
+// to the next frame.
+bool Closing(Key k) {
+    return k == Key::Tab || k == Key::Return || k == Key::KeypadEnter || k == Key::Escape ||
+           k == Key::UpArrow || k == Key::DownArrow;
+}
+
+KeyEvent Event(KeyEvent::Kind kind, Key key, std::string text = {}) {
+    const auto& h = S().held;
+    auto any = [&](Key a, Key b) { return h[int(a)] || h[int(b)]; };
+    return {kind,
+            key,
+            std::move(text),
+            any(Key::LeftShift, Key::RightShift),
+            any(Key::LeftControl, Key::RightControl),
+            any(Key::LeftAlt, Key::RightAlt)};
+}
+
+// Takes the event into this frame, or says it must wait for the next one (and closes this one).
+bool Take(const Waiting& w) {
+    using K = Waiting::Kind;
+    auto& s = S();
+    if (s.closed) return false;
+    if (s.closingPress) {
+        const Waiting& p = *s.closingPress;
+        bool itsRelease =
+            (p.kind == K::Press && w.kind == K::Release && w.key == p.key) ||
+            (p.kind == K::MousePress && w.kind == K::MouseRelease && w.button == p.button);
+        if (!itsRelease) {
+            s.closed = true;
+            return false;
+        }
+    }
+    auto refuse = [&] {
+        s.closed = true;
+        return false;
+    };
+    switch (w.kind) {
+        case K::Press:
+        case K::Release: {
+            const int k = int(w.key);
+            bool press = w.kind == K::Press;
+            // A key already held (pressed) or not held (released) changes nothing.
+            if (s.held[k] == press) return true;
+            if ((press && (s.down[k] || s.up[k])) || (!press && s.up[k])) return refuse();
+            if (IsModifier(w.key) && s.otherKeyChanged) return refuse();
+            s.events.push_back(
+                Event(press ? KeyEvent::Kind::Press : KeyEvent::Kind::Release, w.key));
+            s.held[k] = press;
+            (press ? s.down : s.up)[k] = true;
+            if (!IsModifier(w.key)) s.otherKeyChanged = true;
+            if (Closing(w.key)) {
+                if (press)
+                    s.closingPress = w;
+                else
+                    s.closed = true;
+            }
+            return true;
+        }
+        case K::Repeat:
+            if (s.held[int(w.key)]) s.events.push_back(Event(KeyEvent::Kind::Repeat, w.key));
+            return true;
+        case K::Text:
+            s.typed += w.text;
+            s.events.push_back(Event(KeyEvent::Kind::Text, Key::None, w.text));
+            return true;
+        case K::Move:
+            for (bool held : s.mouseHeld) s.movedWhileHeld |= held && w.point != s.mouse;
+            s.mouse = w.point;
+            s.mouseMoved = s.mouse != s.lastMouse;
+            return true;
+        case K::MousePress:
+        case K::MouseRelease: {
+            const int b = w.button;
+            bool press = w.kind == K::MousePress;
+            if (s.mouseHeld[b] == press) return true;
+            if ((press && (s.mouseDown[b] || s.mouseUp[b])) || (!press && s.mouseUp[b]))
+                return refuse();
+            // A release after a move waits, so that the move is seen as a drag while held.
+            if (!press && s.movedWhileHeld) return refuse();
+            s.mouseHeld[b] = press;
+            (press ? s.mouseDown : s.mouseUp)[b] = true;
+            if (press) s.mouseDownAt[b] = w.at;
+            if (press)
+                s.closingPress = w;
+            else
+                s.closed = true;
+            return true;
+        }
+        case K::Scroll:
+            s.scroll = s.scroll + w.point;
+            return true;
+    }
+    return true;
+}
+
+// A driver's event: into this frame when it fits, else behind the others that wait.
+void Feed(Waiting w) {
+    Input::Attach();
+    w.at = Time::RealTime();
+    auto& s = S();
+    if (s.waiting.empty() && Take(w)) return;
+    if (s.waiting.size() >= MAX_WAITING) {
+        if (!s.warnedFull)
+            Log::Warning("Input events arrive faster than frames take them: dropped.");
+        s.warnedFull = true;
+        return;
+    }
+    s.waiting.push_back(std::move(w));
+}
+
 }  // namespace
+
+bool IsModifier(Key k) {
+    return k == Key::LeftShift || k == Key::RightShift || k == Key::LeftControl ||
+           k == Key::RightControl || k == Key::LeftAlt || k == Key::RightAlt;
+}
 
 std::optional<Key> KeyFromName(std::string_view name) {
     for (int i = 1; i < KEYS; ++i) {
@@ -118,6 +260,9 @@ bool Input::GetMouseButtonDown(int b) {
 bool Input::GetMouseButtonUp(int b) {
     return ValidButton(b) && Q().mouseUp[b];
 }
+double Input::MouseDownTime(int b) {
+    return ValidButton(b) && Q().mouseDown[b] ? Q().mouseDownAt[b] : -1;
+}
 Vector2 Input::MousePosition() {
     return Q().mouse;
 }
@@ -136,25 +281,23 @@ bool Input::TouchSupported() {
 const std::string& Input::TypedText() {
     return Q().typed;
 }
+const std::vector<KeyEvent>& Input::KeyEvents() {
+    return Q().events;
+}
 Vector2 Input::ScrollDelta() {
     return Q().scroll;
 }
+
 void Input::Scroll(Vector2 delta) {
-    S().scroll = S().scroll + delta;
+    Feed({Waiting::Kind::Scroll, Key::None, 0, delta});
 }
 
 void Input::PressKey(Key key) {
-    Attach();
-    if (!ValidKey(key) || S().held[int(key)]) return;
-    S().held[int(key)] = true;
-    S().down[int(key)] = true;
+    if (ValidKey(key)) Feed({Waiting::Kind::Press, key});
 }
 
 void Input::ReleaseKey(Key key) {
-    Attach();
-    if (!ValidKey(key) || !S().held[int(key)]) return;
-    S().held[int(key)] = false;
-    S().up[int(key)] = true;
+    if (ValidKey(key)) Feed({Waiting::Kind::Release, key});
 }
 
 void Input::TapKey(Key key) {
@@ -162,28 +305,24 @@ void Input::TapKey(Key key) {
     ReleaseKey(key);
 }
 
+void Input::RepeatKey(Key key) {
+    if (ValidKey(key)) Feed({Waiting::Kind::Repeat, key});
+}
+
 void Input::TypeText(std::string_view text) {
-    Attach();
-    S().typed += text;
+    if (!text.empty()) Feed({Waiting::Kind::Text, Key::None, 0, {}, std::string(text)});
 }
 
 void Input::MoveMouse(Vector2 position) {
-    Attach();
-    S().mouse = position;
-    S().mouseMoved = S().mouse != S().lastMouse;
+    Feed({Waiting::Kind::Move, Key::None, 0, position});
 }
 
 void Input::PressMouse(int b) {
-    Attach();
-    if (!ValidButton(b) || S().mouseHeld[b]) return;
-    S().mouseHeld[b] = S().mouseDown[b] = true;
+    if (ValidButton(b)) Feed({Waiting::Kind::MousePress, Key::None, b});
 }
 
 void Input::ReleaseMouse(int b) {
-    Attach();
-    if (!ValidButton(b) || !S().mouseHeld[b]) return;
-    S().mouseHeld[b] = false;
-    S().mouseUp[b] = true;
+    if (ValidButton(b)) Feed({Waiting::Kind::MouseRelease, Key::None, b});
 }
 
 void Input::SetTouch(int fingerId, Vector2 position) {
@@ -221,7 +360,12 @@ void Input::EndFrame() {
     s.lastMouse = s.mouse;
     s.mouseMoved = false;
     s.typed.clear();
+    s.events.clear();
     s.scroll = {};
+    s.closed = false;
+    s.closingPress.reset();
+    s.otherKeyChanged = false;
+    s.movedWhileHeld = false;
     // A lifted finger is seen for one frame (phase Ended), then it is gone.
     s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
                                    [](const Touch& t) { return t.phase == TouchPhase::Ended; }),
@@ -231,6 +375,9 @@ void Input::EndFrame() {
             t.phase = TouchPhase::Stationary;
         t.cameDown = false;
     }
+    // What waited goes into the next frame, as far as it fits.
+    while (!s.waiting.empty() && Take(s.waiting.front())) s.waiting.pop_front();
+    if (s.waiting.empty()) s.warnedFull = false;
 }
 
 }  // namespace engine

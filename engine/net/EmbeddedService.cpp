@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/net/HttpClient.h"
+#include "engine/store/DataFolders.h"
 #include "engine/store/SafeFiles.h"
 #include "engine/store/Settings.h"
 
@@ -46,7 +47,9 @@ std::filesystem::path EmbeddedService::DefaultExecutable() {
 std::unique_ptr<EmbeddedService> EmbeddedService::Start(const Options& options) {
     std::unique_ptr<EmbeddedService> s(new EmbeddedService());
     s->_dataDir = std::filesystem::absolute(options.DataDir);
-    engine::files::CreatePrivateFolders(s->_dataDir);
+    // Its folder holds the database and the certificates the client trusts: private, and
+    // refused when others may write in it.
+    DataFolders::Ensure(s->_dataDir);
     std::filesystem::path exe =
         options.Executable.empty() ? DefaultExecutable() : options.Executable;
 
@@ -139,6 +142,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::StartIfNoServiceSet(
         throw std::runtime_error(*problem + "; the embedded service is not started");
     Options o;
     o.DataDir = dataDir;
+    // No relay on a player's machine: "Forgot password?" must still lead somewhere they can read.
+    o.ExtraArguments = {"--mailbox", (dataDir / "mailbox").string()};
     auto s = Start(o);
     SettingsValues v = Settings::Current();
     v.ServiceBaseUrl = s->BaseUrl();

@@ -37,6 +37,9 @@ public:
     const std::filesystem::path& DataDir() const { return _dataDir; }
     std::filesystem::path CaFile() const { return _dataDir / "ca.pem"; }
     std::filesystem::path LogFile() const { return _dataDir / "service.log"; }
+    // Where the client's own service delivers mail while it has no relay: the player reads the
+    // reset mail there.
+    std::filesystem::path MailboxFile() const { return _dataDir / "mailbox"; }
 
     // VANTOR_SERVICE_EXE when set, else vantor-service beside the running program.
     static std::filesystem::path DefaultExecutable();

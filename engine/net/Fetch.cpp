@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "engine/store/Settings.h"
-
 namespace engine::net {
 namespace {
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
@@ -14,7 +12,7 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) 
 }
 }  // namespace
 
-FetchResult Fetch(const std::string& url, const FetchLimits& limits) {
+FetchResult Fetch(const std::string& url, const FetchLimits& limits, const std::string& caFile) {
     FetchResult result;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -32,7 +30,6 @@ FetchResult Fetch(const std::string& url, const FetchLimits& limits) {
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.Body);
-    const auto& caFile = Settings::Current().CaFile;
     if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
     CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.Status);

@@ -18,8 +18,9 @@ struct FetchResult {
     std::string Error;
 };
 
-// FTP logs in anonymously; HTTPS peers are verified (the settings' CA file, else the system's).
-FetchResult Fetch(const std::string& url, const FetchLimits& limits = {});
+// FTP logs in anonymously; HTTPS peers are verified (against `caFile`, else the system's CAs).
+FetchResult Fetch(const std::string& url, const FetchLimits& limits = {},
+                  const std::string& caFile = {});
 
 // Percent-encodes everything but unreserved characters (letters, digits, "-._~").
 std::string PercentEncode(const std::string& text);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/store/Settings.h"
 
 namespace engine::net {
 namespace {
@@ -279,7 +278,7 @@ HttpCall HttpClient::Send(HttpRequest request) {
     CURL* e = t->easy;
     const HttpLimits& lim = _core->limits;
 
-    const std::string& ca = Settings::Current().CaFile;
+    const std::string& ca = request.CaFile;
     if (!pooled.setUp || pooled.caFile != ca) {
         if (pooled.setUp) curl_easy_reset(e);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnAnswerBytes);

@@ -25,6 +25,8 @@ struct HttpRequest {
     std::string Url;
     std::vector<std::pair<std::string, std::string>> Headers;  // sent in this order
     std::string Body;                                          // raw bytes, POST only
+    // The CA bundle that is the whole trust for HTTPS peers; empty: the system's.
+    std::string CaFile;
 };
 
 struct HttpResult {

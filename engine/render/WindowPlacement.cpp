@@ -3,7 +3,16 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+
 namespace engine {
+
+std::pair<int, int> FitWithin(int width, int height, int maxWidth, int maxHeight) {
+    if (width <= 0 || height <= 0 || maxWidth <= 0 || maxHeight <= 0) return {width, height};
+    if (width <= maxWidth && height <= maxHeight) return {width, height};
+    double scale = std::min(double(maxWidth) / width, double(maxHeight) / height);
+    return {std::max(1, int(width * scale)), std::max(1, int(height * scale))};
+}
 
 bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
 #if defined(VANTOR_X11) && defined(SDL_VIDEO_DRIVER_X11)

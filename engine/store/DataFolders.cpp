@@ -1,12 +1,17 @@
 #include "engine/store/DataFolders.h"
 
+#include <fmt/format.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine/store/SafeFiles.h"
 
 namespace engine {
 namespace {
@@ -98,9 +103,51 @@ std::filesystem::path DataFolders::CacheDir() {
     return Xdg("XDG_CACHE_HOME", ".cache");
 }
 
+namespace {
+// Why `dir` can't be trusted with our files: another user owns it, or others may write in it
+// (and so plant a settings file, or swap a player's folder). None when it is private enough.
+std::optional<std::string> Untrusted(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return std::string(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return std::string("it is not a folder");
+    if (st.st_uid != ::geteuid()) return fmt::format("it belongs to user id {}", st.st_uid);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return fmt::format("other users can write in it (mode {:04o})", st.st_mode & 07777);
+    return std::nullopt;
+}
+
+bool Within(const std::filesystem::path& dir, const std::filesystem::path& root) {
+    auto rel = dir.lexically_relative(root);
+    return !rel.empty() && *rel.begin() != "..";
+}
+}  // namespace
+
 std::filesystem::path DataFolders::Ensure(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    try {
+        files::CreatePrivateFolders(dir);
+    } catch (const std::runtime_error& e) {
+        throw DataFolderError(e.what());
+    }
+    // The folder, and each folder above it up to the root of ours that holds it.
+    std::vector<std::filesystem::path> roots;
+    for (auto root : {DataDir(), ConfigDir(), CacheDir()})
+        roots.push_back(std::filesystem::absolute(root).lexically_normal());
+    auto at = std::filesystem::absolute(dir).lexically_normal();
+    if (!at.has_filename()) at = at.parent_path();
+    for (;;) {
+        if (auto why = Untrusted(at))
+            throw DataFolderError(fmt::format(
+                "refusing to use the folder {}: {}; check what is in it, then make it yours "
+                "alone (chmod 700), or move it away",
+                at.string(), *why));
+        bool inside = false, root = false;
+        for (auto& r : roots) {
+            inside = inside || Within(at, r);
+            root = root || at == r;
+        }
+        if (!inside || root || at == at.parent_path()) break;
+        at = at.parent_path();
+    }
     return dir;
 }
 

@@ -2,7 +2,8 @@
 // The app's folders, following the XDG base directories. --data-dir or VANTOR_DATA_DIR move the
 // data and the preferences together under one folder (tests, portable installs). Without HOME
 // the home folder comes from the password database; with neither, the folders throw
-// DataFolderError rather than fall back to a folder other users can read.
+// DataFolderError rather than fall back to a folder other users can read. Every folder made
+// here is private (0700), and a folder of ours that others may write in is refused.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,7 +27,9 @@ public:
     // One folder for everything; none returns to the XDG folders.
     static void SetOverride(std::optional<std::filesystem::path> root);
     static std::optional<std::filesystem::path> Override();
-    // Creates the folder (and its parents) when missing; returns it.
+    // Creates the folder and its missing parents, each 0700 whatever the umask, and returns it.
+    // Throws DataFolderError when it can't, or when the folder, or one above it within the
+    // data, config or cache folder, belongs to another user or others may write in it.
     static std::filesystem::path Ensure(const std::filesystem::path& dir);
 
     // HOME, else this user's home in the password database; throws DataFolderError without one.

@@ -194,7 +194,13 @@ toml::table Snapshot() {
     auto l = Parse(file);
     if (l.ok) return std::move(l.table);
     std::lock_guard g(Mutex());
-    DataFolders::Ensure(file.parent_path());
+    try {
+        DataFolders::Ensure(file.parent_path());
+    } catch (const DataFolderError& e) {
+        Log::Error(
+            fmt::format("The preferences file {} couldn't be read: {}", file.string(), e.what()));
+        return {};
+    }
     auto lock = Lock(file);
     l = Parse(file);  // another client may have mended it meanwhile
     if (l.ok) return std::move(l.table);
@@ -214,7 +220,12 @@ bool Modify(const std::string& key, const std::function<bool(toml::table&)>& cha
     }
     std::lock_guard g(Mutex());
     auto file = Preferences::File();
-    DataFolders::Ensure(file.parent_path());
+    try {
+        DataFolders::Ensure(file.parent_path());
+    } catch (const DataFolderError& e) {
+        Log::Error(fmt::format("Preference '{}' was not saved: {}", Escaped(key), e.what()));
+        return false;
+    }
     auto lock = Lock(file);
     if (!lock.Held()) {
         Log::Error(fmt::format("Preference '{}' was not saved: {}", Escaped(key), lock.Error()));

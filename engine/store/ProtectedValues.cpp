@@ -52,7 +52,12 @@ std::string DeviceIdentity() {
 // Reads the installation secret; makes one when there is none and `create` is set.
 std::optional<std::string> InstallationSecret(bool create) {
     auto file = SecretFile();
-    DataFolders::Ensure(file.parent_path());
+    try {
+        DataFolders::Ensure(file.parent_path());
+    } catch (const DataFolderError& e) {
+        Log::Error(fmt::format("No installation secret: {}", e.what()));
+        return std::nullopt;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto r = files::ReadWhole(file, /*noFollow=*/true);
         if (r.status == files::ReadResult::Status::Ok && r.data.size() == SECRET_SIZE) {

@@ -148,8 +148,7 @@ std::string ReplaceAtomically(const std::filesystem::path& file, std::string_vie
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view data, bool ownerOnly,
                          bool syncFolder) {
-    std::error_code ec;
-    if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!file.parent_path().empty()) CreatePrivateFolders(file.parent_path());
     if (auto error = ReplaceAtomically(file, data, ownerOnly ? 0600 : 0644, syncFolder);
         !error.empty())
         throw std::runtime_error(error);

@@ -5,16 +5,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 
-namespace engine {
+namespace engine::detail {
 
-Subscription ActionList::Add(std::function<void()> fn) {
+Subscription ActionListCore::Add(std::function<void()> fn) {
     std::uint64_t id = _list->next++;
     _list->actions.push_back({id, std::move(fn)});
-    return Subscription(_list, &ActionList::Remove, id);
+    return Subscription(_list, &ActionListCore::Remove, id);
 }
 
-Subscription ActionList::Add(Ref<Component> target, std::string operation,
-                             std::optional<std::any> argument) {
+Subscription ActionListCore::Add(Ref<Component> target, std::string operation,
+                                 std::optional<std::any> argument) {
     return Add([target, operation, argument] {
         auto* t = target.Get();
         if (!t) {
@@ -28,7 +28,7 @@ Subscription ActionList::Add(Ref<Component> target, std::string operation,
     });
 }
 
-void ActionList::Remove(void* list, std::uint64_t id) {
+void ActionListCore::Remove(void* list, std::uint64_t id) {
     auto& actions = static_cast<List*>(list)->actions;
     auto it =
         std::find_if(actions.begin(), actions.end(), [id](const Action& a) { return a.id == id; });
@@ -38,7 +38,7 @@ void ActionList::Remove(void* list, std::uint64_t id) {
     actions.erase(it);
 }
 
-void ActionList::Run() const {
+void ActionListCore::Run() const {
     auto copy = _list->actions;
     for (auto& a : copy) {
         try {
@@ -49,4 +49,4 @@ void ActionList::Run() const {
     }
 }
 
-}  // namespace engine
+}  // namespace engine::detail

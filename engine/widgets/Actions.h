@@ -15,22 +15,27 @@
 
 namespace engine {
 
-class ActionList {
+namespace detail {
+
+// What every action list does; see ActionList.
+class ActionListCore {
 public:
-    ActionList() = default;
-    ActionList(const ActionList&) = delete;
-    ActionList& operator=(const ActionList&) = delete;
+    ActionListCore(const ActionListCore&) = delete;
+    ActionListCore& operator=(const ActionListCore&) = delete;
 
     // Each add returns the action's subscription: the action runs until it ends.
     Subscription Add(std::function<void()> fn);
     // Calls `operation` on `target` by name; a target that is gone is skipped with an error.
     Subscription Add(Ref<Component> target, std::string operation,
                      std::optional<std::any> argument = std::nullopt);
-    void Clear() { _list->actions.clear(); }
     std::size_t Size() const { return _list->actions.size(); }
     bool Empty() const { return _list->actions.empty(); }
+
+protected:
+    ActionListCore() = default;
     // Runs over a copy, so actions may change the list.
     void Run() const;
+    void Clear() { _list->actions.clear(); }
 
 private:
     struct Action {
@@ -44,6 +49,15 @@ private:
     };
     static void Remove(void* list, std::uint64_t id);
     std::shared_ptr<List> _list = std::make_shared<List>();
+};
+
+}  // namespace detail
+
+// The actions of one event of an `Owner` (a slider's change, a tween's end): anyone may add an
+// action and holds it by its subscription; only the owner runs the list, or clears it.
+template <class Owner>
+class ActionList : public detail::ActionListCore {
+    friend Owner;
 };
 
 }  // namespace engine

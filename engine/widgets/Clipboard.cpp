@@ -11,6 +11,11 @@ namespace {
 std::mutex g_mutex;
 Clipboard::Source g_source;
 Clipboard::Relay g_relay;
+std::string g_kept;  // the clipboard of a run without video
+
+bool WindowClipboard() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 }  // namespace
 
 std::optional<std::string> Clipboard::Text() {
@@ -20,13 +25,32 @@ std::optional<std::string> Clipboard::Text() {
         source = g_source;
     }
     if (source) return source();
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return std::nullopt;
+    if (!WindowClipboard()) {
+        std::lock_guard lock(g_mutex);
+        if (g_kept.empty()) return std::nullopt;
+        return g_kept;
+    }
+    if (!SDL_HasClipboardText()) return std::nullopt;
     char* text = SDL_GetClipboardText();
     if (!text) return std::nullopt;
     std::string out(text);
     SDL_free(text);
     if (out.empty()) return std::nullopt;
     return out;
+}
+
+void Clipboard::SetText(const std::string& text) {
+    if (WindowClipboard()) {
+        SDL_SetClipboardText(text.c_str());
+        return;
+    }
+    std::lock_guard lock(g_mutex);
+    g_kept = text;
+}
+
+void Clipboard::Reset() {
+    std::lock_guard lock(g_mutex);
+    g_kept.clear();
 }
 
 void Clipboard::SetSource(Source source) {
@@ -52,10 +76,7 @@ void Clipboard::Paste(TextInput& input) {
         std::lock_guard lock(g_mutex);
         relay = g_relay;
     }
-    if (relay)
-        relay(*text);
-    else
-        input.Type(*text);
+    if (!relay || !relay(*text)) input.Type(*text);
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-// The system clipboard as text inputs see it. Ctrl+V in the selected text input reads the
-// clipboard's text (the window's clipboard while video is up, or a source set by tests) and hands
-// it to the paste relay when one is set, else types it into the input.
+// The system clipboard as text inputs see it: the window's (SDL's) while video is up, else one
+// kept in this process (headless runs copy and paste too), or a source set by tests. Ctrl+V in the
+// selected text input hands the clipboard's text to the paste relay when one is set, else types
+// it into the input.
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ public:
 
     // The clipboard's text; none when it is empty or cannot be read.
     static std::optional<std::string> Text();
+    // Puts text on the clipboard (Ctrl+C, Ctrl+X).
+    static void SetText(const std::string& text);
     // Replaces where the text comes from (empty: the window's clipboard).
     static void SetSource(Source source);
     // Where pasted text goes instead of straight into the input (empty: straight in).
@@ -23,6 +26,8 @@ public:
     static bool HasRelay();
     // A paste into the selected input: the relay's, or typed into it.
     static void Paste(class TextInput& input);
+    // Forgets the text kept in this process (a new run starts with an empty clipboard).
+    static void Reset();
 };
 
 }  // namespace engine

@@ -18,7 +18,7 @@ public:
 class DragItem : public Component, public PointerReceiver {
 public:
     // Runs after a drop on a container.
-    ActionList OnDropped;
+    ActionList<DragItem> OnDropped;
     Ref<DragContainer> LastContainer() const { return _lastContainer; }
 
     void OnDragStart() override;

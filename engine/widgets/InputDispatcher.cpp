@@ -22,8 +22,8 @@ struct State {
     bool dragging = false;
     bool pressedByTouch = false;
     int finger = -1;
-    Vector2 pressPos{}, lastPos{};
-    double lastClickTime = -1;
+    Vector2 pressPos{}, lastPos{}, lastClickPos{};
+    double pressTime = -1, lastClickTime = -1;  // real times of the presses
 };
 State& S() {
     static State s;
@@ -170,21 +170,38 @@ void InputDispatcher::SendDrag(SceneObject* o, Vector2 delta) {
     Deliver(o, [&](PointerReceiver& r) { r.OnDrag(delta); });
 }
 
-void InputDispatcher::Process() {
-    auto& s = S();
+namespace {
 
-    // Typed characters go to the text input that has the keyboard focus.
-    if (auto* sel = s.selected.Get())
-        if (auto* input = sel->GetComponent<TextInput>(); input && input->IsActiveAndEnabled()) {
-            if (!Input::TypedText().empty()) input->Type(Input::TypedText());
-            if (Input::GetKeyDown(Key::Backspace)) input->Backspace();
-            bool control = Input::GetKey(Key::LeftControl) || Input::GetKey(Key::RightControl);
-            if (control && Input::GetKeyDown(Key::V)) Clipboard::Paste(*input);
+// The frame's keys and text, in order, to the text input that has the keyboard focus.
+void KeysToSelectedInput() {
+    auto selectedInput = []() -> TextInput* {
+        auto* sel = S().selected.Get();
+        auto* input = sel ? sel->GetComponent<TextInput>() : nullptr;
+        return input && input->IsActiveAndEnabled() ? input : nullptr;
+    };
+    Ref<TextInput> input(selectedInput());
+    if (!input) return;
+    for (const KeyEvent& e : Input::KeyEvents()) {
+        if (e.kind == KeyEvent::Kind::Text) {
+            // Text that comes with a shortcut (Ctrl+A on some systems) is the shortcut's.
+            if (!(e.control && !e.alt)) input->Type(e.text);
+        } else {
+            input->TakeKey(e);
         }
+        // An edit's change actions may have moved the focus or ended the input.
+        if (!input || selectedInput() != input.Get()) break;
+    }
+}
 
-    // The pointer: the first finger on a touch screen, else the mouse. Touch gives no hover.
+// The pointer of this frame: the first finger on a touch screen, else the mouse.
+struct Pointer {
     bool down = false, up = false, held = false, moved = false, touch = false;
-    Vector2 pos{};
+    Vector2 pos{}, delta{};
+};
+
+Pointer ReadPointer() {
+    auto& s = S();
+    Pointer p;
     const auto& touches = Input::Touches();
     const Touch* t = nullptr;
     for (auto& x : touches)
@@ -197,82 +214,110 @@ void InputDispatcher::Process() {
                 break;
             }
     if (t) {
-        touch = true;
-        pos = t->position;
-        down = t->phase == TouchPhase::Began || s.finger != t->fingerId;
-        up = t->phase == TouchPhase::Ended;
-        held = !up;
-        moved = t->phase == TouchPhase::Moved;
-        s.finger = up ? -1 : t->fingerId;
+        p.touch = true;
+        p.pos = t->position;
+        p.down = t->phase == TouchPhase::Began || s.finger != t->fingerId;
+        p.up = t->phase == TouchPhase::Ended;
+        p.held = !p.up;
+        p.moved = t->phase == TouchPhase::Moved;
+        s.finger = p.up ? -1 : t->fingerId;
     } else {
-        if (s.finger >= 0 && s.pressed) up = true;  // the tracked finger vanished
+        if (s.finger >= 0 && s.pressed) p.up = true;  // the tracked finger vanished
         s.finger = -1;
-        pos = up && s.pressedByTouch ? s.lastPos : Input::MousePosition();
-        if (!up) {
-            down = Input::GetMouseButtonDown(0);
-            up = Input::GetMouseButtonUp(0);
-            held = Input::GetMouseButton(0);
-            moved = Input::MouseMoved();
+        p.pos = p.up && s.pressedByTouch ? s.lastPos : Input::MousePosition();
+        if (!p.up) {
+            p.down = Input::GetMouseButtonDown(0);
+            p.up = Input::GetMouseButtonUp(0);
+            p.held = Input::GetMouseButton(0);
+            p.moved = Input::MouseMoved();
         }
     }
-    Vector2 delta = pos - s.lastPos;
-    s.lastPos = pos;
-    if (!(down || up || moved)) return;
+    p.delta = p.pos - s.lastPos;
+    s.lastPos = p.pos;
+    return p;
+}
 
-    SceneObject* hit = RayCast(pos);
-    if (!touch && !s.pressed && !down && moved) SetHovered(hit);
+// The mouse moving with no button held moves the hover. Touch gives no hover.
+void HoverWhileFree(const Pointer& p, SceneObject* hit) {
+    if (!p.touch && !S().pressed && !p.down && p.moved) InputDispatcher::SetHovered(hit);
+}
 
-    if (down) {
-        s.pressed = hit;
-        s.pressedByTouch = touch;
-        s.pressPos = pos;
-        s.dragging = false;
-        s.dragOver.Reset();
-        if (hit) SendPress(hit, true);
-        SetSelected(hit);
+// A press: the object under the pointer is pressed and takes the keyboard focus.
+void PressDown(const Pointer& p, SceneObject* hit) {
+    auto& s = S();
+    if (!p.down) return;
+    s.pressed = hit;
+    s.pressedByTouch = p.touch;
+    s.pressPos = p.pos;
+    s.pressTime = p.touch ? Time::RealTime() : Input::MouseDownTime(0);
+    s.dragging = false;
+    s.dragOver.Reset();
+    if (hit) InputDispatcher::SendPress(hit, true);
+    InputDispatcher::SetSelected(hit);
+}
+
+// Held and moved past the threshold: the pressed object is dragged over what lies below it.
+void DragWhileHeld(const Pointer& p) {
+    auto& s = S();
+    if (!(p.held && p.moved && s.pressed)) return;
+    SceneObject* pressed = s.pressed.Get();
+    Vector2 delta = p.delta;
+    if (!s.dragging && (p.pos - s.pressPos).Magnitude() >= InputDispatcher::DRAG_THRESHOLD) {
+        s.dragging = true;
+        InputDispatcher::SendDragStart(pressed);
+        delta = p.pos - s.pressPos;
     }
+    if (!s.dragging || !s.pressed) return;
+    InputDispatcher::SendDrag(pressed, delta);
+    SceneObject* over = InputDispatcher::RayCast(p.pos, pressed);
+    if (over != s.dragOver.Get()) {
+        if (auto* old = s.dragOver.Get()) InputDispatcher::SendDragOut(old, pressed);
+        s.dragOver = over;
+        if (over) InputDispatcher::SendDragOver(over, pressed);
+    }
+}
 
-    if (held && moved && s.pressed) {
-        SceneObject* p = s.pressed.Get();
-        if (!s.dragging && (pos - s.pressPos).Magnitude() >= DRAG_THRESHOLD) {
-            s.dragging = true;
-            SendDragStart(p);
-            delta = pos - s.pressPos;
-        }
-        if (s.dragging && s.pressed) {
-            SendDrag(p, delta);
-            SceneObject* over = RayCast(pos, p);
-            if (over != s.dragOver.Get()) {
-                if (auto* old = s.dragOver.Get()) SendDragOut(old, p);
-                s.dragOver = over;
-                if (over) SendDragOver(over, p);
+// A release: the end of a drag, or a click (and a double click) on what was pressed.
+void ReleaseUp(const Pointer& p, SceneObject* hit) {
+    auto& s = S();
+    if (!p.up) return;
+    if (auto* pressed = s.pressed.Get()) {
+        InputDispatcher::SendPress(pressed, false);
+        if (s.dragging) {
+            if (auto* over = s.dragOver.Get()) InputDispatcher::SendDragOut(over, pressed);
+            InputDispatcher::SendDragEnd(pressed);
+        } else if (hit == pressed) {
+            InputDispatcher::SendClick(pressed);
+            // The second click of a double click comes soon and lands where the first did.
+            if (s.lastClick.Get() == pressed &&
+                s.pressTime - s.lastClickTime <= InputDispatcher::DOUBLE_CLICK_SECONDS &&
+                (s.pressPos - s.lastClickPos).Magnitude() < InputDispatcher::DRAG_THRESHOLD) {
+                InputDispatcher::SendDoubleClick(pressed);
+                s.lastClick.Reset();
+            } else {
+                s.lastClick = pressed;
+                s.lastClickTime = s.pressTime;
+                s.lastClickPos = s.pressPos;
             }
         }
     }
+    s.pressed.Reset();
+    s.dragOver.Reset();
+    s.dragging = false;
+    if (!p.touch) InputDispatcher::SetHovered(InputDispatcher::RayCast(p.pos));
+}
 
-    if (up) {
-        if (auto* p = s.pressed.Get()) {
-            SendPress(p, false);
-            if (s.dragging) {
-                if (auto* over = s.dragOver.Get()) SendDragOut(over, p);
-                SendDragEnd(p);
-            } else if (hit == p) {
-                SendClick(p);
-                double now = Time::RealTime();
-                if (s.lastClick.Get() == p && now - s.lastClickTime <= DOUBLE_CLICK_SECONDS) {
-                    SendDoubleClick(p);
-                    s.lastClick.Reset();
-                } else {
-                    s.lastClick = p;
-                    s.lastClickTime = now;
-                }
-            }
-        }
-        s.pressed.Reset();
-        s.dragOver.Reset();
-        s.dragging = false;
-        if (!touch) SetHovered(RayCast(pos));
-    }
+}  // namespace
+
+void InputDispatcher::Process() {
+    KeysToSelectedInput();
+    Pointer p = ReadPointer();
+    if (!(p.down || p.up || p.moved)) return;
+    SceneObject* hit = RayCast(p.pos);
+    HoverWhileFree(p, hit);
+    PressDown(p, hit);
+    DragWhileHeld(p);
+    ReleaseUp(p, hit);
 }
 
 void InputDispatcher::Reset() {

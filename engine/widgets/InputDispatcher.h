@@ -62,8 +62,9 @@ public:
     static void SendDragOut(SceneObject* object, SceneObject* dragged);
     static void SendDrag(SceneObject* object, Vector2 delta);
 
-    static constexpr float DRAG_THRESHOLD = 5.0f;        // interface units before a press drags
-    static constexpr double DOUBLE_CLICK_SECONDS = 0.3;  // real time between two clicks
+    static constexpr float DRAG_THRESHOLD = 5.0f;  // interface units before a press drags
+    // Real time between the presses of two clicks that make a double click.
+    static constexpr double DOUBLE_CLICK_SECONDS = 0.3;
 
     // One frame of dispatch (the engine hook calls it before the components' frames).
     static void Process();

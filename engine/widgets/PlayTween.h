@@ -16,7 +16,7 @@ public:
     int TweenGroup = 0;
     bool IncludeChildren = false;
     bool ResetOnPlay = false;
-    ActionList OnFinished;
+    ActionList<PlayTween> OnFinished;
 
     void Play(bool forward);
     void PlayForward() { Play(true); }

@@ -13,7 +13,7 @@ public:
 
     float Value() const { return _value; }
     void SetValue(float value);
-    ActionList OnChange;
+    ActionList<Slider> OnChange;
 
     void OnPress(bool pressed) override;
     void OnDrag(Vector2 delta) override;

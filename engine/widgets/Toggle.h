@@ -14,7 +14,7 @@ public:
     bool Value() const { return _value; }
     void SetValue(bool value);
     bool FlipOnClick = true;
-    ActionList OnChange;
+    ActionList<Toggle> OnChange;
 
     void OnClick() override {
         if (FlipOnClick) SetValue(!_value);

@@ -12,7 +12,7 @@ class Tween : public Component {
 public:
     float Duration = 1.0f;
     int TweenGroup = 0;
-    ActionList OnFinished;
+    ActionList<Tween> OnFinished;
 
     void PlayForward() { Play(true); }
     void PlayReverse() { Play(false); }

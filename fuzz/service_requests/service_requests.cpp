@@ -13,28 +13,9 @@
 #include "service/Passwords.h"
 #include "service/ServiceConfig.h"
 #include "service/SqliteStorage.h"
+#include "webservice/models/WebFunctions.h"
 
 namespace {
-
-const char* const FUNCTIONS[] = {"InsertIpPlatformVersionCheck",
-                                 "ValidatePlayer",
-                                 "InsertGuestLogin",
-                                 "GetPlayer",
-                                 "GetMiniGame",
-                                 "ResetDidirediPassword",
-                                 "InsertDidiredi",
-                                 "UpdatePlayerPassword",
-                                 "UpdatePreviousEvent",
-                                 "UpdatePlayer",
-                                 "InsertZorbitPoint",
-                                 "InsertHighscore",
-                                 "GetPlayerScores",
-                                 "GetTenZorbitScores",
-                                 "GetHighestScores",
-                                 "GetLowestScores",
-                                 "GetZorbitScores",
-                                 "SendMail",
-                                 "UploadFile"};
 
 struct Service {
     Service() {
@@ -74,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.RemoteAddress = "127.0.0.1";
     std::size_t pick = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
     std::string rest = input.empty() ? input : input.substr(1);
-    if (pick < std::size(FUNCTIONS) * 12) {
-        r.Function = FUNCTIONS[pick % std::size(FUNCTIONS)];
+    constexpr std::size_t FUNCTIONS = engine::EnumInfo<Webservice::WebFunction>::Count;
+    if (pick < FUNCTIONS * 12) {
+        r.Function = engine::NameOf(Webservice::WebFunction(pick % FUNCTIONS));
         r.Body = rest;
     } else {
         auto nl = rest.find('\n');

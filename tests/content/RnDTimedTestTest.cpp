@@ -6,8 +6,10 @@
 #include "content/RnDTimedTest.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/input/Input.h"
+#include "engine/store/Preferences.h"
 #include "engine/widgets/Clipboard.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/Sprite.h"
 #include "engine/widgets/TextInput.h"
 #include "screens/InstructionMenuController.h"
 #include "webservice/LiveServiceFixture.h"
@@ -24,7 +26,7 @@ protected:
         auto* label = o ? o->GetComponent<Label>() : nullptr;
         return label ? label->Text() : "";
     }
-    // "7 + 5 =", "12 - 5 =", "7 x 5 =" answered.
+    // "7 + 5 =", "12 - 5 =", "7 × 5 =" answered.
     static long Solve(const std::string& question) {
         std::istringstream in(question);
         long a = 0, b = 0;
@@ -65,8 +67,15 @@ TEST_F(RnDTimedTestTest, PlayedToTheEndItsTimeIsInTheHighScores) {
     ASSERT_TRUE(RunUntil([&] { return machine->CurrentState() == "Ask"; }, 2));
     EXPECT_FALSE(SceneObject::Find("TabletInstructions", true)->ActiveSelf());
 
+    // The clock runs while the questions do, and the way out is offered.
+    const std::string clock = Text("Clock");
+    EXPECT_EQ(clock.rfind("Time: ", 0), 0u) << clock;
+    Step(30);
+    EXPECT_NE(Text("Clock"), clock);
+    EXPECT_TRUE(SceneObject::Find("Leave")->ActiveSelf());
+
     ForgetAnswered();
-    int frames = 0;
+    int frames = 30;  // the clock's look above
     for (int q = 1; q <= 10; ++q) {
         ASSERT_EQ(machine->CurrentState(), "Ask") << q;
         EXPECT_EQ(Text("Progress"), "Question " + std::to_string(q) + " of 10");
@@ -99,7 +108,13 @@ TEST_F(RnDTimedTestTest, PlayedToTheEndItsTimeIsInTheHighScores) {
     EXPECT_TRUE(SceneObject::Find("Result")->ActiveSelf());
     EXPECT_TRUE(SceneObject::Find("Back")->ActiveSelf());
     EXPECT_FALSE(SceneObject::Find("Board", true)->ActiveSelf());
-    EXPECT_NE(Text("Result").find("Ten right answers in "), std::string::npos) << Text("Result");
+    EXPECT_NE(Text("ResultTime").find("Ten right answers in "), std::string::npos)
+        << Text("ResultTime");
+    EXPECT_FALSE(SceneObject::Find("Leave", true)->ActiveSelf());
+    // The first finish is the best time so far, and kept for the next.
+    Step();
+    EXPECT_EQ(Text("ResultBest"), "That is your best time yet!");
+    EXPECT_TRUE(Preferences::GetFloat("RnDTimedTestBest.Ada"));
 
     ASSERT_TRUE(RunUntilReal([&] {
         auto a = Answered();
@@ -118,6 +133,55 @@ TEST_F(RnDTimedTestTest, PlayedToTheEndItsTimeIsInTheHighScores) {
     EXPECT_NE(scores->Text().find(" sec"), std::string::npos) << scores->Text();
     double shown = std::stod(scores->Text());
     EXPECT_NEAR(shown, frames * DT, 0.1) << scores->Text();
+}
+
+// A slower run than the best shows the best; the way out mid-test leads back to the arena.
+TEST_F(RnDTimedTestTest, TheResultShowsTheBestTimeAndTheTestCanBeLeft) {
+    LoadScene([this] { Build(); }, "LoginScreen");
+    RegisterThroughTheClient("bo@example.org", "Bo", "pw");
+    Preferences::SetFloat("RnDTimedTestBest.Bo", 0.5f);
+    LoadScene(content::BuildRnDTimedTest, Enumerations::Scenes::RNDTIMEDTEST);
+    auto* machine = SceneObject::Find("Game")->GetComponent<fsm::StateMachine>();
+    Step(2);
+    SceneObject::Find("InstructionMenu")
+        ->GetComponent<InstructionMenuController>()
+        ->SkipInstructions();
+    ASSERT_TRUE(RunUntil([&] { return machine->CurrentState() == "Ask"; }, 2));
+    for (int q = 1; q <= 10; ++q) {
+        Step(10);
+        Answer(std::to_string(Solve(Text("Question"))));
+    }
+    ASSERT_EQ(machine->CurrentState(), "Finish");
+    Step();
+    EXPECT_EQ(Text("ResultBest"), "Your best time: 0.5 seconds");
+    EXPECT_EQ(Preferences::GetFloat("RnDTimedTestBest.Bo"), 0.5f);
+
+    LoadScene(content::BuildRnDTimedTest, Enumerations::Scenes::RNDTIMEDTEST);
+    Scenes::Register("Arena", [] {});
+    Step(2);
+    SceneObject::Find("InstructionMenu")
+        ->GetComponent<InstructionMenuController>()
+        ->SkipInstructions();
+    Step(30);
+    // Escape leaves as the button does.
+    Input::TapKey(Key::Escape);
+    EXPECT_TRUE(RunUntil([] { return Scenes::ActiveName() == "Arena"; }, 5));
+
+    LoadScene(content::BuildRnDTimedTest, Enumerations::Scenes::RNDTIMEDTEST);
+    Step(2);
+    SceneObject::Find("InstructionMenu")
+        ->GetComponent<InstructionMenuController>()
+        ->SkipInstructions();
+    Step(30);
+    auto* leave = SceneObject::Find("Leave");
+    ASSERT_TRUE(leave && leave->ActiveInHierarchy());
+    auto* r = leave->GetComponent<Sprite>();
+    Input::MoveMouse({r->Bounds().x + 20, r->Bounds().y + 20});
+    Step();
+    Input::PressMouse();
+    Step();
+    Input::ReleaseMouse();
+    EXPECT_TRUE(RunUntil([] { return Scenes::ActiveName() == "Arena"; }, 5));
 }
 
 }  // namespace

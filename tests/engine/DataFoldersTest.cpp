@@ -1,10 +1,12 @@
 // Where the folders go when the environment names none of them.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "Files.h"
 #include "engine/store/DataFolders.h"
 
 using namespace engine;
@@ -70,6 +72,46 @@ TEST_F(DataFoldersTest, HomeWinsOverTheAccountsHome) {
     EXPECT_EQ(DataFolders::DataDir(), "/account/home/.local/share/vantor");
     ::setenv("HOME", "/given/home", 1);
     EXPECT_EQ(DataFolders::DataDir(), "/given/home/.local/share/vantor");
+}
+
+// Below our data folder a player's folder is made private, and refused when it, or the data
+// folder above it, is open to others; a folder above ours (here the temporary one) is not ours.
+TEST_F(DataFoldersTest, EnsureMakesPrivateFoldersAndRefusesOpenOnesOfOurs) {
+    testing_support::TempDir dir;
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    ::chmod(dir.Path().c_str(), 0777);
+    ::setenv("XDG_DATA_HOME", (dir.Path() / "a/b").c_str(), 1);
+    ::setenv("HOME", dir.Path().c_str(), 1);
+    auto data = DataFolders::DataDir();
+    mode_t old = ::umask(0);
+    DataFolders::Ensure(data / "Ann/");
+    ::umask(old);
+    for (auto p : {dir.Path() / "a", dir.Path() / "a/b", data, data / "Ann"})
+        EXPECT_EQ(mode(p), 0700) << p;
+
+    auto refused = [](const std::filesystem::path& p) {
+        try {
+            DataFolders::Ensure(p);
+            return std::string();
+        } catch (const DataFolderError& e) {
+            return std::string(e.what());
+        }
+    };
+    ::chmod((data / "Ann").c_str(), 0775);
+    EXPECT_NE(refused(data / "Ann")
+                  .find("refusing to use the folder " + (data / "Ann").string() +
+                        ": other users can write in it (mode 0775)"),
+              std::string::npos);
+    ::chmod((data / "Ann").c_str(), 0700);
+    ::chmod(data.c_str(), 0757);
+    EXPECT_NE(refused(data / "Ann").find(data.string() + ": other users"), std::string::npos);
+    ::chmod(data.c_str(), 0700);
+    EXPECT_EQ(refused(data / "Ann"), "");
+    testing_support::WriteBytes(data / "file", "x");
+    EXPECT_NE(refused(data / "file").find("can't create"), std::string::npos);
 }
 
 }  // namespace

@@ -33,7 +33,11 @@ class Fetcher : public Component {
 public:
     std::optional<HttpResult> result;
     bool resumed = false;
-    void Fetch(HttpRequest request) { StartRoutine(Run(std::move(request))); }
+    // Trusts what the settings say, as the client's requests do.
+    void Fetch(HttpRequest request) {
+        request.CaFile = Settings::Current().CaFile;
+        StartRoutine(Run(std::move(request)));
+    }
 
 private:
     Routine Run(HttpRequest request) {
@@ -431,8 +435,11 @@ TEST_F(HttpClientTest, EngineGoingAwayDropsItsTransfers) {
     server_->UseAsService();
     server_->Script("Slow", {200, "late", 2.0});
     fetcher->Fetch({HttpMethod::Get, server_->ServiceRoot() + "/Slow", {}, ""});
-    HttpCall loose =
-        HttpClient::Shared().Send({HttpMethod::Get, server_->ServiceRoot() + "/Slow", {}, ""});
+    HttpCall loose = HttpClient::Shared().Send({HttpMethod::Get,
+                                                server_->ServiceRoot() + "/Slow",
+                                                {},
+                                                "",
+                                                server_->AuthorityFile().string()});
     ASSERT_TRUE(RunUntilReal([&] { return server_->ReceivedCount() == 2; }));
     EXPECT_EQ(HttpClient::Shared().InFlight(), 2u);
     // TearDown destroys the engine with both still waiting, and checks that none is left.

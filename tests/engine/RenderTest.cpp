@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Harness.h"
@@ -9,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Surfaces.h"
+#include "engine/render/WindowPlacement.h"
 #include "engine/widgets/InputDispatcher.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Panel.h"
@@ -285,6 +287,48 @@ TEST_F(RenderTest, ControlsPicture) {
     EXPECT_TRUE(MatchesReference(band, "engine/reference/controls-selection"));
 }
 
+// A name longer than its box scrolls with the caret and never runs out of the box; a part of
+// it selected shows its band between the caret's two places.
+TEST_F(RenderTest, ALongTextStaysInItsBoxAndShowsTheSelectionWhereItIs) {
+    TextInput* input = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        input = SceneObject::Create("Name")->AddComponent<TextInput>(Rect{100, 100, 320, 44});
+    });
+    InputDispatcher::SetSelected(&input->Owner());
+    input->SetValue("Maximiliana Augustina Wellington-York");
+    // Brightest channel in the pixel columns [x0, x1) of the input's rows.
+    auto brightest = [](const Image& f, int x0, int x1) {
+        int most = 0;
+        for (int y = 50; y < 72; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb c = At(f, x, y);
+                most = std::max({most, c.r, c.g, c.b});
+            }
+        return most;
+    };
+    Image f = Frame();
+    EXPECT_LT(brightest(f, 212, W), 8) << "nothing drawn right of the box";
+    EXPECT_LT(brightest(f, 0, 50), 8) << "nor left of it";
+    EXPECT_GT(input->ScrollOffset(), 0);
+    EXPECT_GT(brightest(f, 190, 210), 200) << "the end of the name and the caret show";
+
+    input->MoveHome();
+    input->MoveRight();
+    input->MoveRight(true);
+    input->MoveRight(true);
+    input->MoveRight(true);
+    f = Frame();
+    EXPECT_FLOAT_EQ(input->ScrollOffset(), 0);
+    EXPECT_LT(brightest(f, 212, W), 8);
+    // The band's top row lies above the glyphs: the selection's colour over black alone.
+    float x0 = 53 + input->EdgeX(1) / 2, x1 = 53 + input->EdgeX(4) / 2;
+    int y = int(std::round(50 + (22 - 20 * 0.5f * 1.25f) / 2)) + 1;
+    EXPECT_TRUE(Near(At(f, int(x0 + x1) / 2, y), Rgb{29, 75, 109}, 6))
+        << At(f, int(x0 + x1) / 2, y);
+    EXPECT_TRUE(Near(At(f, int(x1) + 4, y), Rgb{0, 0, 0}, 6)) << "the band ends at the caret";
+}
+
 TEST_F(RenderTest, CamerasAreKeptInCreationOrderAndDrawnByDepth) {
     Camera *a = nullptr, *b = nullptr, *c = nullptr;
     LoadScene([&] {
@@ -394,6 +438,42 @@ TEST_F(RenderTest, UnchangedTextIsNotLaidOutAgain) {
     l->SetText("Changed");
     Step();
     EXPECT_EQ(renderer->Stats().textRenders, 1);
+}
+
+TEST_F(RenderTest, TextCacheKeepsToItsBytesDroppingTheTextsDrawnLongestAgo) {
+    std::vector<Label*> steady;
+    Label* churn = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        for (int i = 0; i < 3; ++i)
+            steady.push_back(SceneObject::Create("L")->AddComponent<Label>(
+                Rect{0, i * 100.0f, 600, 80}, "Steady " + std::to_string(i)));
+        churn = SceneObject::Create("C")->AddComponent<Label>(Rect{0, 400, 600, 80}, "0");
+    });
+    Step();
+    const std::size_t four = renderer->Stats().cachedTextBytes;
+    ASSERT_GT(four, 0u);
+    // Room for about eight such texts: the changing one pushes out its own old texts, never the
+    // steady ones drawn every frame.
+    renderer->SetTextCacheBytes(four * 2);
+    for (int i = 1; i <= 60; ++i) {
+        churn->SetText(std::to_string(i * 7919));
+        Step();
+        EXPECT_EQ(renderer->Stats().textRenders, 1) << "frame " << i;
+        EXPECT_LE(renderer->Stats().cachedTextBytes, four * 2);
+    }
+    EXPECT_LT(renderer->Stats().cachedTexts, 12);
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    // A text gone for long is laid out again when it returns.
+    churn->SetText(std::to_string(7919));
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 1);
+    // A frame that needs more than the bound keeps all it draws, and gives the excess back later.
+    renderer->SetTextCacheBytes(1);
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    EXPECT_EQ(renderer->Stats().cachedTexts, 4);
 }
 
 TEST_F(RenderTest, ScreenSizeFollowsTheFrame) {
@@ -660,6 +740,37 @@ TEST_F(RenderTest, FullScreenOnARealDisplayCoversItAndLeavingRestoresTheWindow) 
     EXPECT_EQ(resized.width, 800);
     EXPECT_EQ(resized.height, 500);
     EXPECT_TRUE(covered(resized));
+    Cursor::Reset();
+    window.reset();
+    EXPECT_EQ(Renderer::Current(), renderer.get());
+}
+
+// A window asked bigger than the display (the Xvfb test gives it a 1440 x 1080 screen) opens
+// fitted to it, in the shape asked, so nothing of the game is cut off.
+TEST_F(RenderTest, AWindowAskedBiggerThanTheDisplayIsFittedToIt) {
+    struct Case {
+        int w, h, maxW, maxH, fitW, fitH;
+    };
+    for (const Case& c :
+         {Case{1920, 1080, 1440, 1080, 1440, 810}, Case{1280, 720, 1440, 1080, 1280, 720},
+          Case{1000, 2000, 1440, 1080, 540, 1080}, Case{800, 600, 0, 0, 800, 600}}) {
+        auto fit = FitWithin(c.w, c.h, c.maxW, c.maxH);
+        EXPECT_EQ(fit, std::make_pair(c.fitW, c.fitH)) << c.w << "x" << c.h;
+    }
+    // The screen's size, from the test that made it.
+    const char* screen = std::getenv("VANTOR_TEST_SCREEN");
+    if (!std::getenv("DISPLAY") || !screen) GTEST_SKIP() << "no display of a known size";
+    int roomW = 0, roomH = 0;
+    ASSERT_EQ(std::sscanf(screen, "%dx%d", &roomW, &roomH), 2) << screen;
+    auto window = Renderer::CreateWindow("Vantor test", 1920, 1080, true);
+    if (!window) GTEST_SKIP() << "no window on this display";
+    LoadScene([] { MakeCamera("Main Camera", {1, 0, 0, 1}); });
+    for (int i = 0; i < 5; ++i) window->RunFrame(Engine(), DT);
+    Image f = window->ReadFrame();
+    auto fit = FitWithin(1920, 1080, roomW, roomH);
+    EXPECT_EQ(f.width, fit.first);
+    EXPECT_EQ(f.height, fit.second);
+    EXPECT_LT(f.width, 1920);
     Cursor::Reset();
     window.reset();
     EXPECT_EQ(Renderer::Current(), renderer.get());

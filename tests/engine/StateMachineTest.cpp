@@ -1,4 +1,5 @@
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "Harness.h"
@@ -218,6 +219,102 @@ state Roll
     EXPECT_FALSE(SceneObject::Find("Out", true)->ActiveSelf());
 }
 
+TEST_F(StateMachineTest, RandomIntegersReachTheFullRangeOfWholeNumbers) {
+    auto* machine = Run(R"(var any r = 0
+var any w = 0
+state Roll
+  do RandomInt out=$r min=0 max=2147483647
+  do RandomInt out=$w min=9223372036854775807 max=-9223372036854775808
+  do Wait seconds=0.001
+  finished -> Roll)");
+    long long highest = 0;
+    bool negative = false, positive = false;
+    for (int i = 0; i < 50; ++i) {
+        Step();
+        long long r = ToInteger(*machine->GetVariable("r"));
+        ASSERT_GE(r, 0);
+        highest = std::max(highest, r);
+        long long w = ToInteger(*machine->GetVariable("w"));
+        negative = negative || w < 0;
+        positive = positive || w > 0;
+    }
+    EXPECT_GT(highest, 1LL << 30);
+    EXPECT_TRUE(negative && positive);
+}
+
+struct ArithErrorCase {
+    const char* name;
+    const char* a;
+    const char* op;
+    const char* b;
+    const char* message;
+};
+
+class ArithErrors : public StateMachineTest,
+                    public ::testing::WithParamInterface<ArithErrorCase> {};
+
+// An arithmetic step with no defined result is a graph error at its line: logged, the graph
+// stops before its next step, and the rest of the game goes on.
+TEST_P(ArithErrors, StopTheGraphWithItsFileAndLine) {
+    const auto& c = GetParam();
+    StateMachine* machine = nullptr;
+    StateMachine* other = nullptr;
+    LoadScene([&] {
+        auto* game = SceneObject::Create("Game");
+        SceneObject::Create("Out", game)->AddComponent<Label>();
+        machine = game->AddComponent<StateMachine>();
+        machine->SetGraph(Graph::Parse(std::string("var any r = 0\nstate A\n  do Arith out=$r a=") +
+                                           c.a + " op=" + c.op + " b=" + c.b +
+                                           "\n  do SetText object=Out text=\"after\"\n"
+                                           "  finished -> B\nstate B\n",
+                                       "test.graph"));
+        other = SceneObject::Create("Other")->AddComponent<StateMachine>();
+        other->SetGraph(
+            Graph::Parse("var any n = 0\nstate Count\n  do Arith out=$n a=$n op=+ b=1\n"
+                         "  do Wait seconds=0.001\n  finished -> Count\n",
+                         "other.graph"));
+    });
+    Step(5);
+    EXPECT_EQ(machine->CurrentState(), "");
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(ToInteger(*machine->GetVariable("r")), 0);
+    EXPECT_TRUE(logs.HasSubstring(std::string("graph error: test.graph:3: Arith: ") + c.message))
+        << logs.Dump();
+    EXPECT_GE(ToInteger(*other->GetVariable("n")), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, ArithErrors,
+    ::testing::Values(
+        ArithErrorCase{"remainderOfMinByMinusOne", "-9223372036854775808", "%", "-1",
+                       "overflow in -9223372036854775808 % -1"},
+        ArithErrorCase{"sumPastMax", "9223372036854775807", "+", "1", "overflow"},
+        ArithErrorCase{"differencePastMin", "-9223372036854775808", "-", "1", "overflow"},
+        ArithErrorCase{"productPastMax", "4294967296", "*", "4294967296", "overflow"},
+        ArithErrorCase{"negatedMin", "-9223372036854775808", "*", "-1", "overflow"},
+        ArithErrorCase{"decimalProduct", "1e300", "*", "1e300", "overflow"},
+        ArithErrorCase{"remainderByZero", "7", "%", "0", "division by zero in 7 % 0"},
+        ArithErrorCase{"quotientByZero", "7", "/", "0", "division by zero"},
+        ArithErrorCase{"decimalRemainderByZero", "7.5", "%", "0.0", "division by zero"},
+        ArithErrorCase{"unknownOperation", "7", "^", "2", "unknown operation \"^\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StateMachineTest, ArithmeticAtTheEdgesOfWholeNumbersKeepsItsResult) {
+    auto* machine = Run(R"(var any a = 0
+var any b = 0
+var any c = 0
+var any d = 0
+state A
+  do Arith out=$a a=-9223372036854775808 op=/ b=-1
+  do Arith out=$b a=-9223372036854775807 op=- b=1
+  do Arith out=$c a=-9223372036854775808 op=% b=2
+  do Arith out=$d a=3037000499 op=* b=3037000499
+  do SetText object=Out text="{a} {b} {c} {d}")");
+    Step();
+    EXPECT_EQ(Out(), "9223372036854775808 -9223372036854775808 0 9223372030926249001");
+    EXPECT_EQ(machine->CurrentState(), "A");
+}
+
 TEST_F(StateMachineTest, GraphFilesLoadFromTheContentFolderAndRefusedOnesAreLogged) {
     testing_support::TempDir dir;
     std::filesystem::create_directories(dir.Path() / "graphs");
@@ -239,7 +336,8 @@ TEST_F(StateMachineTest, GraphFilesLoadFromTheContentFolderAndRefusedOnesAreLogg
     });
     // The graph begins once: its one draw is the seeded generator's first.
     Random::Seed(7);
-    const int first = Random::Range(0, 1000001);
+    const long long first =
+        std::uniform_int_distribution<long long>(0, 1000000)(Random::Generator());
     Random::Seed(7);
     Step();
     Paths::SetContentDir({});

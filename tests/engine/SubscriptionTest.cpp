@@ -16,6 +16,23 @@ using namespace engine;
 
 namespace {
 
+// An event source of the test's own: only it may run or clear its list.
+struct Source {
+    ActionList<Source> Event;
+    void Fire() const { Event.Run(); }
+    void Drop() { Event.Clear(); }
+};
+template <class L>
+concept Runnable = requires(const L& list) {
+    list.Run();
+};
+template <class L>
+concept Clearable = requires(L& list) {
+    list.Clear();
+};
+// Anyone may subscribe; nobody but the owner fires the event or drops its subscribers.
+static_assert(!Runnable<ActionList<Source>> && !Clearable<ActionList<Source>>);
+
 // An engine of the test's own, so that a test can end it before what hooked into it.
 struct OwnEngine {
     std::optional<Engine> engine{std::in_place};
@@ -83,10 +100,10 @@ TEST(SubscriptionTest, SubscriptionsOutlivingTheirSourceEndQuietly) {
         auto inner =
             std::make_shared<Subscription>(e.engine->AddHook(FramePhase::EndOfFrame, [] {}));
         e.engine->AddHook(FramePhase::EndOfFrame, [inner] {}).Release();
-        auto list = std::make_unique<ActionList>();
-        late.push_back(list->Add([&] { ++actions; }));
-        list->Run();
-        list.reset();
+        auto source = std::make_unique<Source>();
+        late.push_back(source->Event.Add([&] { ++actions; }));
+        source->Fire();
+        source.reset();
         e.engine.reset();
     }
     for (auto& s : late) EXPECT_FALSE(s.Connected());
@@ -96,18 +113,18 @@ TEST(SubscriptionTest, SubscriptionsOutlivingTheirSourceEndQuietly) {
 
 TEST(SubscriptionTest, ActionsAndLanguageListenersEndWithTheirSubscriptions) {
     OwnEngine e;
-    ActionList list;
+    Source source;
     int a = 0, b = 0;
-    Subscription first = list.Add([&] { ++a; });
+    Subscription first = source.Event.Add([&] { ++a; });
     {
-        Subscription second = list.Add([&] { ++b; });
-        list.Run();
+        Subscription second = source.Event.Add([&] { ++b; });
+        source.Fire();
     }
-    EXPECT_EQ(list.Size(), 1u);
-    list.Run();
+    EXPECT_EQ(source.Event.Size(), 1u);
+    source.Fire();
     EXPECT_EQ(a, 2);
     EXPECT_EQ(b, 1);
-    list.Clear();  // the list dropped it: ending the subscription later is harmless
+    source.Drop();  // the list dropped it: ending the subscription later is harmless
     first.Disconnect();
 
     Localization::Reset();

@@ -83,7 +83,7 @@ TEST_F(GlueTest, SettersWriteTheirGlobalsOnceWhenTheSceneStarts) {
     EXPECT_EQ(Globals::GetString("Name"), "Didiredi") << "run once only";
 }
 
-TEST_F(GlueTest, ClipboardRelayPassesTextAndPasteGoesThroughIt) {
+TEST_F(GlueTest, ClipboardRelayPassesTextToItsListenersAndDropsWhatNobodyTakes) {
     WebGLClipboardMono* relay = nullptr;
     TextInput* input = nullptr;
     LoadScene([&] {
@@ -91,24 +91,32 @@ TEST_F(GlueTest, ClipboardRelayPassesTextAndPasteGoesThroughIt) {
         input = SceneObject::Create("Field")->AddComponent<TextInput>();
     });
     std::vector<std::string> seen, errors;
+    auto pasting = relay->AddClipboardReceived(WebGLClipboardMono::PasteIntoSelectedInput);
     auto id = relay->AddClipboardReceived([&](const std::string& t) { seen.push_back(t); });
     relay->AddClipboardErrorReceived([&](const std::string& t) { errors.push_back(t); });
     InputDispatcher::SetSelected(input->OwnerPtr());
+    input->SetValue("a-b");
+    input->SetCaret(1);
+    input->SetCaret(2, true);
     Clipboard::SetSource([] { return std::optional<std::string>("pasted"); });
-    Input::PressKey(Key::LeftControl);
-    Input::TapKey(Key::V);
-    Step();
-    Input::ReleaseKey(Key::LeftControl);
-    Step();
-    EXPECT_EQ(input->Value(), "pasted");
+    auto paste = [&] {
+        Input::PressKey(Key::LeftControl);
+        Input::TapKey(Key::V);
+        Step();
+        Input::ReleaseKey(Key::LeftControl);
+        Step();
+    };
+    paste();
+    EXPECT_EQ(input->Value(), "apastedb") << "in place of the selection";
     EXPECT_EQ(seen, std::vector<std::string>{"pasted"});
     ASSERT_TRUE(CallOperation(*relay, "RaiseClipboardErrorReceived", std::string("denied")));
     EXPECT_EQ(errors, std::vector<std::string>{"denied"});
 
-    // A plain V types nothing extra; with no listener left the text is dropped with the message.
+    // The relay has no listener of its own: with none left, a paste is dropped with the message.
     relay->RemoveClipboardReceived(id);
-    relay->RemoveClipboardReceived(1);  // its own listener
-    relay->RaiseClipboardReceived("lost");
+    relay->RemoveClipboardReceived(pasting);
+    paste();
+    EXPECT_EQ(input->Value(), "apastedb");
     EXPECT_TRUE(logs.Has(LogLevel::Error, "No event handler to receive the clipboard text!"));
 }
 
@@ -119,6 +127,7 @@ TEST_F(GlueTest, WithoutARelayPasteTypesStraightIn) {
         input = SceneObject::Create("Field")->AddComponent<TextInput>();
         first = SceneObject::Create("First")->AddComponent<WebGLClipboardMono>();
         second = SceneObject::Create("Second")->AddComponent<WebGLClipboardMono>();
+        second->AddClipboardReceived(WebGLClipboardMono::PasteIntoSelectedInput);
     });
     InputDispatcher::SetSelected(input->OwnerPtr());
     Clipboard::SetSource([] { return std::optional<std::string>("abc"); });

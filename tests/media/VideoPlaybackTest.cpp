@@ -172,19 +172,56 @@ TEST_F(ControllerTest, PlayingTheSameFileGoesOnAndAnotherSourceLoadsFirst) {
     EXPECT_EQ(player->Time(), 0.0);
 }
 
-TEST_F(ControllerTest, AFailingMovieHidesThePlayerAndAnnouncesTheEnd) {
+// Damaged copies of the login screen's movie, as a broken or tampered install has them.
+struct DamagedMovie {
+    const char* name;
+    long keep;         // bytes of the real movie kept; -1: no file at all
+    const char* text;  // or this text in its place
+};
+
+class DamagedMovies : public ControllerTest, public ::testing::WithParamInterface<DamagedMovie> {};
+
+// A movie that fails ends as one that ended: camera and skip panel hidden, Stopped once, its
+// player's object left on so the next movie plays.
+TEST_P(DamagedMovies, EndTheMovieAsItsEndWould) {
+    const auto& c = GetParam();
+    auto bad = DataDir() / "CompanyLogo.mp4";
+    if (c.keep >= 0) {
+        std::ifstream in(
+            std::filesystem::path(VANTOR_DEFAULT_CONTENT_DIR) / "StreamingAssets/CompanyLogo.mp4",
+            std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 10000u);
+        std::ofstream(bad, std::ios::binary) << bytes.substr(0, std::size_t(c.keep)) << c.text;
+    }
     Step(1, STEP);
-    auto bad = DataDir() / "bad.mp4";
-    std::ofstream(bad, std::ios::binary) << "not a movie at all";
     VideoPlayerController::PlayVideo(bad.string());
+    EXPECT_TRUE(CameraShown());
     player->WaitUntilPrepared();
     ASSERT_TRUE(RunUntil([&] { return stopped > 0; }, 5.0f, STEP));
     EXPECT_EQ(stopped, 1);
-    EXPECT_FALSE(player->Owner().ActiveSelf());
-    EXPECT_TRUE(CameraShown());  // left as it was
-    ASSERT_EQ(logs.Lines(LogLevel::Error).size(), 1u);
-    EXPECT_EQ(logs.Lines(LogLevel::Error)[0], "Invalid data found when processing input");
+    EXPECT_FALSE(CameraShown());
+    EXPECT_FALSE(PanelShown());
+    EXPECT_FALSE(controller->SkipRevealPending());
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(player->Owner().ActiveSelf());
+    ASSERT_EQ(logs.Lines(LogLevel::Error).size(), 1u) << logs.Dump();
+
+    // The next movie plays on the same player.
+    VideoPlayerController::PlayVideo(TestClip());
+    Run(0.5f);
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(CameraShown());
+    EXPECT_GT(player->Time(), 0.0);
+    EXPECT_EQ(stopped, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Movies, DamagedMovies,
+                         ::testing::Values(DamagedMovie{"missing", -1, ""},
+                                           DamagedMovie{"empty", 0, ""},
+                                           DamagedMovie{"cutShort", 7870, ""},
+                                           DamagedMovie{"notAMovie", 0, "not a movie at all"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, OneControllerPerSceneAndNoneMeansAnError) {
     auto* second = SceneObject::Create("Other")->AddComponent<VideoPlayerController>();

@@ -171,6 +171,14 @@ TEST_F(EdgeTest, KeysReachTheLoginOnlyWhileItIsOnTop) {
     Tap(Key::KeypadEnter);
     Settle();
     EXPECT_EQ(server->ReceivedCount("ValidatePlayer"), 0u);
+    // Once the dialog is closed, the login is on top again and its keys work.
+    ClickOn(Reset().CancelButton);
+    EXPECT_TRUE(MenuControl::LoginMenu->IsTop());
+    Login().PlayerName->SetValue("Ann");
+    SelectObject(Login().Password.Get());
+    Tap(Key::Return);
+    Settle();
+    EXPECT_EQ(server->ReceivedCount("ValidatePlayer"), 1u);
 }
 
 TEST_F(EdgeTest, DraggingOverTheRocketAndTheCheckBoxHighlightsThem) {
@@ -271,6 +279,8 @@ TEST_F(EdgeTest, RegistrationChecks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.email) + "/" + c.name + "/" + c.password);
+        // An answer that comes after the form has been looked at.
+        server->Script("InsertDidiredi", {409, "", 1.0});
         AtLogin();
         ClickOn(Login().NewPlayer);
         TypeInto(NewPlayer().EmailInput, c.email);
@@ -389,6 +399,17 @@ protected:
     engine::Button* Look() {
         return Select().ContinueButton->Owner().GetComponentInChildren<engine::Button>(true);
     }
+    // Points the client at a loopback port nothing listens on.
+    static void UseDeadPort() {
+        int port;
+        {
+            testing_support::TestServer gone;
+            port = gone.Port();
+        }
+        auto v = Settings::Current();
+        v.ServiceBaseUrl = "https://127.0.0.1:" + std::to_string(port);
+        Settings::Set(v);
+    }
 };
 
 TEST_F(PasswordSelectEdgeTest, TheEntriesAgreeExactlyAndFromSixCharacters) {
@@ -396,16 +417,22 @@ TEST_F(PasswordSelectEdgeTest, TheEntriesAgreeExactlyAndFromSixCharacters) {
         const char* a;
         const char* b;
         bool agree;
+        const char* why;  // what the status line says while Continue is grey
     };
-    for (const auto& c : {Case{"abcdef", "abcdef", true}, Case{"abcde", "abcde", false},
-                          Case{"Abcdef", "abcdef", false}, Case{"abcdef", "abcdef ", false},
-                          Case{"äöüßéè", "äöüßéè", true}, Case{"", "", false}}) {
+    const char* SHORT = "PasswordSelectMenu/TooShort";
+    const char* DIFFER = "PasswordSelectMenu/NotSame";
+    for (const auto& c :
+         {Case{"abcdef", "abcdef", true, ""}, Case{"abcde", "abcde", false, SHORT},
+          Case{"Abcdef", "abcdef", false, DIFFER}, Case{"abcdef", "abcdef ", false, DIFFER},
+          Case{"äöüßéè", "äöüßéè", true, ""}, Case{"", "", false, SHORT},
+          Case{"abcdef", "", false, DIFFER}}) {
         SCOPED_TRACE(std::string(c.a) + "/" + c.b);
         AtPasswordSelect();
         Select().PasswordInput->SetValue(c.a);
         Select().VerificationInput->SetValue(c.b);
         Step();
         EXPECT_EQ(Look()->Enabled(), c.agree);
+        EXPECT_EQ(Select().StatusLabel->Key(), c.why);
         auto* caption = Select().ContinueButton->Owner().GetComponentInChildren<Label>(true);
         EXPECT_EQ(caption->GetColor(),
                   c.agree ? Color::White() : PasswordSelectMenuController::GREY);
@@ -472,21 +499,46 @@ TEST_F(PasswordSelectEdgeTest, OneChoiceSendsOnePasswordAndLoadsTheNextSceneOnce
     EXPECT_EQ(arenaLoads, 1);
 }
 
-// The next scene waits for the requests in flight; a refused or lost password update must end
-// its request too, or the player would stay on this screen for good.
-TEST_F(PasswordSelectEdgeTest, ARefusedPasswordUpdateStillLeadsOn) {
-    for (int status : {500, 400, 302}) {
+// A password the service did not take is not chosen: the screen says so, records nothing, saves
+// no login with it, and a second try that is taken leads on.
+TEST_F(PasswordSelectEdgeTest, ARefusedOrLostPasswordUpdateSaysSoAndMayBeTriedAgain) {
+    for (int status : {500, 400, 302, 0}) {
         SCOPED_TRACE(status);
+        const std::string key =
+            status == 0 ? "DatabaseController/No Connection" : "PasswordSelectMenu/Refused";
+        if (status == 0) UseDeadPort();
         server->Script("UpdatePlayerPassword", {status, ""});
+        savedlogin::SwitchOff();
         AtPasswordSelect();
         Select().PasswordInput->SetValue("abcdef");
         Select().VerificationInput->SetValue("abcdef");
+        Select().SaveCheckbox->SetValue(true);
+        ClickOn(Select().ContinueButton);
+        ASSERT_TRUE(WaitReal([&] { return Select().StatusLabel->Key() == key; }));
+        Settle();
+        EXPECT_EQ(Scenes::ActiveName(), "PasswordSelect");
+        EXPECT_EQ(server->ReceivedCount("UpdatePreviousEvent"), 0u);
+        EXPECT_FALSE(savedlogin::IsOn());
+        auto& events = IOController::PlayerModel->PreviousEvents;
+        EXPECT_EQ(std::count(events.begin(), events.end(), Enumerations::Event::PasswordSelect), 0);
+
+        server->UseAsService();
+        server->Script("UpdatePlayerPassword", {200, ""});
         ClickOn(Select().ContinueButton);
         ASSERT_TRUE(ArriveIn("Arena"));
-        EXPECT_EQ(server->ReceivedCount("UpdatePlayerPassword"), 1u);
+        EXPECT_EQ(server->ReceivedCount("UpdatePlayerPassword"), status == 0 ? 1u : 2u);
+        EXPECT_EQ(server->ReceivedCount("UpdatePreviousEvent"), 1u);
+        EXPECT_TRUE(savedlogin::IsOn());
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(PasswordSelectEdgeTest, BackReturnsToTheLoginWithoutAPasswordChosen) {
+    AtPasswordSelect();
+    ClickOn(Select().BackButton);
+    ASSERT_TRUE(ArriveIn("LoginScreen"));
+    EXPECT_EQ(server->ReceivedCount("UpdatePlayerPassword"), 0u);
 }
 
 TEST_F(EdgeTest, TheResetFormsBlinkAndItsKeys) {

@@ -62,8 +62,9 @@ protected:
         EXPECT_TRUE(button);
         Click(button->GetComponent<UIEventTrigger>());
         Step(30);
-        EXPECT_TRUE(MenuControl::HangarMenu && MenuControl::HangarMenu->IsMenuOpen);
-        return *MenuControl::HangarMenuController;
+        EXPECT_TRUE(HangarMenuController::HangarMenu &&
+                    HangarMenuController::HangarMenu->IsMenuOpen);
+        return *HangarMenuController::_Instance;
     }
     static UIEventTrigger* Slot(const Ref<Grid>& grid, int i) {
         return grid->Owner().FindChild("Slot" + std::to_string(i))->GetComponent<UIEventTrigger>();

@@ -7,12 +7,15 @@
 #include "AccountScreensFixture.h"
 #include "Pictures.h"
 #include "content/GameScenes.h"
+#include "engine/core/Random.h"
+#include "engine/fsm/StateMachine.h"
 #include "engine/render/Images.h"
 #include "engine/render/Renderer.h"
 #include "engine/widgets/Grid.h"
 #include "screens/AudioSettingsMenuController.h"
 #include "screens/HangarMenuController.h"
 #include "screens/HighScoreMenuController.h"
+#include "screens/InstructionMenuController.h"
 #include "screens/NavigationMenuController.h"
 #include "service/Storage.h"
 
@@ -44,6 +47,9 @@ protected:
         Step(int(seconds * 60));
         if (auto& login = MenuControl::LoginMenuController; login && login->VersionLabel)
             login->VersionLabel->SetText("Version");
+        // The caret blinks on real time: it starts a blink now, so the picture shows it.
+        if (auto* o = InputDispatcher::Selected())
+            if (auto* input = o->GetComponent<TextInput>()) input->SetCaret(input->Caret(), true);
         Step(1);
         return renderer->ReadFrame();
     }
@@ -98,6 +104,32 @@ TEST_F(ScreenPicturesTest, LoginScreenAndItsMenus) {
     EXPECT_EQ(Localization::Language(), "Spanish");
     EXPECT_EQ(Login().NewPlayer->Owner().GetComponentInChildren<Label>()->Text(), "Nuevo jugador");
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/language-spanish"));
+}
+
+// The Math Timed Test: a question after a wrong answer, with the clock; then the result card.
+TEST_F(ScreenPicturesTest, MathTimedTestQuestionAndResult) {
+    StartService();
+    InArena("Tim");
+    Random::Seed(2026);
+    Scenes::Load("RnDTimedTest");
+    Step(2);
+    auto* machine = SceneObject::Find("Game")->GetComponent<fsm::StateMachine>();
+    SceneObject::Find("InstructionMenu")
+        ->GetComponent<InstructionMenuController>()
+        ->SkipInstructions();
+    ASSERT_TRUE(RunUntil([&] { return machine->CurrentState() == "Ask"; }, 2));
+    auto answer = [&] { return fsm::ToText(machine->GetVariable("answer").value()); };
+    auto type = [&](const std::string& text) {
+        Input::TypeText(text);
+        Step();
+        Input::TapKey(Key::Return);
+        Step(2);
+    };
+    type(answer() + "1");
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/math-question"));
+    for (int q = 1; q <= 10; ++q) type(answer());
+    ASSERT_EQ(machine->CurrentState(), "Finish");
+    EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/math-result"));
 }
 
 TEST_F(ScreenPicturesTest, PasswordSelect) {
@@ -161,7 +193,7 @@ TEST_F(ScreenPicturesTest, HangarWithAFilterAndTheDetailsOfAnObject) {
     ASSERT_TRUE(button);
     Click(CenterOfObject(*button));
     Step(30);
-    auto& h = MenuControl::HangarMenuController;
+    auto& h = HangarMenuController::_Instance;
     ASSERT_TRUE(h);
     auto slot = [](const Ref<Grid>& grid, int i) {
         return Ref<UIEventTrigger>(

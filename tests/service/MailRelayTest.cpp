@@ -220,6 +220,103 @@ TEST_F(RelayTest, TemporaryPasswordExpires) {
     EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", temp)).status, 404);
 }
 
+// The service's log lines, written from its mail thread and read from the test's.
+class LockedLog : public engine::LogSink {
+public:
+    LockedLog() { engine::Log::AddSink(this); }
+    ~LockedLog() override { engine::Log::RemoveSink(this); }
+    void Write(const engine::LogEntry& entry) override {
+        std::lock_guard lock(_m);
+        _text += entry.text + "\n";
+    }
+    std::string Text() {
+        std::lock_guard lock(_m);
+        return _text;
+    }
+
+private:
+    std::mutex _m;
+    std::string _text;
+};
+
+// Without a relay the service can still deliver: to an mbox file only its user may read.
+class MailboxTest : public ServiceTest {
+protected:
+    LockedLog log;
+
+    void Configure(service::ServiceConfig& c) override {
+        c.Mailbox = temp->Path() / "mail" / "mailbox";
+    }
+    std::string WaitForMailbox(const std::string& text) {
+        for (int i = 0; i < 1000; ++i) {
+            std::error_code ec;
+            if (std::filesystem::exists(config.Mailbox, ec)) {
+                std::string box = testing_support::ReadBytes(config.Mailbox);
+                if (box.find(text) != std::string::npos) return box;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+};
+
+TEST_F(MailboxTest, WithoutARelayResetMailGoesToAnOwnerOnlyMailboxNamedInTheLog) {
+    Register("Ann", "pw", "ann@example.org");
+    ASSERT_EQ(
+        Post("ResetDidirediPassword", R"({"RegisteredTo":"ann@example.org","Version":"0.9.42"})")
+            .status,
+        200);
+    std::string box = WaitForMailbox("\nTo: ann@example.org\n");
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(box.rfind("From vantor-service ", 0), 0u) << box;  // mbox: a "From " line first
+    EXPECT_EQ(box.find('\r'), std::string::npos);                // LF line ends
+    auto at = box.find("\n    ");
+    ASSERT_NE(at, std::string::npos) << box;
+    std::string temp = box.substr(at + 5, 12);
+    EXPECT_EQ(Post("ValidatePlayer", PlayerBody("Ann", temp)).status, 201);
+
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(config.Mailbox).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(config.Mailbox.parent_path()).permissions() &
+                  (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    const std::string named = "delivered to the mailbox " + config.Mailbox.string();
+    for (int i = 0; i < 500 && log.Text().find(named) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(log.Text().find(named), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(temp), std::string::npos);
+
+    // A second mail is appended, a body line starting "From " quoted so it starts no message.
+    ASSERT_EQ(Post("SendMail", R"({"email":"p@example.org","subject":"Hi","body":"From me\nbye"})")
+                  .status,
+              200);
+    box = WaitForMailbox("\n>From me\nbye\n");
+    ASSERT_FALSE(box.empty());
+    EXPECT_NE(box.find("\n\nFrom vantor-service "), std::string::npos);
+}
+
+TEST(MailerMailbox, ALinkOrAFileOfOthersIsRefusedAndALooseFileIsMadeOwnerOnly) {
+    testing_support::TempDir dir;
+    namespace fs = std::filesystem;
+    std::string error;
+    fs::path target = dir.Path() / "elsewhere";
+    testing_support::WriteBytes(target, "");
+    fs::create_symlink(target, dir.Path() / "link");
+    EXPECT_FALSE(
+        service::Mailer::AppendToMailbox(dir.Path() / "link", "To: a\r\n\r\nhi\r\n", 0, error));
+    EXPECT_EQ(testing_support::ReadBytes(target), "");
+
+    fs::path loose = dir.Path() / "loose";
+    testing_support::WriteBytes(loose, "");
+    fs::permissions(loose, fs::perms::all);
+    ASSERT_TRUE(service::Mailer::AppendToMailbox(loose, "To: a\r\n\r\nhi\r\n", 0, error)) << error;
+    EXPECT_EQ(fs::status(loose).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(testing_support::ReadBytes(loose),
+              "From vantor-service Thu Jan  1 00:00:00 1970\nTo: a\n\nhi\n\n");
+}
+
 TEST(MailerSeal, ASealedBodyOpensOnlyHereAndOnlyUntilItLapses) {
     testing_support::TempDir temp;
     service::ServiceConfig config;

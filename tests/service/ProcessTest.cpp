@@ -13,9 +13,9 @@
 #include <regex>
 #include <thread>
 
+#include "CertificateFiles.h"
 #include "Harness.h"
 #include "Program.h"
-#include "engine/crypto/Certificates.h"
 #include "engine/net/EmbeddedService.h"
 #include "engine/store/SafeFiles.h"
 #include "service/Json.h"
@@ -70,12 +70,7 @@ TEST(ServiceProcess, KilledServiceKeepsCommittedWritesAndReusesItsCertificate) {
 
 TEST(ServiceProcess, ServesGivenCertificateFiles) {
     testing_support::TempDir temp;
-    auto certs = engine::crypto::MakeLocalCertificates({"localhost"}, {"127.0.0.1"}, 30);
-    auto cert = temp.Path() / "mine.pem", key = temp.Path() / "mine-key.pem",
-         ca = temp.Path() / "my-ca.pem";
-    engine::files::WriteFileAtomically(cert, certs.server.certificatePem);
-    engine::files::WriteFileAtomically(key, certs.server.privateKeyPem, true);
-    engine::files::WriteFileAtomically(ca, certs.authority.certificatePem);
+    auto [cert, key, ca] = testing_support::WriteLocalCertificates(temp.Path(), "mine");
     EmbeddedService::Options o;
     o.Executable = VANTOR_SERVICE_EXE;
     o.DataDir = temp.Path() / "data";
@@ -208,7 +203,7 @@ TEST(ServiceProcess, TheLogHasEveryRequestsLineWholeAndInOrder) {
     for (auto& t : threads) t.join();
 
     static const std::regex REQUEST(
-        R"(^\S+Z \[info\] request GetHighestScores 200 [0-9]+\.[0-9]{2} ms$)");
+        R"(^\S+Z \[info\] request GetHighestScores 200 [0-9]+\.[0-9]{2} ms id=[0-9a-f]{8}-[0-9a-f]+$)");
     auto requests = [](const std::vector<std::string>& lines) {
         return std::count_if(lines.begin(), lines.end(),
                              [](const std::string& l) { return std::regex_match(l, REQUEST); });

@@ -209,6 +209,7 @@ TEST_F(ServiceTest, BadInputGetsAStatusNeverAFailure) {
         {"GetHighestScores", "", 400},
         {"NoSuchFunction", "{}", 404},
         {"getplayer", "{}", 404},
+        {"3", "{}", 404},  // a function's number in the shared list is no name
         {"GetHighestScores", "{\"Statistic\":\"" + std::string(1 << 20, 'a') + "\"}", 413},
         {"SendMail", std::string((1 << 20) + 1, ' '), 413},
     };

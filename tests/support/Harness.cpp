@@ -45,6 +45,7 @@ void ResetStaticState() {
     engine::fsm::Globals::Reset();
     engine::Clipboard::SetSource({});
     engine::Clipboard::SetRelay({});
+    engine::Clipboard::Reset();
     engine::InputDispatcher::Reset();
     engine::Localization::Reset();
     engine::net::Multiplayer::Reset();

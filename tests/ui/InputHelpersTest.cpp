@@ -49,6 +49,26 @@ TEST_F(HelpersTest, TabMovesTheFocusAndEachShiftCombinationPicksTheDirection) {
         Input::ReleaseKey(Key::RightShift);
         Step();
     }
+    // Shift let go just before Tab (as xdotool and quick fingers do) still goes back.
+    for (bool sameFrame : {true, false}) {
+        SceneObject *field = nullptr, *previous = nullptr;
+        LoadScene([&] {
+            field = Button("Field", {0, 0, 100, 30})->OwnerPtr();
+            previous = Button("Previous", {0, 80, 100, 30})->OwnerPtr();
+            auto* tab = field->AddComponent<TabbingController>();
+            tab->NextObject = Button("Next", {0, 40, 100, 30})->OwnerPtr();
+            tab->PreviousObject = previous;
+        });
+        InputDispatcher::SetSelected(field);
+        Step();
+        Input::PressKey(Key::LeftShift);
+        Input::PressKey(Key::Tab);
+        if (!sameFrame) Step();
+        Input::ReleaseKey(Key::LeftShift);
+        Input::ReleaseKey(Key::Tab);
+        Step(3);
+        EXPECT_EQ(InputDispatcher::Selected(), previous) << sameFrame;
+    }
     EXPECT_TRUE(TabbingController::ValidateNavigationPairs(
         {{Key::Tab, TabbingController::KeyAction::NextObject}}));
     EXPECT_FALSE(TabbingController::ValidateNavigationPairs(
@@ -82,6 +102,50 @@ TEST_F(HelpersTest, ATypedTabMovesOnOnceAndLeavesTheTextWithoutIt) {
     EXPECT_TRUE(name->IsSelected())
         << (InputDispatcher::Selected() ? InputDispatcher::Selected()->Name() : "none");
     EXPECT_EQ(password->Value(), "");
+}
+
+// What a window hands over at once under load: the login sequence (click the prefilled
+// name, Ctrl+A, "Ann", Tab, "pw"), then Shift+Tab back, all before a single frame.
+TEST_F(HelpersTest, ABurstOfRealKeysAndTextKeepsItsOrderAcrossTheFocusMoves) {
+    TextInput *email = nullptr, *name = nullptr, *password = nullptr;
+    LoadScene([&] {
+        email = Button("Email", {0, 0, 200, 30})->Owner().AddComponent<TextInput>();
+        name = Button("Name", {0, 40, 200, 30})->Owner().AddComponent<TextInput>();
+        password = Button("Password", {0, 80, 200, 30})->Owner().AddComponent<TextInput>();
+        password->Masked = true;
+        TabbingController::Chain({email->OwnerPtr(), name->OwnerPtr(), password->OwnerPtr()});
+    });
+    name->SetValue("guest");
+    Step();
+    auto tab = [](bool shift) {
+        if (shift) Input::PressKey(Key::LeftShift);
+        Input::PressKey(Key::Tab);
+        Input::ReleaseKey(Key::Tab);
+        if (shift) Input::ReleaseKey(Key::LeftShift);
+    };
+    Input::MoveMouse({10, 50});
+    Input::PressMouse();
+    Input::ReleaseMouse();
+    Input::PressKey(Key::LeftControl);
+    Input::PressKey(Key::A);
+    Input::ReleaseKey(Key::A);
+    Input::ReleaseKey(Key::LeftControl);
+    Input::TypeText("Ann");
+    tab(false);
+    Input::TypeText("pw");
+    tab(true);
+    tab(true);
+    Input::TypeText("ann@example.org");
+    Step(20);
+    EXPECT_EQ(name->Value(), "Ann");
+    EXPECT_EQ(password->Value(), "pw");
+    EXPECT_EQ(email->Value(), "ann@example.org");
+    EXPECT_TRUE(email->IsSelected());
+    // Tabbing into a filled input selects its text, so typing replaces it.
+    tab(false);
+    Input::TypeText("Bea");
+    Step(6);
+    EXPECT_EQ(name->Value(), "Bea");
 }
 
 // Records the key presses and releases it is sent.

@@ -79,6 +79,12 @@ TEST_F(AccountTest, VersionCheckRetriesOneSecondAfterANetworkFailure) {
     EXPECT_TRUE(running.empty());
     web->InsertIpAndSetOnlineStatusToTrue(label);
     EXPECT_EQ(running.size(), 1u);
+    // The same failure again is not logged again: no error line every second while offline.
+    ASSERT_TRUE(RunUntilReal([&] { return running.empty(); }, 20));
+    failures = 0;
+    for (auto& e : logs.Entries())
+        failures += e.text.rfind("ERROR! Failed to get online: ", 0) == 0;
+    EXPECT_EQ(failures, 1);
 }
 
 TEST_F(AccountTest, LoginChainTakesTheTokenAndTheRecordAndValidates) {
@@ -183,10 +189,23 @@ TEST_F(AccountTest, LoginWithoutConnectionIsLoggedAndCanBeRetried) {
     web->ValidatePlayer("Ann", "pw", label);
     ASSERT_TRUE(RunUntilReal([] { return !SceneController::PlayerIsLoading; }, 20));
     EXPECT_TRUE(logs.HasSubstring("ERROR! No Internet: "));
-    EXPECT_EQ(WebserviceController::_FailedAttempts, 0);  // its own callback: not counted
+    EXPECT_EQ(label->Key(), "DatabaseController/No Connection");  // the player sees why
+    EXPECT_EQ(WebserviceController::_FailedAttempts, 0);          // its own callback: not counted
 }
 
-TEST_F(AccountTest, UnreadablePlayerLeavesTheLoginPending) {
+// A registration the service never answers must not say "Registering..." for good.
+TEST_F(AccountTest, RegistrationWithoutConnectionSaysSoAndMayBeSentAgain) {
+    UseClosedPort();
+    NewPlayerMenuController::Validating = true;
+    web->InsertPlayer("a@example.org", "Neo", "pw", label);
+    ASSERT_TRUE(RunUntilReal([] { return !NewPlayerMenuController::Validating; }, 20));
+    EXPECT_EQ(label->Key(), "DatabaseController/No Connection");
+    EXPECT_EQ(label->GetColor(), (engine::Color{1, 0, 0, 1}));
+    EXPECT_TRUE(MenuControl::NewPlayerMenu->IsMenuOpen);
+}
+
+// Not left pending: the login screen would wait for good.
+TEST_F(AccountTest, AnUnreadablePlayerEndsTheLoginWithAMessage) {
     server->Script("ValidatePlayer", {200, "\"tok\""});
     server->Script("GetPlayer", {200, "<html>oops</html>"});
     SceneController::PlayerIsLoading = true;
@@ -195,8 +214,9 @@ TEST_F(AccountTest, UnreadablePlayerLeavesTheLoginPending) {
         RunUntilReal([&] { return logs.HasSubstring("Error deserializing Player: "); }, 20));
     Settle(2);
     EXPECT_EQ(Functions(), (std::vector<std::string>{"ValidatePlayer", "GetPlayer"}));
-    EXPECT_TRUE(SceneController::PlayerIsLoading);
+    EXPECT_FALSE(SceneController::PlayerIsLoading);
     EXPECT_FALSE(SceneController::PlayerIsValidated);
+    EXPECT_EQ(label->Key(), "DatabaseController/Meridane Server Error");
     EXPECT_EQ(IOController::PlayerModel->SessionToken, "tok");
 }
 
@@ -204,7 +224,7 @@ TEST_F(AccountTest, RefusalsOfGetPlayerAndGetMiniGameEndTheLoginWithoutForcingOf
     struct Row {
         int getPlayer, getMiniGame;
     };
-    for (const Row& row : {Row{400, 0}, Row{403, 0}, Row{200, 403}}) {
+    for (const Row& row : {Row{400, 0}, Row{403, 0}, Row{500, 0}, Row{200, 403}, Row{200, 500}}) {
         server->Script("ValidatePlayer", {200, "\"tok\""});
         server->Script("GetPlayer",
                        {row.getPlayer, row.getPlayer == 200 ? PlayerAnswer("Ann", NO_EVENTS) : ""});
@@ -215,6 +235,7 @@ TEST_F(AccountTest, RefusalsOfGetPlayerAndGetMiniGameEndTheLoginWithoutForcingOf
             << row.getPlayer;
         EXPECT_FALSE(SceneController::PlayerIsValidated);
         EXPECT_FALSE(SceneController::ForcedOffline);
+        EXPECT_EQ(label->Key(), "DatabaseController/Meridane Server Error") << row.getPlayer;
     }
 }
 
@@ -251,7 +272,10 @@ TEST_F(AccountTest, PasswordResetSaysTheSameForKnownAndUnknownAddresses) {
     };
     const Row rows[] = {{200, "DatabaseController/Password reset email", false},
                         {404, "DatabaseController/Password reset email", false},
-                        {400, "DatabaseController/Could not find email address", true}};
+                        {400, "DatabaseController/Could not find email address", true},
+                        // A limit reached or a server fault: said, not passed over in silence.
+                        {429, "DatabaseController/Too many reset mails", false},
+                        {500, "DatabaseController/Meridane Server Error", false}};
     for (const Row& row : rows) {
         server->ClearReceived();
         server->Script("ResetDidirediPassword", {row.status, ""});
@@ -312,6 +336,7 @@ TEST_F(AccountTest, RefusedRegistrationsShowInRedAndAllowAnotherSubmit) {
     const Row rows[] = {{406, true, "DatabaseController/Email already exists"},
                         {409, true, "DatabaseController/Player already exists"},
                         {500, true, "DatabaseController/Meridane Server Error"},
+                        {429, true, "DatabaseController/Meridane Server Error"},
                         {500, false, ""},
                         {406, false, ""}};
     for (const Row& row : rows) {
@@ -336,8 +361,13 @@ TEST_F(AccountTest, UnreadableRegistrationAnswerChangesNothing) {
     auto before = std::make_shared<Vantor::PlayerModel>("Before");
     IOController::PlayerModel = before;
     server->Script("InsertDidiredi", {200, "not a player"});
+    NewPlayerMenuController::Validating = true;
     web->InsertPlayer("a@example.org", "Neo", "pw", label);
-    ASSERT_TRUE(RunUntilReal([&] { return logs.HasSubstring("Routine ended with an error"); }, 20));
+    ASSERT_TRUE(
+        RunUntilReal([&] { return logs.HasSubstring("Error deserializing Player: "); }, 20));
+    // The form says so and may be sent again.
+    EXPECT_FALSE(NewPlayerMenuController::Validating);
+    EXPECT_EQ(label->Key(), "DatabaseController/Meridane Server Error");
     EXPECT_EQ(IOController::PlayerModel, before);
     EXPECT_EQ(login->animations, 0);
     EXPECT_TRUE(MenuControl::NewPlayerMenu->IsMenuOpen);

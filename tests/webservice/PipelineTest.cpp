@@ -158,6 +158,34 @@ TEST_F(PipelineTest, UnknownStatusCallsNothingAndIsAlwaysLogged) {
     EXPECT_FALSE(SceneController::ForcedOffline);
 }
 
+// A screen that waits on an answer hears of every refusal through Otherwise, also of a status
+// the handler has no callback for; a 200 and a 403 without Forbidden keep their own ways.
+TEST_F(PipelineTest, OtherwiseHearsEveryRefusalWithoutACallbackOfItsOwn) {
+    struct Row {
+        int status;
+        std::vector<std::string> calls;
+    };
+    for (const Row& row : {Row{302, {"Otherwise"}}, Row{400, {"Otherwise"}},
+                           Row{500, {"InternalServerError"}}, Row{200, {"OK"}}, Row{403, {}}}) {
+        SCOPED_TRACE(row.status);
+        SceneController::ForcedOffline = false;
+        server->Script("GetPlayer", {row.status, "text"});
+        std::vector<std::string> calls;
+        auto record = [&calls](const char* name) {
+            return [&calls, name](std::int64_t, const std::string&) { calls.push_back(name); };
+        };
+        RequestHandler h;
+        h.OK = record("OK");
+        h.InternalServerError = record("InternalServerError");
+        h.Otherwise = record("Otherwise");
+        web->OpenRequest("GetPlayer", "{}", std::move(h));
+        ASSERT_TRUE(RunUntilReal([&] { return web->GetQueriesRunning().empty(); }, 20));
+        Step(2);
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(SceneController::ForcedOffline, row.status == 403);
+    }
+}
+
 TEST_F(PipelineTest, NameIsInFlightWhenOpenRequestReturnsAndLeavesWithItsAnswer) {
     server->Script("GetMiniGame", {409, ""});
     server->Script("UpdatePlayer", {500, ""});
@@ -185,14 +213,14 @@ TEST_F(PipelineTest, NameIsInFlightWhenOpenRequestReturnsAndLeavesWithItsAnswer)
 TEST_F(PipelineTest, GuestOutsideGuestFunctionsSendsNothingAndGetsOkAtOnce) {
     IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>("GuEsT");
     Outcome o;
-    web->OpenRequest("GetHighestScores", R"({"Statistic":"x"})", Recording(o));
+    web->OpenRequest("InsertHighscore", R"({"Statistic":"x"})", Recording(o));
     // Before OpenRequest returned:
     EXPECT_EQ(o.calls, std::vector<std::string>{"OK"});
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.text, "guest");
     EXPECT_TRUE(web->GetQueriesRunning().empty());
     EXPECT_TRUE(logs.Has(LogLevel::Error,
-                         "Guest cannot make post requests. Function name: GetHighestScores"));
+                         "Guest cannot make post requests. Function name: InsertHighscore"));
     EXPECT_EQ(web->RunningRoutines(), 1u);  // it yields one frame, then ends
     Step();
     EXPECT_EQ(web->RunningRoutines(), 0u);
@@ -202,7 +230,7 @@ TEST_F(PipelineTest, GuestOutsideGuestFunctionsSendsNothingAndGetsOkAtOnce) {
     Outcome g = Request("InsertGuestLogin", "{}");
     EXPECT_EQ(v.code, 200);
     EXPECT_EQ(g.code, 200);
-    EXPECT_EQ(server->ReceivedCount("GetHighestScores"), 0u);
+    EXPECT_EQ(server->ReceivedCount("InsertHighscore"), 0u);
     EXPECT_EQ(server->ReceivedCount(), 2u);
 }
 
@@ -403,8 +431,9 @@ TEST_F(PipelineTest, CreationInstallsTheRecordsFormAndClearsDebugging) {
     EXPECT_FALSE(web->EnableDebugging);
     EXPECT_EQ(web->GuestFunctions,
               (std::vector<std::string>{"InsertIpPlatformVersionCheck", "GetPlayerScores",
-                                        "GetZorbitScores", "GetTenZorbitScores", "InsertDidiredi",
-                                        "InsertGuestLogin", "ValidatePlayer"}));
+                                        "GetZorbitScores", "GetHighestScores", "GetLowestScores",
+                                        "GetTenZorbitScores", "InsertDidiredi", "InsertGuestLogin",
+                                        "ValidatePlayer"}));
     EXPECT_EQ(WebserviceController::WEBSERVICELOCATION(), server->ServiceRoot());
 }
 

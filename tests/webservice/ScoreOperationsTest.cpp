@@ -50,6 +50,7 @@ TEST_F(ScoreTest, PlayerScoresFillTwoColumnsWithShortNumbers) {
 }
 
 TEST_F(ScoreTest, ListEdgeCases) {
+    const std::string NO_SCORES = engine::Localization::Get("DatabaseController/No scores yet");
     struct Row {
         std::string function, statistic, answer, names, scores;
     };
@@ -58,7 +59,8 @@ TEST_F(ScoreTest, ListEdgeCases) {
          "123456"},
         {"GetHighestScores", "Asteroids", "\"Ann;5;Bob;4;\"", "Ann\nBob",
          "5\n4"},  // no empty last line
-        {"GetHighestScores", "Asteroids", "\"\"", "", ""},
+        {"GetHighestScores", "Asteroids", "\"\"", NO_SCORES, ""},
+        {"GetPlayerScores", "Credits", "\"\"", NO_SCORES, ""},
         {"GetHighestScores", "RnDTimedTest", "\"Ann;12345;Bob;12000\"", "Ann\nBob",
          "12.34 sec\n12 sec"},
         {"GetPlayerScores", "Credits", "\"Cat;12345678;Dan;1,999.99\"", "Cat\nDan",
@@ -93,33 +95,49 @@ TEST_F(ScoreTest, AScoreThatIsNoNumberEndsTheFillingWhereItStands) {
     EXPECT_EQ(scores->Text(), "10\n");
 }
 
-TEST_F(ScoreTest, RefusedListsLeaveTheColumnsAndTheSession) {
-    for (int status : {403, 500}) {
-        server->ClearReceived();
+// A list that can't come says why in place of the old lines, and never ends the session.
+TEST_F(ScoreTest, RefusedOrLostListsSayWhyAndKeepTheSession) {
+    for (int status : {403, 500, 429, 0}) {
+        SCOPED_TRACE(status);
+        MakeColumns();
+        if (status == 0) UseClosedPort();
         server->Script("GetHighestScores", {status, ""});
         server->Script("GetPlayerScores", {status, ""});
-        web->GetHighScores("Asteroids", names, scores, false);
-        web->GetPlayerScores("Credits", names, scores, false, false);
-        Settle(2);
-        EXPECT_EQ(names->Text(), "old names");
-        EXPECT_EQ(scores->Text(), "old scores");
-        EXPECT_FALSE(SceneController::ForcedOffline) << status;
+        const char* key = status == 0 ? "DatabaseController/No Connection"
+                                      : "DatabaseController/Meridane Server Error";
+        for (bool highScores : {true, false}) {
+            names->SetText("old names");
+            scores->SetText("old scores");
+            if (highScores)
+                web->GetHighScores("Asteroids", names, scores, false);
+            else
+                web->GetPlayerScores("Credits", names, scores, false, false);
+            ASSERT_TRUE(RunUntilReal([&] { return names->Key() == key; }, 20)) << highScores;
+            EXPECT_EQ(scores->Text(), "");
+        }
+        EXPECT_FALSE(SceneController::ForcedOffline);
+        EXPECT_EQ(WebserviceController::_FailedAttempts, 0);
     }
 }
 
-TEST_F(ScoreTest, GuestSeesItselfInTheHighScoresAndSendsNothing) {
+// The guest reads the public lists like anyone (it used to see itself as the only entry of an
+// empty score); what would write for it is still kept from the service.
+TEST_F(ScoreTest, GuestReadsTheListsAndSendsNothingElse) {
     IOController::PlayerModel = std::make_shared<Vantor::PlayerModel>("guest");
-    web->GetHighScores("Asteroids", names, scores, false);
-    EXPECT_EQ(names->Text(), "guest");
-    EXPECT_EQ(scores->Text(), "");
+    server->Script("GetHighestScores", {200, "\"Ann;5\""});
     web->InsertHighScore("Zorbit", "1");
     web->InsertHighScoreOriginal("Asteroids", "1");
     web->SendMail("a@example.org", "s", "b");
     web->UploadImage("guest", "img", "f.png");
-    // The lists a guest may see are sent.
+    Fill("GetHighestScores", "\"Ann;5\"",
+         [&] { web->GetHighScores("Asteroids", names, scores, false); });
+    EXPECT_EQ(names->Text(), "Ann");
+    EXPECT_EQ(scores->Text(), "5");
+    web->GetHighScores("RnDTimedTest", names, scores, true);
     web->GetPlayerScores("Credits", names, scores, false, false);
-    Settle(1);
-    EXPECT_EQ(Functions(), std::vector<std::string>{"GetPlayerScores"});
+    Settle(3);
+    EXPECT_EQ(Functions(),
+              (std::vector<std::string>{"GetHighestScores", "GetLowestScores", "GetPlayerScores"}));
 }
 
 TEST_F(ScoreTest, RawListIsNoneUntilItsAnswerArrives) {

@@ -1,4 +1,4 @@
-#include "screens/SavedLogin.h"
+#include "storage/SavedLogin.h"
 
 #include "engine/store/Preferences.h"
 

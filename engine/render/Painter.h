@@ -1,0 +1,23 @@
+#pragma once
+// Painting: every active camera, in depth order, draws its part of the scene into the renderer's
+// target. Only the renderer's own files include this header: it names SDL's types.
+#include <SDL.h>
+
+#include <vector>
+
+#include "engine/render/DrawList.h"
+
+namespace engine {
+
+struct ControlStyle;
+struct RenderStats;
+class TextureCache;
+
+// A colour channel of 0..1 as SDL's byte.
+Uint8 ColorByte(float v);
+
+// Draws the frame of fw x fh pixels; `items` is scratch space, reused between frames.
+void PaintCameras(SDL_Renderer* sdl, TextureCache& cache, const ControlStyle& style,
+                  RenderStats& stats, std::vector<DrawItem>& items, int fw, int fh);
+
+}  // namespace engine

@@ -1,0 +1,223 @@
+#include "engine/render/TextureCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextMetrics.h"
+
+namespace engine {
+namespace {
+
+// A soft round glow, white with falling alpha, for flares without an image.
+Image GlowImage() {
+    const int n = 64;
+    Image img(n, n, PixelFormat::Rgba8);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = (x + 0.5f - n / 2.0f) / (n / 2.0f), dy = (y + 0.5f - n / 2.0f) / (n / 2.0f);
+            float d = std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+            std::uint8_t* p = img.Row(y) + x * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = std::uint8_t(std::lround(a * a * 255.0f));
+        }
+    return img;
+}
+
+}  // namespace
+
+TextureCache::~TextureCache() {
+    Release();
+}
+
+void TextureCache::Bind(SDL_Renderer* sdl) {
+    if (sdl == _sdl) return;
+    DropTextures();
+    _sdl = sdl;
+}
+
+void TextureCache::Release() {
+    DropTextures();
+    for (auto& [k, f] : _fonts)
+        if (f) TTF_CloseFont(f);
+    _fonts.clear();
+}
+
+void TextureCache::DropTextures() {
+    for (auto& [k, t] : _images)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& t : _textOrder)
+        if (t.texture.tex) SDL_DestroyTexture(t.texture.tex);
+    for (auto& [k, t] : _pictures)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    if (_glow.tex) SDL_DestroyTexture(_glow.tex);
+    _glow = {};
+    _images.clear();
+    _texts.clear();
+    _textOrder.clear();
+    _textBytes = 0;
+    _pictures.clear();
+}
+
+SDL_Texture* TextureCache::MakeTexture(const Image& img) {
+    SDL_Texture* t = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       img.width, img.height);
+    if (!t) {
+        Log::Error(fmt::format("Texture couldn't be made: {}", SDL_GetError()));
+        return nullptr;
+    }
+    SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+const CachedTexture* TextureCache::ImageTexture(const std::string& name, SliceBorder* border) {
+    auto img = Images::Find(name);
+    if (!img) return nullptr;
+    CachedTexture& t = _images[name];
+    if (!t.tex || t.revision != img->revision) {
+        if (t.tex) SDL_DestroyTexture(t.tex);
+        t.tex = MakeTexture(img->image);
+        t.w = img->image.width;
+        t.h = img->image.height;
+        t.revision = img->revision;
+    }
+    t.used = _frame;
+    if (border) *border = img->border;
+    return t.tex ? &t : nullptr;
+}
+
+TTF_Font* TextureCache::Font(const std::string& name, int px) {
+    const std::string path = FontFile(name);
+    auto key = std::make_pair(path, px);
+    if (auto it = _fonts.find(key); it != _fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    if (!f) {
+        if (!_missingFonts[path])
+            Log::Error(fmt::format("Font '{}' couldn't be opened: {}", path, TTF_GetError()));
+        _missingFonts[path] = true;
+    } else {
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    }
+    _fonts[key] = f;
+    return f;
+}
+
+int TextureCache::TextWidth(const std::string& text, const std::string& font, int px) {
+    TTF_Font* f = Font(font, px);
+    int w = 0;
+    if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, nullptr) != 0) return 0;
+    return w;
+}
+
+const CachedTexture* TextureCache::TextTexture(const std::string& text, const std::string& font,
+                                               int px, int wrapPx, TextAlign align,
+                                               RenderStats& stats) {
+    _key.clear();
+    fmt::format_to(std::back_inserter(_key), "{}\x1f{}\x1f{}\x1f{}\x1f{}", font, px, wrapPx,
+                   int(align), text);
+    if (auto it = _texts.find(std::string_view(_key)); it != _texts.end()) {
+        // Drawn again: to the front, in constant time.
+        _textOrder.splice(_textOrder.begin(), _textOrder, it->second);
+        CachedTexture& t = it->second->texture;
+        t.used = _frame;
+        return t.tex ? &t : nullptr;
+    }
+    TTF_Font* f = Font(font, px);
+    CachedTexture t;
+    t.used = _frame;
+    if (f) {
+        TTF_SetFontWrappedAlign(f, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                               : TTF_WRAPPED_ALIGN_LEFT);
+        SDL_Color white{255, 255, 255, 255};
+        bool multi = wrapPx > 0 || text.find('\n') != std::string::npos;
+        SDL_Surface* s = multi ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white,
+                                                                Uint32(std::max(0, wrapPx)))
+                               : TTF_RenderUTF8_Blended(f, text.c_str(), white);
+        if (s) {
+            t.tex = SDL_CreateTextureFromSurface(_sdl, s);
+            t.w = s->w;
+            t.h = s->h;
+            SDL_FreeSurface(s);
+            if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+        }
+        ++stats.textRenders;
+    }
+    // A text that could not be laid out stays too (a missing font is not retried every frame),
+    // and counts for its key and bookkeeping.
+    const std::size_t bytes = std::size_t(t.w) * std::size_t(t.h) * 4 + _key.size() + 96;
+    _textOrder.push_front({_key, t, bytes});
+    _texts.emplace(std::string_view(_textOrder.front().key), _textOrder.begin());
+    _textBytes += bytes;
+    EvictTexts();
+    CachedTexture& slot = _textOrder.front().texture;
+    return slot.tex ? &slot : nullptr;
+}
+
+void TextureCache::SetTextBudget(std::size_t bytes) {
+    _textBudget = bytes;
+    EvictTexts();
+}
+
+void TextureCache::EvictTexts() {
+    // Each text goes at most once after it came, so this is constant time per text laid out.
+    while (_textBytes > _textBudget && !_textOrder.empty() &&
+           _textOrder.back().texture.used != _frame) {
+        CachedText& old = _textOrder.back();
+        if (old.texture.tex) SDL_DestroyTexture(old.texture.tex);
+        _textBytes -= old.bytes;
+        _texts.erase(std::string_view(old.key));
+        _textOrder.pop_back();
+    }
+}
+
+void TextureCache::Trim() {
+    for (auto it = _pictures.begin(); it != _pictures.end();) {
+        if (_frame - it->second.used > 2) {
+            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            it = _pictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const CachedTexture* TextureCache::PictureTexture(const void* owner, const PictureFrame& shown) {
+    const PictureFrame* pic = &shown;
+    if (!pic->rgba || pic->width <= 0 || pic->height <= 0 || pic->width > 16384 ||
+        pic->height > 16384)
+        return nullptr;
+    CachedTexture& t = _pictures[owner];
+    if (!t.tex || t.w != pic->width || t.h != pic->height) {
+        if (t.tex) SDL_DestroyTexture(t.tex);
+        t.tex = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                  pic->width, pic->height);
+        t.w = pic->width;
+        t.h = pic->height;
+        t.revision = ~pic->version;
+        if (t.tex) SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+    }
+    if (t.tex && t.revision != pic->version) {
+        SDL_UpdateTexture(t.tex, nullptr, pic->rgba, pic->width * 4);
+        t.revision = pic->version;
+    }
+    t.used = _frame;
+    return t.tex ? &t : nullptr;
+}
+
+const CachedTexture* TextureCache::GlowTexture() {
+    if (!_glow.tex) {
+        Image img = GlowImage();
+        _glow.tex = MakeTexture(img);
+        _glow.w = img.width;
+        _glow.h = img.height;
+    }
+    return _glow.tex ? &_glow : nullptr;
+}
+
+}  // namespace engine
