@@ -7,9 +7,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/json/JsonReadError.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/Grid.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Localization.h"
+#include "engine/widgets/Sprite.h"
+#include "screens/HangarKindPictures.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
 #include "storage/StoreFiles.h"
@@ -17,6 +20,7 @@
 #include "ui/MenuControl.h"
 #include "ui/SuperIcon.h"
 #include "ui/UIEventTrigger.h"
+#include "world/NumberText.h"
 #include "world/TruncMethods.h"
 
 using namespace engine;
@@ -49,6 +53,45 @@ std::string Place(const SpaceObject& o) {
 
 void SetText(const Ref<Label>& label, const std::string& text) {
     if (label) label->SetText(text);
+}
+
+// What the player reads for an object: its kind's display name, unless it was given a name of
+// its own (a template's name is the kind's identifier).
+std::string ShownName(const SpaceObject& o) {
+    if (o.Name.empty() || o.Name == Enumerations::ToString(o.SpaceObjectType))
+        return Localization::Get(hangar::DisplayKey(o.SpaceObjectType));
+    return o.Name;
+}
+
+std::string GroupName(const SpaceObject& o) {
+    return Localization::Get(hangar::DisplayKey(o.InventoryType));
+}
+
+// The object's one-line description with the names a player reads; none for an object that has
+// no place on its body.
+std::string Description(const SpaceObject& o) {
+    try {
+        if (o.InOrbit) {
+            std::string body = "SpaceObjects/Body/" + o.CenterOfGravity;
+            return fmt::format(
+                fmt::runtime(Localization::Get(SpaceObject::InOrbitInfoFormatKey)), ShownName(o),
+                GroupName(o),
+                Localization::Has(body) ? Localization::Get(body) : o.CenterOfGravity);
+        }
+        if (o.Coordinates.size() < 2) return "";
+        return fmt::format(fmt::runtime(Localization::Get(SpaceObject::CountryInfoFormatKey)),
+                           ShownName(o), GroupName(o), NumberText::General(o.Coordinates[0]),
+                           NumberText::General(o.Coordinates[1]));
+    } catch (const fmt::format_error& e) {
+        Log::Warning(std::string("A space object's description could not be written: ") + e.what());
+        return "";
+    }
+}
+
+void ShowTag(const Ref<Label>& label, const std::string& text) {
+    if (!label) return;
+    label->SetText(text);
+    if (auto* tag = label->Owner().Parent()) tag->SetActive(!text.empty());
 }
 
 }  // namespace
@@ -87,70 +130,104 @@ void HangarMenuController::OnStart() {
     if (control)
         for (auto& b : all)
             if (b) b->Add("", control, "PlayAudio", b);
-    Reload();
+    Refresh();
+    ShowDetails(nullptr);
+    MarkFilter();
+}
+
+void HangarMenuController::OnFrame() {
+    // The store is listed when the hangar is first shown, not while the arena loads.
+    if (!_listed && IsMenuOpen) Reload();
 }
 
 void HangarMenuController::Reload() {
-    std::vector<SpaceObject> objects;
+    _listed = true;
+    _own.clear();
+    _read.clear();
     // The current player's folder, whoever had the last one in this run.
     if (IOController::PlayerModel) {
         try {
             IOController::OpenCurrentPlayerFolder();
-            objects = IOController::LoadSpaceObjectsLocal();
+            _own = Vantor::LocalPlayController::ListLocal();
         } catch (const std::exception& e) {
             // The files stay as they are; the hangar shows nothing rather than half a list.
+            _own.clear();
             Log::Warning(std::string("The hangar could not read the saved space objects: ") +
                          e.what());
         }
     }
-    IOController::SpaceObjectList = std::move(objects);
     Refresh();
     ShowDetails(nullptr);
 }
 
-std::vector<const SpaceObject*> HangarMenuController::Filtered(
-    const std::vector<SpaceObject>& all) const {
-    std::vector<const SpaceObject*> out;
-    for (auto& o : all)
-        if (_filter == "All" ||
-            Enumerations::ToString(o.InventoryType).find(_filter) != std::string::npos)
-            out.push_back(&o);
-    return out;
+bool HangarMenuController::Passes(Enumerations::InventoryType group) const {
+    return _filter == "All" || Enumerations::ToString(group).find(_filter) != std::string::npos;
 }
 
-void HangarMenuController::FillGrid(Grid* grid, const std::vector<const SpaceObject*>& objects,
+const SpaceObject* HangarMenuController::Own(const std::string& objectId) {
+    if (auto it = _read.find(objectId); it != _read.end()) return &it->second;
+    std::optional<SpaceObject> read;
+    try {
+        read = Vantor::LocalPlayController::LoadLocal(objectId);
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("The hangar could not read a saved space object: ") + e.what());
+    }
+    if (!read) return nullptr;
+    // Pages read on; what was read for pages long gone is read again when wanted.
+    if (_read.size() >= 8 * std::size_t(PAGE_SIZE)) _read.clear();
+    return &_read.emplace(objectId, std::move(*read)).first->second;
+}
+
+void HangarMenuController::FillGrid(Grid* grid, std::size_t count,
+                                    const std::function<const SpaceObject*(std::size_t)>& at,
                                     int& page) {
     if (!grid) return;
-    int pages = std::max<int>(1, int((objects.size() + PAGE_SIZE - 1) / PAGE_SIZE));
+    int pages = std::max<int>(1, int((count + PAGE_SIZE - 1) / PAGE_SIZE));
     page = std::clamp(page, 0, pages - 1);
-    std::size_t at = std::size_t(page) * PAGE_SIZE;
+    std::size_t i = std::size_t(page) * PAGE_SIZE;
     for (auto& child : grid->Owner().Children()) {
         auto* icon = child->GetComponent<SuperIcon>();
         if (!icon) continue;
-        if (at < objects.size()) {
-            icon->InternalSpaceObject = *objects[at];
-            // Shown first: an inactive object's parts are not found.
-            child->SetActive(true);
-            if (auto* caption = child->GetComponentInChildren<Label>())
-                caption->SetText(objects[at]->Name);
-        } else {
+        const SpaceObject* object = i < count ? at(i) : nullptr;
+        ++i;
+        if (!object) {
             icon->InternalSpaceObject.reset();
             child->SetActive(false);
+            continue;
         }
-        ++at;
+        icon->InternalSpaceObject = *object;
+        // Shown first: an inactive object's parts are not found.
+        child->SetActive(true);
+        if (auto* caption = child->GetComponentInChildren<Label>()) {
+            // The kind's name follows the language; an object named by the player keeps it.
+            if (object->Name.empty() ||
+                object->Name == Enumerations::ToString(object->SpaceObjectType))
+                caption->SetKey(hangar::DisplayKey(object->SpaceObjectType));
+            else
+                caption->SetText(object->Name);
+        }
+        if (auto* picture = child->FindChild("Picture"))
+            if (auto* sprite = picture->GetComponent<Sprite>())
+                sprite->SetSpriteName(hangar::PictureOf(object->SpaceObjectType));
     }
     grid->Reposition();
 }
 
 void HangarMenuController::Refresh() {
-    static const std::vector<SpaceObject> none;
-    const auto& own = IOController::SpaceObjectList ? *IOController::SpaceObjectList : none;
-    FillGrid(HangarGrid.Get(), Filtered(own), _hangarPage);
-    auto shown = Filtered(_catalogue);
-    FillGrid(CatalogueGrid.Get(), shown, _cataloguePage);
+    std::vector<std::size_t> own;
+    for (std::size_t i = 0; i < _own.size(); ++i)
+        if (Passes(_own[i].group)) own.push_back(i);
+    FillGrid(
+        HangarGrid.Get(), own.size(), [&](std::size_t i) { return Own(_own[own[i]].id); },
+        _hangarPage);
+    std::vector<const SpaceObject*> shown;
+    for (auto& o : _catalogue)
+        if (Passes(o.InventoryType)) shown.push_back(&o);
+    FillGrid(
+        CatalogueGrid.Get(), shown.size(), [&](std::size_t i) { return shown[i]; }, _cataloguePage);
     int pages = std::max<int>(1, int((shown.size() + PAGE_SIZE - 1) / PAGE_SIZE));
     SetText(CataloguePage, std::to_string(_cataloguePage + 1) + " / " + std::to_string(pages));
-    SetText(HangarCount, Captioned("HangarMenu/Count", std::to_string(own.size())));
+    SetText(HangarCount, Captioned("HangarMenu/Count", std::to_string(_own.size())));
 }
 
 void HangarMenuController::ApplyHangarFilter(const Ref<UIEventTrigger>& button) {
@@ -165,6 +242,7 @@ void HangarMenuController::ApplyHangarFilter(const Ref<UIEventTrigger>& button) 
         control->ApplyFilter(button.Get(), HangarGrid.Get());
         control->ApplyFilter(button.Get(), CatalogueGrid.Get());
     }
+    MarkFilter();
     for (Grid* grid : {HangarGrid.Get(), CatalogueGrid.Get()}) {
         if (!grid) continue;
         for (auto* icon : grid->Owner().GetComponentsInChildren<SuperIcon>(true))
@@ -172,12 +250,29 @@ void HangarMenuController::ApplyHangarFilter(const Ref<UIEventTrigger>& button) 
         grid->Reposition();
     }
     // The details panel keeps its object only while the filter still shows it.
-    const SpaceObject* selected =
-        _selectedId.empty() ? nullptr : IOController::GetSpaceObject(_selectedId);
-    if (selected && _filter != "All" &&
-        Enumerations::ToString(selected->InventoryType).find(_filter) == std::string::npos)
-        selected = nullptr;
+    const SpaceObject* selected = _selectedId.empty() ? nullptr : Own(_selectedId);
+    if (selected && !Passes(selected->InventoryType)) selected = nullptr;
     ShowDetails(selected);
+}
+
+// The menu manager shows the chosen filter without its frame; here it keeps a frame of its own,
+// so the player sees which filter is in force.
+void HangarMenuController::MarkFilter() {
+    for (auto& b : FilterButtons) {
+        if (!b) continue;
+        bool chosen = b->Owner().Name() == _filter ||
+                      (_filter == "All" && b->Owner().Name().find("All") != std::string::npos);
+        auto* sprite = b->GetComponent<Sprite>();
+        auto* look = b->GetComponent<engine::Button>();
+        if (!sprite || !look) continue;
+        std::string normal = chosen ? "ButtonChosen" : "Button";
+        // A hovered or pressed filter keeps that look until the pointer leaves it.
+        bool busy = sprite->SpriteName() == look->HoverSprite ||
+                    sprite->SpriteName() == look->PressedSprite;
+        look->NormalSprite = normal;
+        sprite->SetEnabled(true);
+        if (!busy) sprite->SetSpriteName(normal);
+    }
 }
 
 void HangarMenuController::SelectOwnIcon(const Ref<UIEventTrigger>& button) {
@@ -190,7 +285,7 @@ void HangarMenuController::SelectOwnIcon(const Ref<UIEventTrigger>& button) {
         control->SelectIcon(button);
     }
     _selectedIcon = button;
-    ShowDetails(IOController::GetSpaceObject(icon->InternalSpaceObject->ObjectId));
+    ShowDetails(Own(icon->InternalSpaceObject->ObjectId));
 }
 
 void HangarMenuController::AddFromCatalogue(const Ref<UIEventTrigger>& button) {
@@ -200,30 +295,28 @@ void HangarMenuController::AddFromCatalogue(const Ref<UIEventTrigger>& button) {
     try {
         SpaceObject added(icon->InternalSpaceObject->SpaceObjectType);
         Vantor::LocalPlayController::AddSaveLocal(added);
-        if (!IOController::SpaceObjectList) IOController::SpaceObjectList.emplace();
-        IOController::SpaceObjectList->push_back(added);
+        _own.push_back({added.ObjectId, added.SpaceObjectType, added.InventoryType});
         _selectedId = added.ObjectId;
+        _read.insert_or_assign(added.ObjectId, std::move(added));
     } catch (const std::exception& e) {
         // Nothing joined the hangar: the list shows only what the store holds.
         Log::Error(std::string("The space object could not be saved: ") + e.what());
         return;
     }
     Refresh();
-    ShowDetails(IOController::GetSpaceObject(_selectedId));
+    ShowDetails(Own(_selectedId));
 }
 
 void HangarMenuController::RemoveSelected() {
-    if (_selectedId.empty() || !IOController::SpaceObjectList) return;
+    if (_selectedId.empty()) return;
     try {
         Vantor::LocalPlayController::RemoveLocal(_selectedId);
     } catch (const std::exception& e) {
         Log::Error(std::string("The space object could not be removed: ") + e.what());
         return;
     }
-    auto& list = *IOController::SpaceObjectList;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const SpaceObject& o) { return o.ObjectId == _selectedId; }),
-               list.end());
+    std::erase_if(_own, [&](const auto& o) { return o.id == _selectedId; });
+    _read.erase(_selectedId);
     if (_selectedIcon)
         if (auto* control = MenuControl::Instance()) control->DeselectIcon(_selectedIcon);
     _selectedIcon = {};
@@ -244,30 +337,29 @@ void HangarMenuController::ChangeCataloguePage(std::int32_t direction) {
 void HangarMenuController::ShowDetails(const SpaceObject* object) {
     _selectedId = object ? object->ObjectId : "";
     if (RemoveButton) RemoveButton->Owner().SetActive(object != nullptr);
+    if (DetailsPicture) {
+        DetailsPicture->SetSpriteName(object ? hangar::PictureOf(object->SpaceObjectType) : "");
+        DetailsPicture->SetEnabled(object != nullptr);
+    }
     if (!object) {
         SetText(DetailsName, Localization::Get("HangarMenu/NoneSelected"));
         for (auto* l : {&DetailsType, &DetailsInfo, &DetailsCost, &DetailsMass, &DetailsSize,
-                        &DetailsCoordinates, &DetailsQuickActions, &DetailsQuickAction1,
-                        &DetailsQuickAction2})
+                        &DetailsCoordinates, &DetailsQuickActions})
             SetText(*l, "");
+        ShowTag(DetailsQuickAction1, "");
+        ShowTag(DetailsQuickAction2, "");
         return;
     }
-    SetText(DetailsName, object->Name);
-    SetText(DetailsType, Captioned("HangarMenu/Type", object->GetTypeLocalized()));
-    std::string info;
-    try {
-        info = object->GetInfo();
-    } catch (const std::out_of_range&) {
-        info = "";  // an object with no place on its body has no one-line description
-    }
-    SetText(DetailsInfo, info);
+    SetText(DetailsName, ShownName(*object));
+    SetText(DetailsType, Captioned("HangarMenu/Type", GroupName(*object)));
+    SetText(DetailsInfo, Description(*object));
     SetText(DetailsCost, Captioned("HangarMenu/Cost", TruncMethods::TruncLargeNum(object->Cost)));
     SetText(DetailsMass, Captioned("HangarMenu/Mass", TruncMethods::TruncWeight(object->Mass)));
     SetText(DetailsSize, Captioned("HangarMenu/Size", Sizes(*object)));
     SetText(DetailsCoordinates, Captioned("HangarMenu/Coordinates", Place(*object)));
     SetText(DetailsQuickActions, Localization::Get("HangarMenu/QuickActions") + ":");
-    SetText(DetailsQuickAction1, object->QuickAction1Localized());
-    SetText(DetailsQuickAction2, object->QuickAction2Localized());
+    ShowTag(DetailsQuickAction1, object->QuickAction1Localized());
+    ShowTag(DetailsQuickAction2, object->QuickAction2Localized());
 }
 
 const Operations& HangarMenuController::OperationTable() {

@@ -3,6 +3,7 @@
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Grid.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/Sprite.h"
 #include "screens/HangarMenuController.h"
 #include "screens/LayoutParts.h"
 #include "ui/SuperIcon.h"
@@ -12,22 +13,31 @@ using namespace engine;
 
 namespace {
 
-constexpr float ICON_WIDTH = 128, ICON_HEIGHT = 40;
+// An icon: the kind's picture (64 x 38, the size it is drawn at) in a frame, its name under it.
+constexpr float ICON_WIDTH = 96, ICON_HEIGHT = 46, CELL_WIDTH = 100, CELL_HEIGHT = 66;
+constexpr int COLUMNS = 4;
 
 Grid* IconGrid(const std::string& name, SceneObject* menu, float x, float y) {
     auto* o = SceneObject::Create(name, menu);
-    auto* grid = o->AddComponent<Grid>(Rect{x, y, 3 * 135.0f, 4 * 46.0f});
-    grid->CellWidth = 135;
-    grid->CellHeight = 46;
-    grid->MaxPerLine = 3;
+    constexpr int rows = (HangarMenuController::PAGE_SIZE + COLUMNS - 1) / COLUMNS;
+    auto* grid = o->AddComponent<Grid>(Rect{x, y, COLUMNS * CELL_WIDTH, rows * CELL_HEIGHT});
+    grid->CellWidth = CELL_WIDTH;
+    grid->CellHeight = CELL_HEIGHT;
+    grid->MaxPerLine = COLUMNS;
     for (int i = 0; i < HangarMenuController::PAGE_SIZE; ++i) {
         auto* t =
             layout::Button("Slot" + std::to_string(i), o, {x, y, ICON_WIDTH, ICON_HEIGHT}, "");
         t->Owner().AddComponent<SuperIcon>();
-        if (auto* caption = t->Owner().GetComponentInChildren<Label>()) {
-            caption->SetFontSize(15);
-            caption->Wrap = false;
-        }
+        // The frame's own caption stays empty; the name sits under the frame, as wide as the cell.
+        if (auto* unused = t->Owner().GetComponentInChildren<Label>())
+            DestroyNow(unused->OwnerPtr());
+        auto* picture = SceneObject::Create("Picture", &t->Owner());
+        picture->AddComponent<Sprite>(Rect{x + (ICON_WIDTH - 64) / 2, y + 4, 64, 38});
+        auto* caption = layout::Text(
+            "Caption", SceneObject::Create("Name", &t->Owner()),
+            {x + (ICON_WIDTH - CELL_WIDTH) / 2, y + ICON_HEIGHT + 1, CELL_WIDTH, 17}, "", 12);
+        caption->Align = TextAlign::Center;
+        caption->Wrap = false;
         t->Owner().SetActive(false);
     }
     return grid;
@@ -35,6 +45,16 @@ Grid* IconGrid(const std::string& name, SceneObject* menu, float x, float y) {
 
 Label* Line(const std::string& name, SceneObject* menu, Rect r, int size = 18) {
     auto* l = layout::Text(name, menu, r, "", size);
+    l->Wrap = false;
+    return l;
+}
+
+// A quick action: a framed tag, not a button (the hangar runs no action yet).
+Label* ActionTag(const std::string& name, SceneObject* menu, Rect r) {
+    auto* o = SceneObject::Create(name + "Tag", menu);
+    o->AddComponent<Sprite>(r, "ActionTag");
+    auto* l = layout::Text(name, o, r, "", 16);
+    l->Align = TextAlign::Center;
     l->Wrap = false;
     return l;
 }
@@ -58,29 +78,32 @@ SceneObject* HangarMenuLayout(SceneObject* parent) {
     }
 
     h->HangarCount = Line("HangarCount", menu, {230, 214, 260, 26}, 20);
-    layout::Text("CatalogueCaption", menu, {655, 214, 200, 26}, "HangarMenu/Catalogue", 20)->Wrap =
+    layout::Text("CatalogueCaption", menu, {653, 214, 170, 26}, "HangarMenu/Catalogue", 20)->Wrap =
         false;
-    h->CataloguePage = Line("CataloguePage", menu, {850, 214, 65, 26}, 20);
+    h->CataloguePage = Line("CataloguePage", menu, {823, 214, 90, 26}, 20);
     h->CataloguePage->Align = TextAlign::Right;
-    h->HangarGrid = IconGrid("HangarGrid", menu, 230, 256);
-    h->CatalogueGrid = IconGrid("CatalogueGrid", menu, 655, 256);
+    h->HangarGrid = IconGrid("HangarGrid", menu, 230, 248);
+    h->CatalogueGrid = IconGrid("CatalogueGrid", menu, 653, 248);
     h->HangarPrevious =
         layout::Button("HangarPrevious", menu, {502, 211, 56, 32}, "HangarMenu/Previous");
     h->HangarNext = layout::Button("HangarNext", menu, {570, 211, 56, 32}, "HangarMenu/Next");
     h->CataloguePrevious =
-        layout::Button("CataloguePrevious", menu, {927, 211, 56, 32}, "HangarMenu/Previous");
-    h->CatalogueNext = layout::Button("CatalogueNext", menu, {995, 211, 56, 32}, "HangarMenu/Next");
+        layout::Button("CataloguePrevious", menu, {929, 211, 56, 32}, "HangarMenu/Previous");
+    h->CatalogueNext = layout::Button("CatalogueNext", menu, {997, 211, 56, 32}, "HangarMenu/Next");
 
-    h->DetailsName = Line("DetailsName", menu, {230, 446, 820, 32}, 24);
-    h->DetailsType = Line("DetailsType", menu, {230, 484, 400, 24});
-    h->DetailsCost = Line("DetailsCost", menu, {230, 510, 400, 24});
-    h->DetailsMass = Line("DetailsMass", menu, {230, 536, 400, 24});
-    h->DetailsSize = Line("DetailsSize", menu, {230, 562, 400, 24});
-    h->DetailsCoordinates = Line("DetailsCoordinates", menu, {655, 484, 400, 24});
-    h->DetailsQuickAction1 = Line("DetailsQuickAction1", menu, {815, 510, 110, 24});
-    h->DetailsQuickAction2 = Line("DetailsQuickAction2", menu, {930, 510, 120, 24});
-    h->DetailsQuickActions = Line("DetailsQuickActions", menu, {655, 510, 150, 24});
-    h->DetailsInfo = layout::Text("DetailsInfo", menu, {230, 590, 820, 28}, "", 16);
+    // The chosen object: its picture beside its facts.
+    auto* picture = SceneObject::Create("DetailsPicture", menu);
+    h->DetailsPicture = picture->AddComponent<Sprite>(Rect{230, 452, 128, 76});
+    h->DetailsName = Line("DetailsName", menu, {370, 450, 680, 32}, 24);
+    h->DetailsType = Line("DetailsType", menu, {370, 484, 280, 24});
+    h->DetailsCost = Line("DetailsCost", menu, {370, 508, 280, 24});
+    h->DetailsMass = Line("DetailsMass", menu, {370, 532, 280, 24});
+    h->DetailsSize = Line("DetailsSize", menu, {370, 556, 280, 24});
+    h->DetailsCoordinates = Line("DetailsCoordinates", menu, {653, 484, 400, 24});
+    h->DetailsQuickActions = Line("DetailsQuickActions", menu, {653, 514, 400, 24});
+    h->DetailsQuickAction1 = ActionTag("DetailsQuickAction1", menu, {653, 542, 130, 30});
+    h->DetailsQuickAction2 = ActionTag("DetailsQuickAction2", menu, {793, 542, 130, 30});
+    h->DetailsInfo = layout::Text("DetailsInfo", menu, {230, 588, 823, 28}, "", 16);
 
     h->RemoveButton = layout::Button("Remove", menu, {230, 630, 180, 40}, "HangarMenu/Remove");
     h->CloseButton = layout::Button("Close", menu, {873, 630, 180, 40}, "HangarMenu/Close");

@@ -238,8 +238,8 @@ std::string SafeFolderName(std::string_view name) {
 }
 
 bool IsSafeObjectId(std::string_view objectId) {
-    static constexpr std::array<std::string_view, 4> OWN_FILES = {
-        "Player.dat", "pw.dat", "SpaceObjects.dat", "Contracts.dat"};
+    static constexpr std::array<std::string_view, 5> OWN_FILES = {
+        "Player.dat", "pw.dat", "SpaceObjects.dat", "SpaceObjectKinds.dat", "Contracts.dat"};
     if (objectId.empty()) return false;
     for (auto own : OWN_FILES)
         if (objectId == own) return false;

@@ -171,7 +171,9 @@ TEST(Scenario, TheHangarKeepsItsObjectsAcrossARestart) {
     auto objectFiles = [&] {
         int n = 0;
         for (auto& e : std::filesystem::directory_iterator(dir.Path() / "data" / "Hal"))
-            if (e.path().filename() != "SpaceObjects.dat" && e.path().extension() != ".tmp") ++n;
+            if (e.path().filename() != "SpaceObjects.dat" &&
+                e.path().filename() != "SpaceObjectKinds.dat" && e.path().extension() != ".tmp")
+                ++n;
         return n;
     };
     auto run = play("hangar-first-run.txt");

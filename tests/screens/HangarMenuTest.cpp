@@ -2,13 +2,19 @@
 // earlier run read back whole, the filters over it, the details panel, and adding and removing
 // through the store.
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 
 #include "content/GameScenes.h"
+#include "content/InterfaceArt.h"
 #include "engine/core/Core.h"
+#include "engine/render/Images.h"
 #include "engine/widgets/Grid.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Localization.h"
+#include "engine/widgets/Sprite.h"
+#include "screens/HangarKindPictures.h"
 #include "screens/HangarMenuController.h"
 #include "storage/IOController.h"
 #include "storage/LocalPlayController.h"
@@ -75,8 +81,12 @@ protected:
         for (auto* icon : grid->Owner().GetComponentsInChildren<SuperIcon>())
             if (icon->InternalSpaceObject) {
                 names.push_back(icon->InternalSpaceObject->Name);
-                // The caption the player reads is the object's name.
-                EXPECT_EQ(icon->Owner().GetComponentInChildren<Label>()->Text(), names.back());
+                // The caption the player reads is the kind's display name, under its picture.
+                auto kind = icon->InternalSpaceObject->SpaceObjectType;
+                EXPECT_EQ(icon->Owner().GetComponentInChildren<Label>()->Text(),
+                          Localization::Get(hangar::DisplayKey(kind)));
+                EXPECT_EQ(icon->Owner().FindChild("Picture")->GetComponent<Sprite>()->SpriteName(),
+                          hangar::PictureOf(kind));
             }
         return names;
     }
@@ -140,15 +150,60 @@ TEST_F(HangarMenuTest, APlayerFolderOfAnEarlierRunIsReadBackWhole) {
     Filter(h, 2);
     Click(Slot(h.HangarGrid, 0));
     EXPECT_EQ(h.SelectedId(), "66c4ecf5-221a-42f1-90c5-b7817f24f31d");
-    EXPECT_EQ(h.DetailsName->Text(), "ACMERocket");
-    EXPECT_EQ(h.DetailsType->Text(), "Type: RocketShip");
+    EXPECT_EQ(h.DetailsName->Text(), "ACME Rocket");
+    EXPECT_EQ(h.DetailsType->Text(), "Type: Rocket ship");
     EXPECT_EQ(h.DetailsCost->Text(), "Cost: 500");
     EXPECT_EQ(h.DetailsMass->Text(), "Mass: 2t");
     EXPECT_EQ(h.DetailsSize->Text(), "Size: 1m x 1m x 10m");
     EXPECT_EQ(h.DetailsCoordinates->Text(), "Place: 32.9903°N, 106.975°W");
     EXPECT_EQ(h.DetailsQuickAction1->Text(), "Launch");
     EXPECT_EQ(h.DetailsQuickAction2->Text(), "Assemble");
-    EXPECT_EQ(h.DetailsInfo->Text(), objects[1].GetInfo());
+    EXPECT_EQ(h.DetailsInfo->Text(),
+              "ACME Rocket (Rocket ship) at latitude 32.9903°, longitude -106.975°");
+    EXPECT_EQ(h.DetailsPicture->SpriteName(), hangar::PictureOf(objects[1].SpaceObjectType));
+    // The filter in force keeps a frame of its own; the others show the plain one.
+    for (int f = 0; f < 5; ++f) {
+        auto* sprite = h.FilterButtons[f]->GetComponent<Sprite>();
+        EXPECT_TRUE(sprite->Enabled());
+        EXPECT_EQ(sprite->SpriteName(), f == 2 ? "ButtonChosen" : "Button") << f;
+    }
+
+    // In Spanish the same details read in Spanish, the kind's own name included.
+    Localization::SetLanguage("Spanish");
+    Click(Slot(h.HangarGrid, 0));
+    EXPECT_EQ(h.DetailsName->Text(), "Cohete ACME");
+    EXPECT_EQ(h.DetailsType->Text(), "Tipo: Cohete");
+    EXPECT_EQ(h.DetailsQuickAction1->Text(), "Lanzar");
+    EXPECT_EQ(Slot(h.HangarGrid, 0)->Owner().GetComponentInChildren<Label>()->Text(),
+              "Cohete ACME");
+}
+
+// Every kind has a display name in both languages and a picture; no two families share one.
+TEST_F(HangarMenuTest, EveryKindHasANameAndAPicture) {
+    content::RegisterInterfaceArt();
+    std::map<std::string, hangar::KindFamily> familyOf;
+    for (std::size_t i = 0; i < EnumInfo<Enumerations::SpaceObjectType>::Count; ++i) {
+        auto kind = Enumerations::SpaceObjectType(i);
+        for (const char* language : {"English", "Spanish"}) {
+            Localization::SetLanguage(language);
+            EXPECT_TRUE(Localization::Has(hangar::DisplayKey(kind)))
+                << language << ": " << hangar::DisplayKey(kind);
+        }
+        auto image = Images::Find(hangar::PictureOf(kind));
+        ASSERT_TRUE(image) << i;
+        std::size_t covered = 0;
+        for (int y = 0; y < image->image.height; ++y)
+            for (int x = 0; x < image->image.width; ++x)
+                covered += image->image.Row(y)[x * 4 + 3] > 128;
+        // Something is drawn, and it is a silhouette rather than a filled box.
+        std::size_t all = std::size_t(image->image.width) * image->image.height;
+        EXPECT_GT(covered, all / 12) << hangar::DisplayKey(kind);
+        EXPECT_LT(covered, all * 3 / 4) << hangar::DisplayKey(kind);
+        std::string pixels(reinterpret_cast<const char*>(image->image.Row(0)),
+                           std::size_t(image->image.height) * image->image.width * 4);
+        auto [at, added] = familyOf.emplace(pixels, hangar::FamilyOf(kind));
+        EXPECT_TRUE(added || at->second == hangar::FamilyOf(kind)) << hangar::DisplayKey(kind);
+    }
 }
 
 TEST_F(HangarMenuTest, AddingAndRemovingAreInTheStoreAtOnce) {
@@ -198,6 +253,42 @@ TEST_F(HangarMenuTest, TheCataloguePagesThroughEveryKindWithATemplate) {
     }
     EXPECT_EQ(seen.size(), withTemplate);
     EXPECT_GT(withTemplate, 100u);
+}
+
+// The hangar lists the folder by the index and the kinds file, reading an object's file only
+// for an icon it shows: a folder of an earlier run gets its kinds file at the first listing, and
+// later listings need no object's file.
+TEST_F(HangarMenuTest, ListingTheFolderNeedsNoObjectFileOnceItsKindsAreKept) {
+    PlayAs("Hal");
+    CopyFixture("Hal");
+    IOController::OpenCurrentPlayerFolder();
+    const std::string kinds = IOController::_Path + "SpaceObjectKinds.dat";
+    ASSERT_FALSE(fs::exists(kinds));
+    auto first = Vantor::LocalPlayController::ListLocal();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].kind, Enumerations::SpaceObjectType::ACMERocket);
+    EXPECT_EQ(first[1].group, Enumerations::InventoryType::RocketShip);
+    EXPECT_TRUE(fs::exists(kinds));
+
+    // With an object's file gone the listing still names it: it read the kinds file only.
+    fs::rename(IOController::_Path + first[0].id, IOController::_Path + "aside");
+    auto again = Vantor::LocalPlayController::ListLocal();
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0].kind, Enumerations::SpaceObjectType::BA330);
+    fs::rename(IOController::_Path + "aside", IOController::_Path + first[0].id);
+
+    // A removal takes the object out of both lists; a damaged kinds file is made again.
+    Vantor::LocalPlayController::RemoveLocal(first[2].id);
+    EXPECT_EQ(Vantor::LocalPlayController::ListLocal().size(), 2u);
+    { std::ofstream(kinds) << "garbage;" << first[0].id << ":NoSuchKind;"; }
+    auto mended = Vantor::LocalPlayController::ListLocal();
+    ASSERT_EQ(mended.size(), 2u);
+    EXPECT_EQ(mended[0].kind, Enumerations::SpaceObjectType::BA330);
+    EXPECT_EQ(mended[1].kind, Enumerations::SpaceObjectType::ACMERocket);
+
+    // The hangar lists when it is first opened and shows the same.
+    auto& h = OpenHangar();
+    EXPECT_EQ(h.HangarCount->Text(), "Your hangar: 2");
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(ScreenPicturesTest, HangarWithAFilterAndTheDetailsOfAnObject) {
         ClickOn(slot(h->CatalogueGrid, 0));
     }
     ClickOn(h->HangarGrid->Owner().FindChild("Slot0")->GetComponent<UIEventTrigger>());
-    ASSERT_EQ(h->DetailsName->Text(), "AirLander");
+    ASSERT_EQ(h->DetailsName->Text(), "Airlander");
     // The pointer rests outside the grid, so that no icon shows its hover look.
     MoveTo({640, 700});
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/hangar"));

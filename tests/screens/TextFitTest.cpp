@@ -45,13 +45,6 @@ constexpr float GAP = 2;
 const std::set<std::string> DATA_LABELS = {"HighScore1Names", "HighScore1Scores", "HighScore2Names",
                                            "HighScore2Scores"};
 
-// The hangar's icons are captioned with the kinds' template names for now.
-bool IsKindName(const Label& l) {
-    auto* slot = l.Owner().Parent();
-    return slot && slot->Name().rfind("Slot", 0) == 0 && slot->Parent() &&
-           slot->Parent()->GetComponent<Grid>();
-}
-
 constexpr const char* PLAYER = "Maximiliano";
 
 // Words rather than numbers and signs: a letter, or any character past ASCII but the
@@ -185,7 +178,7 @@ protected:
     // words at all; or the player's data.
     void ExpectTranslated(const Label& l, const std::string& where) {
         const std::string& text = l.Text();
-        if (!HasLetters(text) || DATA_LABELS.count(l.Name()) || IsKindName(l)) return;
+        if (!HasLetters(text) || DATA_LABELS.count(l.Name())) return;
         const auto& texts = tables[Localization::Language()];
         bool ok = texts.count(text) > 0;
         for (auto it = texts.begin(); !ok && it != texts.end(); ++it)
@@ -350,6 +343,14 @@ protected:
         Close(h.Get());
         Open(HangarMenuController::_Instance.Get(), "HangarMenu");
         CheckScreen("hangar");
+        // Every kind's name, page by page through the catalogue.
+        for (int page = 1; page * HangarMenuController::PAGE_SIZE <
+                           int(EnumInfo<Enumerations::SpaceObjectType>::Count);
+             ++page) {
+            HangarMenuController::_Instance->ChangeCataloguePage(1);
+            Step(2);
+            CheckScreen("hangar catalogue page " + std::to_string(page));
+        }
         Close(HangarMenuController::_Instance.Get());
         Open(MenuControl::AudioSettingsMenuController.Get(), "AudioSettingsMenu");
         CheckScreen("arena audio settings");
