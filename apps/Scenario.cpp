@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 #include "apps/RealInput.h"
@@ -16,6 +18,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/store/DataFolders.h"
 #include "engine/widgets/Collider.h"
 #include "engine/widgets/Element.h"
 #include "engine/widgets/InputDispatcher.h"
@@ -85,6 +88,24 @@ engine::SceneObject* Shown(const std::string& path) {
         slash = next;
     }
     return o;
+}
+
+// The first group of the last match of `pattern` in the file (relative: in the game's data
+// folder); none while the file is missing or holds no match.
+std::optional<std::string> LastMatch(const std::string& file, const std::string& pattern) {
+    std::filesystem::path path(file);
+    if (path.is_relative()) path = engine::DataFolders::DataDir() / path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::regex re(pattern);
+    std::optional<std::string> last;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), re); it != std::sregex_iterator();
+         ++it)
+        last = (*it)[1].str();
+    return last;
 }
 
 engine::Rect RectOf(const engine::SceneObject& o) {
@@ -202,6 +223,18 @@ std::vector<ScenarioStep> ParseScenario(const std::string& text) {
                 step.rest = at < raw.size() ? raw.substr(at + 1) : "";
                 if (!step.rest.empty() && step.rest.back() == '\r') step.rest.pop_back();
                 step.words.clear();
+            } else if (what == "type-found") {
+                auto [file, pattern] = Split(args);
+                need(!file.empty() && !pattern.empty(), "x type-found FILE PATTERN");
+                try {
+                    std::regex check(pattern);
+                    need(check.mark_count() >= 1, "x type-found FILE PATTERN (with a group)");
+                } catch (const std::regex_error&) {
+                    throw ScenarioError(
+                        fmt::format("line {}: {} is no pattern", line, Quote(pattern)));
+                }
+                step.words = {file};
+                step.rest = pattern;
             } else {
                 throw ScenarioError(
                     fmt::format("line {}: unknown real input {}", line, Quote("x " + what)));
@@ -240,6 +273,11 @@ void ScenarioPlayer::Attach(engine::Engine& eng) {
 
 void ScenarioPlayer::GameQuit() {
     if (_finished) return;
+    // A real click that quits the game may end it before xdotool itself has ended.
+    if (_next + 2 == _steps.size() && _steps[_next].verb == "x" && _commandStarted) {
+        _command->Stop();
+        ++_next;
+    }
     if (_next < _steps.size() && _steps[_next].verb == "wait" && _steps[_next].what == "quit" &&
         _next + 1 == _steps.size()) {
         _next = _steps.size();
@@ -384,9 +422,17 @@ bool ScenarioPlayer::Do(const ScenarioStep& step) {
             hit = engine::InputDispatcher::RayCast({r.x + r.width / 2, r.y + r.height / 2});
         }
         holds = hit && (hit == o || hit->IsDescendantOf(o));
-        wanted =
-            !o ? "no object " + Quote(step.words[0]) + " is shown"
-               : "a click on it lands on " + (hit ? Quote(hit->Name()) : std::string("nothing"));
+        // A real click is aimed before it lands: the object must also have come to rest
+        // (a menu's opening tween moves it).
+        engine::Rect r = o ? RectOf(*o) : engine::Rect{};
+        if (!(r == _lastRect)) _restingFrames = 0;
+        _lastRect = r;
+        bool resting = ++_restingFrames > 5;
+        wanted = !o       ? "no object " + Quote(step.words[0]) + " is shown"
+                 : !holds ? "a click on it lands on " +
+                                (hit ? Quote(hit->Name()) : std::string("nothing"))
+                          : "it still moves";
+        holds = holds && resting;
     } else if (step.what == "text" || step.what == "selection") {
         auto* o = Shown(step.words[0]);
         auto* label = o ? o->GetComponent<engine::Label>() : nullptr;
@@ -437,13 +483,19 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
             }
             _searching = true;
         }
-        if (!_command->Ended()) return TimedOut(step, "xdotool found no window"), false;
+        if (!_command->Ended()) {
+            TimedOut(step, "xdotool found no window");
+            return false;
+        }
         _searching = false;
         std::istringstream lines(_command->Output());
         std::getline(lines, _window);
         _window = Trim(_window);
         // Not mapped yet: look again.
-        if (_window.empty()) return TimedOut(step, "xdotool found no window of this game"), false;
+        if (_window.empty()) {
+            TimedOut(step, "xdotool found no window of this game");
+            return false;
+        }
         // The keys go to the window from now on, wherever the pointer is.
         if (!_command->Start({"xdotool", "windowfocus", _window}, error)) {
             Fail(step, error);
@@ -453,7 +505,10 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
         return false;
     }
     if (!_commandStarted) {
-        if (!_command->Ended()) return TimedOut(step, "xdotool did not focus the window"), false;
+        if (!_command->Ended()) {
+            TimedOut(step, "xdotool did not focus the window");
+            return false;
+        }
         auto* camera = engine::Camera::Main();
         std::vector<engine::Vector2> points;
         if (step.what == "click" || step.what == "doubleclick" || step.what == "move" ||
@@ -469,7 +524,18 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
                 points.push_back(
                     camera->InterfaceToScreen({r.x + r.width * p.fx, r.y + r.height * p.fy}));
             }
-        auto words = XdoToolWords(_window, step.what, points, step.words, step.rest);
+        std::string verb = step.what, text = step.rest;
+        if (step.what == "type-found") {
+            // Typed once the file holds a match (mail is delivered a moment later).
+            auto found = LastMatch(step.words[0], step.rest);
+            if (!found) {
+                TimedOut(step, "no match of the pattern in " + Quote(step.words[0]));
+                return false;
+            }
+            verb = "type";
+            text = *found;
+        }
+        auto words = XdoToolWords(_window, verb, points, step.words, text);
         if (!_command->Start(words, error)) {
             Fail(step, error);
             return true;
@@ -477,7 +543,10 @@ bool ScenarioPlayer::DoReal(const ScenarioStep& step) {
         _commandStarted = true;
         return false;
     }
-    if (!_command->Ended()) return TimedOut(step, "xdotool did not finish"), false;
+    if (!_command->Ended()) {
+        TimedOut(step, "xdotool did not finish");
+        return false;
+    }
     _commandStarted = false;
     if (_command->ExitStatus() != 0) {
         Fail(step, fmt::format("xdotool ended with status {}", _command->ExitStatus()));

@@ -15,6 +15,7 @@
 //   wait selection NAME TEXT  until the text input NAME shows TEXT selected
 //   wait focus NAME        until the object NAME has the keyboard focus
 //   wait clickable NAME    until a click at the centre of NAME lands on it (nothing covers it)
+//                          and it has stopped moving
 //   wait shown NAME        until the object NAME is shown (active in its hierarchy)
 //   wait hidden NAME       until no object NAME is shown
 //   wait quit              until the game quits (the last step: the run ends there)
@@ -34,6 +35,9 @@
 //                          shift+Tab, Return, BackSpace, Home (xdotool's names of X keys)
 //   x keydown KEY [KEY...] / x keyup KEY [KEY...]   only press, only release
 //   x type TEXT            type the rest of the line, key by key
+//   x type-found FILE PATTERN  once FILE (relative: in the game's data folder) holds a match of
+//                          the regular expression PATTERN, type its first group (of the last
+//                          match): a code mailed to the player, say
 //
 // A POINT is an object NAME (or MENU/NAME), aimed at its centre, or NAME@FX,FY for the point at
 // the fractions FX, FY (0 to 1) of its width and height from its top left corner.
@@ -50,6 +54,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Math.h"
 
 namespace apps {
 
@@ -119,6 +124,9 @@ private:
     std::unique_ptr<RealInputCommand> _command;
     std::string _window;
     bool _searching = false, _commandStarted = false;
+    // Where the object a step waits to click was last seen, and for how many frames there.
+    engine::Rect _lastRect{};
+    int _restingFrames = 0;
 };
 
 }  // namespace apps

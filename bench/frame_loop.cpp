@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_loop: routines not asleep\n");
         return 1;
     }
-    PrintFigure("frame-loop-ratio", step / plain, 2, "ratio", "<= 2");
+    PrintFigure("frame-loop-ratio", step / plain, 2, "ratio", "<= 1.3");
     PrintFigure("sleeping-routines-overhead", sleeping, 2, "percent", "<= 5");
     return 0;
 }

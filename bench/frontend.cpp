@@ -1,8 +1,10 @@
 // The front ends: how fast the client reaches its first drawn login frame from exec (the
 // embedded service already running), in wall time and in CPU time, the latter against a bare
-// program that links the same libraries and draws one offscreen frame; a steady login-screen frame
-// offscreen at 1280 x 720; and the peak resident size of a headless run through the whole account
-// flow.
+// program that links the same libraries and draws one offscreen frame; a steady login-screen
+// frame offscreen at 1280 x 720, also against one plain copy of an opaque texture of the frame's
+// size (the least any frame that covers the picture costs); and the peak resident size of a
+// headless run through the whole account flow.
+#include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -96,7 +98,28 @@ void BM_LoginFrame(benchmark::State& state) {
     live.Stop();
     engine::Settings::Set(engine::Settings::Defaults());
 }
+// One copy of an opaque texture as large as the frame, in the frame's own format.
+void BM_OpaqueFrameCopy(benchmark::State& state) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_BGRA32);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, 1280, 720);
+    std::vector<std::uint32_t> pixels(std::size_t(1280) * 720);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
+    SDL_UpdateTexture(t, nullptr, pixels.data(), 1280 * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    for (auto _ : state) {
+        SDL_RenderCopy(r, t, nullptr, nullptr);
+        SDL_RenderFlush(r);
+    }
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+}
+
 BENCHMARK(BM_LoginFrame)->Unit(benchmark::kMicrosecond)->Repetitions(3)->MinTime(0.3);
+BENCHMARK(BM_OpaqueFrameCopy)->Unit(benchmark::kMicrosecond)->Repetitions(3)->MinTime(0.3);
 
 }  // namespace
 
@@ -106,6 +129,7 @@ int main(int argc, char** argv) {
     BestOfRepetitions collector(BestOfRepetitions::Clock::Real);
     RunInterleaved(argc, argv, collector);
     double frame = collector.Best("BM_LoginFrame");
+    double blit = collector.Best("BM_OpaqueFrameCopy");
 
     auto here = std::filesystem::canonical("/proc/self/exe").parent_path();
     std::string client = (here.parent_path() / "apps" / "vantor").string();
@@ -146,12 +170,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frontend: a run failed (account flow exit %d)\n", flow.status);
         return 1;
     }
-    if (!AllRan("frontend", {frame, cold, bare, coldCpu, bareCpu})) return 1;
+    if (!AllRan("frontend", {frame, blit, cold, bare, coldCpu, bareCpu})) return 1;
     PrintFigure("cold-start-ms", cold * 1000, 1, "ms", "<= 150");
     // CPU rather than wall time: waiting on the disk or the scheduler is no work of the client's.
     PrintFigure("cold-start-cpu-ms", coldCpu * 1000, 1, "ms", "none");
     PrintFigure("cold-start-ratio", coldCpu / bareCpu, 2, "ratio", "<= 1.5");
     PrintFigure("login-frame-us", frame, 1, "us", "none");
+    PrintFigure("login-frame-over-blit", frame / blit, 2, "ratio", "<= 3");
     PrintFigure("peak-rss-mb", flow.maxRssKb / 1024.0, 1, "MB", "<= 80");
     return 0;
 }

@@ -70,8 +70,10 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/vantorConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/vantorConfig.cmake ${CMAKE_BINARY_DIR}/vantorConfigVersion.cmake
   DESTINATION ${VANTOR_PACKAGE_DIR})
 
-# The service's systemd unit, pointing at the installed program (see the README).
-set(VANTOR_SERVICE_PATH ${CMAKE_INSTALL_FULL_BINDIR}/vantor-service)
-configure_file(${CMAKE_SOURCE_DIR}/service/systemd/vantor-service.service.in
-  ${CMAKE_BINARY_DIR}/vantor-service.service @ONLY)
+# The service's systemd unit, pointing at the program where it is installed: written at install
+# time, so that `cmake --install --prefix DIR` gets DIR/bin (see the README).
+install(CODE "
+  set(VANTOR_SERVICE_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vantor-service\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/service/systemd/vantor-service.service.in\"
+    \"${CMAKE_BINARY_DIR}/vantor-service.service\" @ONLY)")
 install(FILES ${CMAKE_BINARY_DIR}/vantor-service.service DESTINATION lib/systemd/system)

@@ -15,12 +15,17 @@ endfunction()
 run("install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 foreach(file bin/vantor bin/vantor-service share/vantor/content/localization/world.csv
              include/vantor/engine/core/Log.h include/vantor/webservice/models/Json.h
-             lib/cmake/vantor/vantorConfig.cmake lib/cmake/vantor/vantorConfigVersion.cmake)
+             lib/cmake/vantor/vantorConfig.cmake lib/cmake/vantor/vantorConfigVersion.cmake
+             lib/systemd/system/vantor-service.service)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
 run("installed vantor --version" "${prefix}/bin/vantor" --version)
+file(READ "${prefix}/lib/systemd/system/vantor-service.service" unit)
+if(NOT unit MATCHES "\nExecStart=${prefix}/bin/vantor-service ")
+  message(FATAL_ERROR "the installed unit does not start ${prefix}/bin/vantor-service")
+endif()
 
 set(launcher)
 if(LAUNCHER)

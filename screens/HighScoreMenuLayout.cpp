@@ -16,7 +16,7 @@ SceneObject* HighScoreMenuLayout(SceneObject* parent) {
                       Ref<Label>& scores) {
         std::string n = "HighScore" + std::to_string(index);
         title = layout::CenteredText(n + "Label", menu, {x, 170, 340, 40}, "", 24);
-        note = layout::CenteredText(n + "Note", menu, {x, 204, 340, 20}, "", 14);
+        note = layout::CenteredText(n + "Note", menu, {x, 207, 340, 19}, "", 14);
         names = layout::Text(n + "Names", menu, {x + 10, 228, 220, 322}, "", 18);
         names->VerticalAlign = TextVerticalAlign::Top;
         names->Wrap = false;

@@ -24,6 +24,9 @@ inline constexpr float CLOSED_OFFSET = 1300.0f;
 inline constexpr int DIALOG_DEPTH = 10;
 inline constexpr int QUESTION_DEPTH = 20;
 inline constexpr int ALERT_DEPTH = 30;
+// The colour of a screen's status line (connecting, saving, what is missing), apart from the
+// form's white; errors turn it red.
+inline const engine::Color STATUS_COLOUR{1.0f, 0.78f, 0.35f, 1};
 // How dark the cover behind a dialog makes the screen below.
 inline constexpr float DIM_ALPHA = 0.7f;
 

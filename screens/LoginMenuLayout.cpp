@@ -14,10 +14,6 @@
 
 using namespace engine;
 
-namespace {
-const Color WARNING_COLOUR{1.0f, 0.78f, 0.35f, 1};
-}  // namespace
-
 SceneObject* LoginMenuLayout(SceneObject* parent) {
     SceneObject* menu = layout::Menu("LoginMenu", parent, true);
     auto* login = menu->AddComponent<LoginMenuController>();
@@ -54,7 +50,7 @@ SceneObject* LoginMenuLayout(SceneObject* parent) {
     // stands out from the form (errors turn it red).
     login->Warning = layout::Text("Warning", menu, {340, 176, 600, 40});
     login->Warning->Align = TextAlign::Center;
-    login->Warning->SetColor(WARNING_COLOUR);
+    login->Warning->SetColor(layout::STATUS_COLOUR);
     login->Warning->Owner().SetActive(false);
     login->VersionLabel = layout::Text("VersionLabel", menu, {20, 680, 300, 30});
 

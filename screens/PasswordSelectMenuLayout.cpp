@@ -28,12 +28,14 @@ SceneObject* PasswordSelectMenuLayout(SceneObject* parent) {
     select->SaveCheckbox =
         layout::Checkbox("SaveCheckbox", menu, {480, 410, 32, 32}, "PasswordSelectMenu/SaveLogin");
 
-    select->StatusLabel = layout::Text("StatusLabel", menu, {380, 446, 520, 28}, "", 18);
+    // What keeps Continue grey, with room to the check box above and the buttons below.
+    select->StatusLabel = layout::Text("StatusLabel", menu, {380, 452, 520, 30}, "", 18);
     select->StatusLabel->Align = TextAlign::Center;
+    select->StatusLabel->SetColor(layout::STATUS_COLOUR);
     select->BackButton =
-        layout::Button("BackButton", menu, {430, 480, 200, 60}, "PasswordSelectMenu/Back");
+        layout::Button("BackButton", menu, {430, 500, 200, 56}, "PasswordSelectMenu/Back");
 
-    Rect r{650, 480, 200, 60};
+    Rect r{650, 500, 200, 56};
     auto* button = SceneObject::Create("ContinueButton", menu);
     button->AddComponent<Element>(r);
     button->AddComponent<BoxCollider>();

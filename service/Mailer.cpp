@@ -131,7 +131,6 @@ void Mailer::Queue(MailRow mail, std::int64_t now, std::int64_t secretExpires) {
         mail.Sender = _sender;
     }
     _storage.QueueMail(mail, now);
-    ++_queued;
     Notify();
 }
 
@@ -188,6 +187,7 @@ std::optional<std::string> Mailer::Open(std::string_view sealed, std::int64_t no
 }
 
 void Mailer::Notify() {
+    ++_queued;
     {
         std::lock_guard lock(_m);
         _wake = true;

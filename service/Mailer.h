@@ -23,7 +23,7 @@ public:
     ~Mailer();
     bool Enabled() const { return Relayed() || !_config.Mailbox.empty(); }
     bool Relayed() const { return !_config.SmtpUrl.empty(); }
-    // Wakes the sender after something was queued.
+    // Wakes the sender after a mail was queued, and counts it.
     void Notify();
     // Queues a mail and wakes the sender. A sensitive body is stored only sealed with a key
     // that lives in this process alone, and opens only until `secretExpires`: no secret it

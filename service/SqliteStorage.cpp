@@ -9,10 +9,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "service/Records.h"
@@ -176,6 +178,9 @@ CREATE INDEX rate_events_at ON rate_events(at);
     "",
 };
 
+// Pages in the log past which a checkpoint is made (the library's own mark).
+constexpr int CHECKPOINT_FRAMES = 1000;
+
 // Events older than this serve no limit (every window is shorter) and are pruned.
 constexpr std::int64_t EVENT_KEEP_SECONDS = 2 * 24 * 3600;
 
@@ -325,6 +330,10 @@ void KeepOwnerOnly(const std::filesystem::path& file) {
 
 struct SqliteStorage::Impl {
     std::filesystem::path file;
+    // Past this the log is started afresh even if writers wait a moment for it (in pages of the
+    // library's default size), and its file is cut back to it.
+    std::int64_t logLimit = 0;
+    int restartFrames = 0;
     std::atomic<std::uint64_t> events{0};
     std::mutex mutex;
     std::vector<std::unique_ptr<Connection>> idle;
@@ -359,9 +368,78 @@ struct SqliteStorage::Impl {
         auto c = std::make_unique<Connection>();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(file.c_str(), &c->db, flags, nullptr) != SQLITE_OK) c->Fail("open");
-        sqlite3_busy_timeout(c->db, 10000);
+        sqlite3_busy_handler(c->db, &Impl::Busy, nullptr);
         c->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+        // In place of the library's own checkpoints, which run in the call whose commit crossed
+        // the mark, and which under writers that never pause never start the log afresh.
+        sqlite3_wal_hook(c->db, &Impl::Committed, this);
+        c->Exec(("PRAGMA journal_size_limit=" + std::to_string(logLimit)).c_str());
         return c;
+    }
+
+    // Checkpoints. A log that only ever grows (to 2 GB in 14 rounds of writes and readers that
+    // never both pause) made each start after a kill read all of it, and reads and writes slow.
+    std::mutex checkpointMutex;
+    std::condition_variable checkpointWanted;
+    int wanted = 0;  // 0 none, 1 passive, 2 one that starts the log afresh
+    bool stopping = false;
+    std::thread checkpointer{[this] { Checkpoints(); }};
+
+    ~Impl() {
+        {
+            std::lock_guard lock(checkpointMutex);
+            stopping = true;
+        }
+        checkpointWanted.notify_one();
+        checkpointer.join();
+    }
+
+    // Waits for a lock held by another connection in short steps (the library's own sleeps
+    // grow to 100 ms each, long past the lock's release), for at most 10 s.
+    static int Busy(void*, int count) {
+        thread_local std::chrono::steady_clock::time_point since;
+        auto now = std::chrono::steady_clock::now();
+        if (count == 0) since = now;
+        if (now - since > std::chrono::seconds(10)) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(50 << std::min(count, 5)));
+        return 1;
+    }
+
+    static int Committed(void* self, sqlite3* db, const char*, int frames) {
+        auto* impl = static_cast<Impl*>(self);
+        // Twice past the limit the checkpoints are behind (a busy machine starves their
+        // thread): this call restarts the log itself, which holds the writers back meanwhile.
+        if (frames >= 2 * impl->restartFrames)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        else if (frames >= CHECKPOINT_FRAMES || frames >= impl->restartFrames)
+            impl->Want(frames >= impl->restartFrames ? 2 : 1);
+        return SQLITE_OK;
+    }
+    void Want(int mode) {
+        std::lock_guard lock(checkpointMutex);
+        if (mode <= wanted) return;
+        wanted = mode;
+        checkpointWanted.notify_one();
+    }
+    void Checkpoints() {
+        std::unique_ptr<Connection> c;
+        std::unique_lock lock(checkpointMutex);
+        for (;;) {
+            checkpointWanted.wait(lock, [&] { return stopping || wanted > 0; });
+            if (stopping) return;
+            // A restart waits for the readers of older rows and holds writers back meanwhile;
+            // the passive checkpoints before it leave it little to copy.
+            int mode = wanted == 2 ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+            wanted = 0;
+            lock.unlock();
+            try {
+                if (!c) c = Open();
+                sqlite3_wal_checkpoint_v2(c->db, nullptr, mode, nullptr, nullptr);
+            } catch (const std::exception&) {
+                // The next commit asks again.
+            }
+            lock.lock();
+        }
     }
 
     // A connection for the length of one call.
@@ -390,8 +468,11 @@ struct SqliteStorage::Impl {
     };
 };
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file) : _impl(std::make_unique<Impl>()) {
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, std::int64_t logLimitBytes)
+    : _impl(std::make_unique<Impl>()) {
     _impl->file = file;
+    _impl->logLimit = std::max<std::int64_t>(logLimitBytes, 1 << 20);
+    _impl->restartFrames = int(_impl->logLimit / 4096);
     KeepOwnerOnly(file);
     Impl::Lease c(*_impl);
     c->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
@@ -403,6 +484,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) : _impl(std::mak
         Stmt(*c, "INSERT INTO schema_version (version) VALUES (?1)").Bind(1, v + 1).Run();
         t.Commit();
     }
+    // A log left long by a process that was killed is folded in before serving.
+    sqlite3_wal_checkpoint_v2(c->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 SqliteStorage::~SqliteStorage() = default;

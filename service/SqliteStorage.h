@@ -1,6 +1,7 @@
 #pragma once
 // Storage in one SQLite file in WAL mode: readers run beside the one writer, and a killed process
 // loses no committed write. Each thread borrows a connection from a small pool.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -10,9 +11,12 @@ namespace service {
 
 class SqliteStorage : public Storage {
 public:
-    // Opens (creating when missing) and brings the schema up to the current version.
-    // Throws std::runtime_error when the file can't be opened or migrated.
-    explicit SqliteStorage(const std::filesystem::path& file);
+    // Opens (creating when missing) and brings the schema up to the current version. The log of
+    // writes is checkpointed beside the calls, and started afresh once it holds about
+    // `logLimitBytes` (writers wait a moment then). Throws std::runtime_error when the file
+    // can't be opened or migrated.
+    explicit SqliteStorage(const std::filesystem::path& file,
+                           std::int64_t logLimitBytes = std::int64_t(64) << 20);
     ~SqliteStorage() override;
 
     // Schema version after migration (the number of migrations applied in all).

@@ -285,6 +285,11 @@ void MenuControl::CloseMenu(const Ref<SuperMenu>& menuRef) {
     menu->IsMenuOpen = false;
     stack.remove_if([menu](const Ref<SuperMenu>& r) { return r.Get() == menu || !r; });
     _TopMenu = stack.empty() ? Ref<SuperMenu>() : stack.front();
+    // The last dialog gone: the menu open from the scene (the login form, say) is on top again,
+    // as at the start, so its keys work again instead of nothing being on top.
+    if (stack.empty())
+        for (auto& m : _AllMenus)
+            if (m && m->IsMenuOpen) _TopMenu = m;
 }
 
 void MenuControl::ToogleNewMenu(const Ref<SuperMenu>& menu) {

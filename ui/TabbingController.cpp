@@ -38,6 +38,11 @@ void TabbingController::OnStart() {
 
 void TabbingController::OnFrame() {
     const Pairs& pairs = *NavigationPairs;
+    for (auto& [k, a] : pairs)
+        if (Input::GetKeyDown(k)) {
+            _LeftShiftAtPress = Input::GetKey(Key::LeftShift);
+            _RightShiftAtPress = Input::GetKey(Key::RightShift);
+        }
     bool selectedNow = InputDispatcher::Selected() == OwnerPtr();
     if (!(_SelectedLastFrame && selectedNow)) {
         _SelectedLastFrame = selectedNow;
@@ -52,15 +57,22 @@ void TabbingController::OnFrame() {
         for (auto& [k, a] : pairs)
             if (k == Key::Tab) action = a;
     }
+    bool released = false;
     for (auto& [k, a] : pairs)
-        if (Input::GetKeyUp(k)) action = a;
+        if (Input::GetKeyUp(k)) {
+            action = a;
+            released = true;
+        }
     auto flip = [](KeyAction a) {
         return a == KeyAction::NextObject       ? KeyAction::PreviousObject
                : a == KeyAction::PreviousObject ? KeyAction::NextObject
                                                 : a;
     };
-    if (!Bound(pairs, Key::LeftShift) && Input::GetKey(Key::LeftShift)) action = flip(action);
-    if (!Bound(pairs, Key::RightShift) && Input::GetKey(Key::RightShift)) action = flip(action);
+    bool left = Input::GetKey(Key::LeftShift) || _LeftShiftAtPress;
+    bool right = Input::GetKey(Key::RightShift) || _RightShiftAtPress;
+    if (!Bound(pairs, Key::LeftShift) && left) action = flip(action);
+    if (!Bound(pairs, Key::RightShift) && right) action = flip(action);
+    if (released) _LeftShiftAtPress = _RightShiftAtPress = false;
     if (action == KeyAction::None) return;
     SceneObject* target = action == KeyAction::NextObject ? NextObject.Get() : PreviousObject.Get();
     // Nowhere to go: the focus stays rather than being lost.

@@ -34,4 +34,7 @@ public:
 
     engine::Ref<engine::TextInput> _UIInput;
     bool _SelectedLastFrame = false;
+    // Which Shift keys were held when a bound key went down: a Shift let go a moment before
+    // the key itself (as fast fingers and xdotool do) still reverses its move.
+    bool _LeftShiftAtPress = false, _RightShiftAtPress = false;
 };

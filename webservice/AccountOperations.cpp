@@ -253,9 +253,10 @@ void WebserviceController::ResetPlayerPassword(const std::string& registeredTo,
         Log::Error("ERROR! Something failed clientside! : " + error);
         SceneController::PlayerIsLoading = false;
     };
-    // A 500, or a limit reached (429): the player is told rather than left guessing.
-    h.Otherwise = [warningLabel](std::int64_t, const std::string&) {
-        Show(warningLabel, "Meridane Server Error");
+    // A limit reached (429: mails per account an hour) or a server fault: the player is told
+    // rather than left guessing.
+    h.Otherwise = [warningLabel](std::int64_t code, const std::string&) {
+        Show(warningLabel, code == 429 ? "Too many reset mails" : "Meridane Server Error");
     };
     OpenRequest("ResetDidirediPassword", body, std::move(h));
 }

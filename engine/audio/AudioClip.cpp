@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "engine/audio/AudioConvert.h"
 
@@ -66,11 +68,45 @@ bool DecodeVorbis(const std::filesystem::path& file, std::vector<float>& out, st
                          out, error);
 }
 
+// A chunk that says it runs past the end of the file is cut to what the file holds: the
+// decoder would otherwise allocate what the header claims (gigabytes for a damaged file of a
+// few hundred bytes) before finding the file short. What is there plays, as for a cut file.
+void CutChunksToTheFile(std::string& bytes) {
+    std::size_t at = 12;  // after "RIFF", its size and "WAVE"
+    while (at + 8 <= bytes.size()) {
+        auto* field = reinterpret_cast<unsigned char*>(&bytes[at + 4]);
+        std::uint32_t length = std::uint32_t(field[0]) | std::uint32_t(field[1]) << 8 |
+                               std::uint32_t(field[2]) << 16 | std::uint32_t(field[3]) << 24;
+        std::size_t left = bytes.size() - (at + 8);
+        if (length > left) {
+            for (int i = 0; i < 4; ++i) field[i] = static_cast<unsigned char>(left >> (8 * i));
+            return;
+        }
+        at += 8 + length + (length & 1);  // chunks are padded to an even length
+    }
+}
+
 bool DecodeWav(const std::filesystem::path& file, std::vector<float>& out, std::string& error) {
+    std::error_code ec;
+    if (auto size = std::filesystem::file_size(file, ec); !ec && size > (1u << 30)) {
+        error = "too large for a sound clip (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            error = "read error";
+            return false;
+        }
+    }
+    CutChunksToTheFile(bytes);
     SDL_AudioSpec spec;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, &spec, &buffer,
+                        &length)) {
         error = SDL_GetError();
         return false;
     }

@@ -39,7 +39,10 @@ bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::ui
                           int channels, int rate, std::vector<float>& out, std::string& error) {
     AVSampleFormat format;
     int sampleBytes = 0;
-    if (channels < 1 || channels > 8 || rate <= 0 ||
+    // Beyond the highest rate recordings use (768 kHz) the rate is damage, and the resampler
+    // would size its filters by it (gigabytes for a rate of 721 MHz).
+    constexpr int HIGHEST_RATE = 768000;
+    if (channels < 1 || channels > 8 || rate <= 0 || rate > HIGHEST_RATE ||
         !SampleFormatOf(sdlFormat, format, sampleBytes)) {
         error = "unsupported sample format, channel count or rate";
         return false;

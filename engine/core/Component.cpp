@@ -18,6 +18,8 @@ Component::~Component() {
         }
 }
 
+void Component::OnFrame() {}
+
 const Operations& Component::OperationTable() {
     static const Operations ops;
     return ops;
@@ -76,14 +78,16 @@ void Component::StopAllRoutines() {
 }
 
 void Engine::Internals::AddFrame(Component* c) {
-    c->_frameIndex = frameList.size();
-    frameList.push_back(c);
+    if (c->_frameCall) {
+        c->_frameIndex = frameList.size();
+        frameList.push_back({c, c->_started ? c->_frameCall : &Skip});
+    }
     if (c->WantsCameraRendered()) cameraList.push_back(c);
 }
 
 void Engine::Internals::RemoveFrame(Component* c) {
-    if (c->_frameIndex < frameList.size() && frameList[c->_frameIndex] == c) {
-        frameList[c->_frameIndex] = nullptr;
+    if (c->_frameIndex < frameList.size() && frameList[c->_frameIndex].component == c) {
+        frameList[c->_frameIndex] = {nullptr, &Skip};
         frameListHoles = true;
     }
     for (auto& k : cameraList)

@@ -2,6 +2,7 @@
 // Components: behaviour attached to a scene object; the engine calls the hooks at fixed moments.
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -13,6 +14,11 @@ namespace engine {
 
 class SceneObject;
 class Engine;
+class Component;
+
+namespace detail {
+void VirtualFrameCall(Component* c);
+}
 
 class Component : public Tracked {
 public:
@@ -24,7 +30,7 @@ public:
     // Once, before the component's first frame.
     virtual void OnStart() {}
     // Every frame while active and enabled.
-    virtual void OnFrame() {}
+    virtual void OnFrame();
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
@@ -70,7 +76,29 @@ private:
     bool _destroyed = false;
     bool _startPending = false;
     std::size_t _frameIndex = 0;
+    // How the frame loop calls OnFrame (see FrameCallOf); none when the type has no OnFrame of
+    // its own, and then it takes no place in the loop.
+    void (*_frameCall)(Component*) = &detail::VirtualFrameCall;
     std::vector<std::shared_ptr<RoutineState>> _routines;
 };
+
+inline void detail::VirtualFrameCall(Component* c) {
+    c->OnFrame();
+}
+
+// The frame call for components made as a T (so of dynamic type T): T's own OnFrame called
+// directly, which spares the loop reading each component to find it; an OnFrame that is not
+// public here goes through the virtual call.
+template <class T>
+constexpr void (*FrameCallOf())(Component*) {
+    if constexpr (requires { &T::OnFrame; }) {
+        if constexpr (std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>)
+            return nullptr;
+        else
+            return [](Component* c) { static_cast<T*>(c)->T::OnFrame(); };
+    } else {
+        return &detail::VirtualFrameCall;
+    }
+}
 
 }  // namespace engine

@@ -64,7 +64,7 @@ std::vector<SceneObject*> Engine::Roots() const {
 
 std::size_t Engine::FrameComponentCount() const {
     return std::count_if(_in->frameList.begin(), _in->frameList.end(),
-                         [](Component* c) { return c != nullptr; });
+                         [](const Internals::FrameEntry& e) { return e.component != nullptr; });
 }
 
 Subscription Engine::AddHook(FramePhase phase, std::function<void()> fn) {
@@ -97,8 +97,10 @@ void Engine::Internals::RunHooks(FramePhase phase) {
 
 void Engine::Internals::CompactFrameList() {
     if (!frameListHoles) return;
-    frameList.erase(std::remove(frameList.begin(), frameList.end(), nullptr), frameList.end());
-    for (std::size_t i = 0; i < frameList.size(); ++i) frameList[i]->_frameIndex = i;
+    frameList.erase(std::remove_if(frameList.begin(), frameList.end(),
+                                   [](const FrameEntry& e) { return !e.component; }),
+                    frameList.end());
+    for (std::size_t i = 0; i < frameList.size(); ++i) frameList[i].component->_frameIndex = i;
     frameListHoles = false;
 }
 
@@ -121,6 +123,9 @@ void Engine::Step(float realDelta) {
             if (!c || c->_destroyed) continue;
             if (c->_inFrameList && !c->_started) {
                 c->_started = true;
+                if (c->_frameIndex < in.frameList.size() &&
+                    in.frameList[c->_frameIndex].component == c)
+                    in.frameList[c->_frameIndex].call = c->_frameCall;
                 c->_startPending = false;
                 c->OnStart();
             } else if (!c->_started) {
@@ -130,8 +135,8 @@ void Engine::Step(float realDelta) {
     }
 
     for (std::size_t i = 0, n = in.frameList.size(); i < n; ++i) {
-        Component* c = in.frameList[i];
-        if (c && c->_started) c->OnFrame();
+        const Internals::FrameEntry e = in.frameList[i];  // the call may grow the list
+        e.call(e.component);
     }
 
     in.RunHooks(FramePhase::AfterFrame);

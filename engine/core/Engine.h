@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -55,7 +54,7 @@ public:
 
     // Counts of what is scheduled, for tests and benchmarks.
     std::size_t FrameComponentCount() const;
-    std::size_t SleepingRoutineCount() const { return _gameTimers.size() + _realTimers.size(); }
+    std::size_t SleepingRoutineCount() const { return _gameTimers.Size() + _realTimers.Size(); }
 
     // Used by the core only.
     struct Internals;
@@ -89,7 +88,27 @@ private:
             return wake != o.wake ? wake > o.wake : seq > o.seq;
         }
     };
-    std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> _gameTimers, _realTimers;
+    // Routines asleep on one clock, soonest first. A routine that ends asleep leaves its entry
+    // (and, through it, its state's memory) behind; once those are as many as the live ones they
+    // are swept out in one pass, so ending a sleeper costs constant time on average.
+    class TimerQueue {
+    public:
+        void Push(Timer t);
+        const Timer& Top() const { return _items.front(); }
+        void Pop();
+        bool Empty() const { return _items.empty(); }
+        // Routines asleep, those that ended asleep not counted.
+        std::size_t Size() const { return _items.size() - _ended; }
+        // A routine asleep here has ended.
+        void Ended();
+
+    private:
+        static bool Stale(const Timer& t);
+        std::vector<Timer> _items;  // a heap on std::greater
+        std::size_t _ended = 0;
+    };
+    TimerQueue _gameTimers, _realTimers;
+    friend void FinishRoutine(RoutineState*);
     friend void detail::ScheduleGameTime(RoutineState*, std::coroutine_handle<>, double);
     friend void detail::ScheduleRealTime(RoutineState*, std::coroutine_handle<>, double);
 };

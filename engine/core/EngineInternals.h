@@ -12,9 +12,16 @@ namespace engine {
 
 struct Engine::Internals {
     std::vector<std::unique_ptr<SceneObject>> roots;
-    // Components that run every frame; slots of removed ones are nulled and compacted later,
-    // so a component may be enabled or destroyed while the list is being walked.
-    std::vector<Component*> frameList;
+    // Components that run every frame; slots of removed ones are emptied and compacted later,
+    // so a component may be enabled or destroyed while the list is being walked. Each slot holds
+    // the call to make: the component's own OnFrame once it has started, else one that does
+    // nothing, so the walk reads only this list and tests nothing.
+    struct FrameEntry {
+        Component* component;
+        void (*call)(Component*);
+    };
+    static void Skip(Component*) {}
+    std::vector<FrameEntry> frameList;
     bool frameListHoles = false;
     std::vector<Component*> startList;
     std::vector<Component*> cameraList;

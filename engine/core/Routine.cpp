@@ -47,15 +47,17 @@ void ScheduleCondition(RoutineState* s, std::coroutine_handle<> leaf, std::funct
 void ScheduleGameTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
-    e._gameTimers.push(
+    e._gameTimers.Push(
         {wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
+    s->asleepOn = 1;
 }
 
 void ScheduleRealTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
-    e._realTimers.push(
+    e._realTimers.Push(
         {wake, e.In().timerSeq++, WeakOf(s), NextGeneration(s), leaf, Time::Frame()});
+    s->asleepOn = 2;
 }
 
 void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generation,
@@ -67,6 +69,7 @@ void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generatio
 
 void ResumeRoutine(RoutineState* s, std::coroutine_handle<> leaf) {
     auto keep = s->shared_from_this();
+    s->asleepOn = 0;
     s->running = true;
     leaf.resume();
     s->running = false;
@@ -89,11 +92,41 @@ void FinishRoutine(RoutineState* s) {
         }
         root.destroy();
     }
+    // Its timer reads as stale from here on (no root).
+    if (s->asleepOn && Engine::HasCurrent()) {
+        auto& e = Engine::Current();
+        (s->asleepOn == 1 ? e._gameTimers : e._realTimers).Ended();
+    }
+    s->asleepOn = 0;
     if (auto* owner = s->owner) {
         auto& list = owner->_routines;
         list.erase(std::remove(list.begin(), list.end(), keep), list.end());
     }
     s->owner = nullptr;
+}
+
+void Engine::TimerQueue::Push(Timer t) {
+    _items.push_back(std::move(t));
+    std::push_heap(_items.begin(), _items.end(), std::greater<Timer>());
+}
+
+void Engine::TimerQueue::Pop() {
+    if (Stale(_items.front()) && _ended > 0) --_ended;
+    std::pop_heap(_items.begin(), _items.end(), std::greater<Timer>());
+    _items.pop_back();
+}
+
+bool Engine::TimerQueue::Stale(const Timer& t) {
+    auto s = t.state.lock();
+    return !s || !s->root || s->waitGeneration != t.generation;
+}
+
+void Engine::TimerQueue::Ended() {
+    ++_ended;
+    if (_ended < 64 || _ended * 2 < _items.size()) return;
+    _items.erase(std::remove_if(_items.begin(), _items.end(), Stale), _items.end());
+    std::make_heap(_items.begin(), _items.end(), std::greater<Timer>());
+    _ended = 0;
 }
 
 namespace {
@@ -146,11 +179,11 @@ void Engine::Internals::RunRoutines() {
         // also when it was set during this frame's OnFrame or while firing.
         std::vector<Engine::Timer> due, later;
         const auto frame = Time::Frame();
-        while (!heap.empty() && heap.top().wake <= now) {
-            (heap.top().frame < frame ? due : later).push_back(heap.top());
-            heap.pop();
+        while (!heap.Empty() && heap.Top().wake <= now) {
+            (heap.Top().frame < frame ? due : later).push_back(heap.Top());
+            heap.Pop();
         }
-        for (auto& t : later) heap.push(std::move(t));
+        for (auto& t : later) heap.Push(std::move(t));
         for (auto& t : due) ResumeWait(t.state, t.generation, t.leaf);
     };
     fire(e._gameTimers, Time::GameTime());

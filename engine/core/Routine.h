@@ -88,6 +88,8 @@ struct RoutineState : std::enable_shared_from_this<RoutineState> {
     bool running = false;
     bool cancelled = false;
     bool endsOnDisable = false;
+    // The clock whose timer it sleeps on, if any: 1 game time, 2 real time.
+    std::uint8_t asleepOn = 0;
 };
 
 // How long a routine may outlive changes to its component: by default until the component is

@@ -21,12 +21,19 @@
 namespace engine {
 namespace {
 
+// Below this many pixels a scaled copy costs too little to keep a prepared one.
+constexpr int PREPARE_MIN_PIXELS = 32 * 32;
+
 struct Painter {
     SDL_Renderer* sdl;
     TextureCache& cache;
     const ControlStyle& style;
     RenderStats& stats;
+    // On the software renderer a scaled copy costs several plain ones: large scaled pieces are
+    // prepared at their drawn size (TextureCache::PreparedTexture).
+    bool prepareScaled = false;
     SDL_Rect cameraRect{};
+    SDL_Rect clipRect{};  // as last set
     float scale = 1, left = 0, top = 0;
 
     SDL_FRect ToPixels(const Rect& r) const {
@@ -43,11 +50,19 @@ struct Painter {
         }
         if (c.w <= 0 || c.h <= 0) c = {cameraRect.x, cameraRect.y, 0, 0};
         SDL_RenderSetClipRect(sdl, &c);
+        clipRect = c;
+    }
+
+    // Whether `r` reaches into the clip rectangle: what lies wholly outside it (a dialog kept out
+    // of view, a list's hidden rows) is not handed to SDL at all.
+    bool Visible(const SDL_FRect& r) const {
+        return r.x < clipRect.x + clipRect.w && r.x + r.w > clipRect.x &&
+               r.y < clipRect.y + clipRect.h && r.y + r.h > clipRect.y;
     }
 
     void Fill(const SDL_FRect& r, Color c, float alpha) {
         float a = c.a * alpha;
-        if (a <= 0 || r.w <= 0 || r.h <= 0) return;
+        if (a <= 0 || r.w <= 0 || r.h <= 0 || !Visible(r)) return;
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl, ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(a));
         SDL_RenderFillRectF(sdl, &r);
@@ -69,12 +84,37 @@ struct Painter {
     }
 
     void Copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst) {
-        if (dst.w <= 0 || dst.h <= 0) return;
+        if (dst.w <= 0 || dst.h <= 0 || !Visible(dst)) return;
         SDL_RenderCopyF(sdl, t, src, &dst);
         ++stats.drawCalls;
     }
 
-    void Sliced(const CachedTexture& t, SliceBorder b, const SDL_FRect& d) {
+    // The piece `src` of image `name` drawn over `dst`: through a copy prepared at its size when it
+    // is scaled and large, else scaled as it is drawn.
+    void CopyPiece(const std::string& name, const CachedTexture& t, const SDL_Rect& src,
+                   const SDL_FRect& dst, Color c, float alpha) {
+        if (dst.w <= 0 || dst.h <= 0 || !Visible(dst)) return;
+        // SDL's software renderer draws a rectangle at its whole-pixel size.
+        const int w = int(dst.w), h = int(dst.h);
+        const CachedTexture* prepared = nullptr;
+        const SDL_Color tint{ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), 255};
+        if (prepareScaled && (w != src.w || h != src.h) && w * h >= PREPARE_MIN_PIXELS)
+            prepared = cache.PreparedTexture(name, t, src, w, h, tint);
+        if (!prepared) {
+            Tint(t.tex, c, alpha);
+            Copy(t.tex, &src, dst);
+            return;
+        }
+        // The prepared copy holds the tint; an opaque piece drawn at full strength replaces what
+        // is under it: a plain copy.
+        const bool replaces = c.a * alpha >= 1 && cache.LookOf(name, src).opaque;
+        Tint(prepared->tex, {1, 1, 1, c.a}, alpha,
+             replaces ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        Copy(prepared->tex, nullptr, {dst.x, dst.y, float(w), float(h)});
+    }
+
+    void Sliced(const std::string& name, const CachedTexture& t, SliceBorder b, const SDL_FRect& d,
+                Color c, float alpha) {
         // Corners keep their size in interface units; they shrink together when the
         // rectangle is smaller than the two borders.
         float l = b.left * scale, r = b.right * scale, tp = b.top * scale, bt = b.bottom * scale;
@@ -100,8 +140,26 @@ struct Painter {
             for (int i = 0; i < 3; ++i) {
                 SDL_Rect s{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
                 if (s.w <= 0 || s.h <= 0) continue;
-                Copy(t.tex, &s, {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]});
+                SDL_FRect piece{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+                if (i == 1 && j == 1)
+                    SliceCentre(name, t, s, piece, c, alpha);
+                else
+                    CopyPiece(name, t, s, piece, c, alpha);
             }
+    }
+
+    // The middle of a nine-slice, the largest piece: one colour throughout is a fill.
+    void SliceCentre(const std::string& name, const CachedTexture& t, const SDL_Rect& s,
+                     const SDL_FRect& d, Color c, float alpha) {
+        const TextureCache::PieceLook look = cache.LookOf(name, s);
+        if (look.flat) {
+            Fill(d,
+                 {c.r * look.colour.r / 255.0f, c.g * look.colour.g / 255.0f,
+                  c.b * look.colour.b / 255.0f, c.a * look.colour.a / 255.0f},
+                 alpha);
+            return;
+        }
+        CopyPiece(name, t, s, d, c, alpha);
     }
 
     void DrawSprite(const Sprite& s, float alpha) {
@@ -118,11 +176,10 @@ struct Painter {
             Fill(d, c, alpha);
             return;
         }
-        Tint(t->tex, c, alpha);
         if (border.Any())
-            Sliced(*t, border, d);
+            Sliced(s.SpriteName(), *t, border, d, c, alpha);
         else
-            Copy(t->tex, nullptr, d);
+            CopyPiece(s.SpriteName(), *t, {0, 0, t->w, t->h}, d, c, alpha);
     }
 
     // Text placed in `r` (pixels) by the alignments; returns where it went.
@@ -301,7 +358,8 @@ Uint8 ColorByte(float v) {
 }
 
 void PaintCameras(SDL_Renderer* sdl, TextureCache& cache, const ControlStyle& style,
-                  RenderStats& stats, std::vector<DrawItem>& items, int fw, int fh) {
+                  RenderStats& stats, std::vector<DrawItem>& items, int fw, int fh,
+                  bool prepareScaled) {
     SDL_RenderSetViewport(sdl, nullptr);
     SDL_RenderSetClipRect(sdl, nullptr);
     const std::vector<Camera*> cameras = Camera::DrawOrder();
@@ -320,12 +378,13 @@ void PaintCameras(SDL_Renderer* sdl, TextureCache& cache, const ControlStyle& st
         PixelRect a = cam->PixelArea();
         if (a.width <= 0 || a.height <= 0) continue;
         ++stats.cameras;
-        Painter p{sdl, cache, style, stats};
+        Painter p{sdl, cache, style, stats, prepareScaled};
         p.cameraRect = {a.x, a.y, std::min(a.width, fw - a.x), std::min(a.height, fh - a.y)};
         p.scale = float(a.height) / INTERFACE_HEIGHT;
         p.left = a.x + (a.width - INTERFACE_WIDTH * p.scale) / 2;
         p.top = float(a.y);
         SDL_RenderSetClipRect(sdl, &p.cameraRect);
+        p.clipRect = p.cameraRect;
         if (cam->Clear == CameraClear::SolidColor) {
             const Color& b = cam->Background;
             SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);

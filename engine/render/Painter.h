@@ -16,8 +16,11 @@ class TextureCache;
 // A colour channel of 0..1 as SDL's byte.
 Uint8 ColorByte(float v);
 
-// Draws the frame of fw x fh pixels; `items` is scratch space, reused between frames.
+// Draws the frame of fw x fh pixels; `items` is scratch space, reused between frames. With
+// `prepareScaled` (the software renderer), large scaled pieces of images are drawn from copies
+// prepared at their drawn size.
 void PaintCameras(SDL_Renderer* sdl, TextureCache& cache, const ControlStyle& style,
-                  RenderStats& stats, std::vector<DrawItem>& items, int fw, int fh);
+                  RenderStats& stats, std::vector<DrawItem>& items, int fw, int fh,
+                  bool prepareScaled);
 
 }  // namespace engine

@@ -91,6 +91,10 @@ void Renderer::Resize(int width, int height) {
     _impl->surface = s;
 }
 
+void Renderer::SetTextCacheBytes(std::size_t bytes) {
+    _impl->textures.SetTextBudget(bytes);
+}
+
 void Renderer::ClearCaches() {
     _impl->textures.DropTextures();
 }
@@ -101,10 +105,11 @@ void Renderer::Render() {
     _stats.cameras = 0;
     _stats.drawCalls = 0;
     _stats.textRenders = 0;
-    PaintCameras(in.sdl, in.textures, _style, _stats, in.items, Width(), Height());
+    PaintCameras(in.sdl, in.textures, _style, _stats, in.items, Width(), Height(), !in.accelerated);
     SDL_RenderFlush(in.sdl);
     in.textures.Trim();
     _stats.cachedTexts = int(in.textures.TextCount());
+    _stats.cachedTextBytes = in.textures.TextBytes();
 }
 
 void Renderer::AttachTo(Engine& engine) {

@@ -25,10 +25,11 @@ struct ControlStyle {
 };
 
 struct RenderStats {
-    int cameras = 0;      // cameras drawn in the last frame
-    int drawCalls = 0;    // texture copies and fills in the last frame
-    int textRenders = 0;  // texts laid out anew (cache misses) in the last frame
-    int cachedTexts = 0;  // texts held in the cache
+    int cameras = 0;                  // cameras drawn in the last frame
+    int drawCalls = 0;                // texture copies and fills in the last frame
+    int textRenders = 0;              // texts laid out anew (cache misses) in the last frame
+    int cachedTexts = 0;              // texts held in the cache
+    std::size_t cachedTextBytes = 0;  // what they hold, within the cache's bound
 };
 
 class Renderer {
@@ -91,6 +92,9 @@ public:
     const RenderStats& Stats() const { return _stats; }
     // Drops cached textures of images and texts (after images were replaced on disk).
     void ClearCaches();
+    // The bound of the text cache in bytes (6 MiB unless set); past it the texts drawn longest
+    // ago go, never one the frame being drawn uses.
+    void SetTextCacheBytes(std::size_t bytes);
 
     struct Impl;
 

@@ -17,17 +17,30 @@ std::string FontFile(const std::string& name) {
 
 namespace {
 
+// The fonts measuring opened, kept for the process (layout checks ask a handful of sizes). It
+// holds a reference to the font library of its own, so that a renderer's shutting it down leaves
+// these fonts valid, and closes them at exit.
+struct MeasuringFonts {
+    bool started = TTF_Init() == 0;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+
+    ~MeasuringFonts() {
+        if (!started) return;
+        for (auto& [key, font] : fonts)
+            if (font) TTF_CloseFont(font);
+        TTF_Quit();
+    }
+};
+
 TTF_Font* Font(const std::string& name, int px) {
-    // Opened once and kept for the process: measuring is for layout checks, a handful of sizes.
-    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
-    static const bool started = TTF_WasInit() > 0 || TTF_Init() == 0;
-    if (!started) return nullptr;
+    static MeasuringFonts kept;
+    if (!kept.started) return nullptr;
     auto key = std::make_pair(FontFile(name), px);
-    auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second;
+    auto it = kept.fonts.find(key);
+    if (it != kept.fonts.end()) return it->second;
     TTF_Font* f = TTF_OpenFont(key.first.c_str(), px);
     if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    return fonts[key] = f;
+    return kept.fonts[key] = f;
 }
 
 }  // namespace

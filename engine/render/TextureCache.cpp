@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
@@ -46,15 +47,21 @@ void TextureCache::Release() {
 }
 
 void TextureCache::DropTextures() {
-    for (auto* m : {&_images, &_texts})
-        for (auto& [k, t] : *m)
-            if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : _images)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [k, p] : _prepared)
+        if (p.texture.tex) SDL_DestroyTexture(p.texture.tex);
+    _prepared.clear();
+    for (auto& t : _textOrder)
+        if (t.texture.tex) SDL_DestroyTexture(t.texture.tex);
     for (auto& [k, t] : _pictures)
         if (t.tex) SDL_DestroyTexture(t.tex);
     if (_glow.tex) SDL_DestroyTexture(_glow.tex);
     _glow = {};
     _images.clear();
     _texts.clear();
+    _textOrder.clear();
+    _textBytes = 0;
     _pictures.clear();
 }
 
@@ -113,11 +120,15 @@ int TextureCache::TextWidth(const std::string& text, const std::string& font, in
 const CachedTexture* TextureCache::TextTexture(const std::string& text, const std::string& font,
                                                int px, int wrapPx, TextAlign align,
                                                RenderStats& stats) {
-    std::string key = fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", font, px, wrapPx, int(align), text);
-    auto it = _texts.find(key);
-    if (it != _texts.end()) {
-        it->second.used = _frame;
-        return it->second.tex ? &it->second : nullptr;
+    _key.clear();
+    fmt::format_to(std::back_inserter(_key), "{}\x1f{}\x1f{}\x1f{}\x1f{}", font, px, wrapPx,
+                   int(align), text);
+    if (auto it = _texts.find(std::string_view(_key)); it != _texts.end()) {
+        // Drawn again: to the front, in constant time.
+        _textOrder.splice(_textOrder.begin(), _textOrder, it->second);
+        CachedTexture& t = it->second->texture;
+        t.used = _frame;
+        return t.tex ? &t : nullptr;
     }
     TTF_Font* f = Font(font, px);
     CachedTexture t;
@@ -140,20 +151,112 @@ const CachedTexture* TextureCache::TextTexture(const std::string& text, const st
         }
         ++stats.textRenders;
     }
-    auto& slot = _texts[key] = t;
+    // A text that could not be laid out stays too (a missing font is not retried every frame),
+    // and counts for its key and bookkeeping.
+    const std::size_t bytes = std::size_t(t.w) * std::size_t(t.h) * 4 + _key.size() + 96;
+    _textOrder.push_front({_key, t, bytes});
+    _texts.emplace(std::string_view(_textOrder.front().key), _textOrder.begin());
+    _textBytes += bytes;
+    EvictTexts();
+    CachedTexture& slot = _textOrder.front().texture;
     return slot.tex ? &slot : nullptr;
 }
 
+void TextureCache::SetTextBudget(std::size_t bytes) {
+    _textBudget = bytes;
+    EvictTexts();
+}
+
+void TextureCache::EvictTexts() {
+    // Each text goes at most once after it came, so this is constant time per text laid out.
+    while (_textBytes > _textBudget && !_textOrder.empty() &&
+           _textOrder.back().texture.used != _frame) {
+        CachedText& old = _textOrder.back();
+        if (old.texture.tex) SDL_DestroyTexture(old.texture.tex);
+        _textBytes -= old.bytes;
+        _texts.erase(std::string_view(old.key));
+        _textOrder.pop_back();
+    }
+}
+
+const CachedTexture* TextureCache::PreparedTexture(const std::string& name,
+                                                   const CachedTexture& image,
+                                                   const SDL_Rect& piece, int w, int h,
+                                                   SDL_Color tint) {
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || !image.tex) return nullptr;
+    const std::string key =
+        fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}", name, piece.x, piece.y, piece.w,
+                    piece.h, w, h, (unsigned(tint.r) << 16) | (unsigned(tint.g) << 8) | tint.b);
+    auto [it, added] = _prepared.try_emplace(key);
+    Prepared& p = it->second;
+    const bool stale = p.texture.tex && p.imageRevision != image.revision;
+    if (stale) {
+        SDL_DestroyTexture(p.texture.tex);
+        p.texture.tex = nullptr;
+    }
+    const bool askedBefore = !added && p.texture.used < _frame;
+    p.texture.used = _frame;
+    p.imageRevision = image.revision;
+    if (p.texture.tex) return &p.texture;
+    if (!askedBefore && !stale) return nullptr;
+    // Drawn once by SDL's own scaling into a texture in the frame's format, so the copy each
+    // frame needs no conversion either.
+    SDL_Texture* out =
+        SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!out) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(_sdl);
+    SDL_Rect clip{};
+    const bool clipped = SDL_RenderIsClipEnabled(_sdl);
+    SDL_RenderGetClipRect(_sdl, &clip);
+    SDL_SetRenderTarget(_sdl, out);
+    SDL_SetTextureColorMod(image.tex, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(image.tex, 255);
+    SDL_SetTextureBlendMode(image.tex, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(_sdl, image.tex, &piece, nullptr);
+    SDL_SetRenderTarget(_sdl, before);
+    SDL_RenderSetClipRect(_sdl, clipped ? &clip : nullptr);
+    SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+    p.texture.tex = out;
+    p.texture.w = w;
+    p.texture.h = h;
+    return &p.texture;
+}
+
+TextureCache::PieceLook TextureCache::LookOf(const std::string& name, const SDL_Rect& piece) {
+    auto img = Images::Find(name);
+    if (!img) return {};
+    const std::string key =
+        fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", name, piece.x, piece.y, piece.w, piece.h);
+    Look& l = _looks[key];
+    if (l.revision == img->revision + 1) return l.look;
+    l.revision = img->revision + 1;
+    l.look = {};
+    const Image& im = img->image;
+    if (piece.w <= 0 || piece.h <= 0 || piece.x < 0 || piece.y < 0 ||
+        piece.x + piece.w > im.width || piece.y + piece.h > im.height)
+        return l.look;
+    const std::uint8_t* first = im.Row(piece.y) + piece.x * 4;
+    bool flat = true, opaque = true;
+    for (int y = piece.y; y < piece.y + piece.h; ++y) {
+        const std::uint8_t* p = im.Row(y) + piece.x * 4;
+        for (int x = 0; x < piece.w; ++x, p += 4) {
+            flat = flat && p[0] == first[0] && p[1] == first[1] && p[2] == first[2] &&
+                   p[3] == first[3];
+            opaque = opaque && p[3] == 255;
+        }
+    }
+    l.look = {flat, opaque, SDL_Color{first[0], first[1], first[2], first[3]}};
+    return l.look;
+}
+
 void TextureCache::Trim() {
-    // Texts not drawn for a few seconds go once the cache is large.
-    if (_texts.size() > 512) {
-        for (auto it = _texts.begin(); it != _texts.end();) {
-            if (_frame - it->second.used > 120) {
-                if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-                it = _texts.erase(it);
-            } else {
-                ++it;
-            }
+    // Prepared pieces not drawn for a second go: a new size (a resize) leaves the old behind.
+    for (auto it = _prepared.begin(); it != _prepared.end();) {
+        if (_frame - it->second.texture.used > 60) {
+            if (it->second.texture.tex) SDL_DestroyTexture(it->second.texture.tex);
+            it = _prepared.erase(it);
+        } else {
+            ++it;
         }
     }
     for (auto it = _pictures.begin(); it != _pictures.end();) {

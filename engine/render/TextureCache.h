@@ -1,14 +1,17 @@
 #pragma once
 // The renderer's textures, kept between frames: interface images (remade when an image is
-// registered again), texts laid out with SDL2_ttf, movie pictures (dropped two frames after their
+// registered again), texts laid out with SDL2_ttf (bounded by bytes, least recently drawn out
+// first), movie pictures (dropped two frames after their
 // last use), the built-in glow, and the opened fonts. Only the renderer's own files include this
 // header: it names SDL's types.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -54,11 +57,31 @@ public:
     // The width in pixels of the text drawn on one line, as TextTexture draws it; 0 when the
     // font can't be opened.
     int TextWidth(const std::string& text, const std::string& font, int px);
+    // A piece of an image (all of it, or a piece of a nine-slice) prepared at the size it is
+    // drawn at and in its tint, so that drawing it is a plain copy, not a scaled and tinted one;
+    // remade when the image, the size or the tint changes. Only once the same look was asked in
+    // an earlier frame: a piece whose size or tint changes every frame (a tween) is drawn as it
+    // is. None until then, or when it can't be made.
+    const CachedTexture* PreparedTexture(const std::string& name, const CachedTexture& image,
+                                         const SDL_Rect& piece, int w, int h, SDL_Color tint);
+    // What the piece of an image holds: one colour throughout (given in `colour`), or no
+    // transparency; worked out once per image revision.
+    struct PieceLook {
+        bool flat = false;
+        bool opaque = false;
+        SDL_Color colour{};
+    };
+    PieceLook LookOf(const std::string& name, const SDL_Rect& piece);
+
     // The owner's movie picture, uploaded when its version changed.
     const CachedTexture* PictureTexture(const void* owner, const PictureFrame& shown);
     const CachedTexture* GlowTexture();
 
     std::size_t TextCount() const { return _texts.size(); }
+    // What the cached texts hold (their pixels and a little per text), and its bound: past it
+    // the texts drawn longest ago go, never one drawn in this frame.
+    std::size_t TextBytes() const { return _textBytes; }
+    void SetTextBudget(std::size_t bytes);
 
 private:
     SDL_Texture* MakeTexture(const Image& img);
@@ -67,7 +90,29 @@ private:
     SDL_Renderer* _sdl = nullptr;
     std::uint64_t _frame = 0;
     std::unordered_map<std::string, CachedTexture> _images;
-    std::unordered_map<std::string, CachedTexture> _texts;
+    struct Prepared {
+        CachedTexture texture;  // none while only asked once
+        std::uint64_t imageRevision = 0;
+    };
+    std::unordered_map<std::string, Prepared> _prepared;
+    struct Look {
+        PieceLook look;
+        std::uint64_t revision = 0;
+    };
+    std::unordered_map<std::string, Look> _looks;
+    struct CachedText {
+        std::string key;
+        CachedTexture texture;
+        std::size_t bytes = 0;
+    };
+    void EvictTexts();
+
+    // Texts by look, most recently drawn first; the map's keys view the entries' own.
+    std::list<CachedText> _textOrder;
+    std::unordered_map<std::string_view, std::list<CachedText>::iterator> _texts;
+    std::size_t _textBytes = 0;
+    std::size_t _textBudget = std::size_t(6) << 20;
+    std::string _key;  // reused for each look-up
     std::unordered_map<const void*, CachedTexture> _pictures;
     CachedTexture _glow;
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;

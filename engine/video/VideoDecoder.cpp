@@ -132,6 +132,9 @@ struct DecoderRun {
     }
 
     bool OpenResampler() {
+        // A rate beyond any recording's (768 kHz) is damage: the resampler would size its
+        // filters by it.
+        if (sound->sample_rate <= 0 || sound->sample_rate > 768000) return false;
         AVChannelLayout in{};
         if (sound->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || sound->ch_layout.nb_channels == 0)
             av_channel_layout_default(&in, std::max(sound->ch_layout.nb_channels, 1));

@@ -57,12 +57,13 @@ protected:
 };
 
 TEST_F(PrivateFolders, EveryFolderTheClientMakesIsItsOwnerAlone) {
-    // A registration: the preferences, the player's folder and the embedded service's.
+    // A registration: the preferences and the embedded service's folder; the hangar, which lists
+    // the player's store, the player's folder.
     auto run = Play(
         "timeout 60\nwait shown RocketButton\nclick NewPlayer\nwait 20 frames\n"
         "click EmailInput\ntype ann@example.org\nclick PlayerNameInput\ntype Ann\n"
         "click PasswordInput\ntype first-pass\nwait 2 frames\nclick SubmitButton\n"
-        "wait scene Arena\nwait 10 frames\n");
+        "wait scene Arena\nwait clickable HangarButton\nclick HangarButton\nwait 10 frames\n");
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     EXPECT_TRUE(fs::is_regular_file(dir.Path() / "x/config/vantor/preferences.toml"));
     EXPECT_TRUE(fs::is_directory(dir.Path() / "y/data/vantor/Ann"));

@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/store/Preferences.h"
 #include "engine/widgets/Clipboard.h"
+#include "engine/widgets/InputDispatcher.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Sprite.h"
 #include "engine/widgets/TextInput.h"
@@ -147,6 +148,21 @@ TEST_F(RnDTimedTestTest, TheResultShowsTheBestTimeAndTheTestCanBeLeft) {
         ->GetComponent<InstructionMenuController>()
         ->SkipInstructions();
     ASSERT_TRUE(RunUntil([&] { return machine->CurrentState() == "Ask"; }, 2));
+    // A click beside the input takes its focus; Return then, with nothing typed, is no wrong
+    // answer: the question stays, and the input has the focus again for the answer.
+    auto* answer = SceneObject::Find("Answer");
+    Input::MoveMouse({100, 400});
+    Input::PressMouse();
+    Step();
+    Input::ReleaseMouse();
+    Step();
+    ASSERT_NE(InputDispatcher::Selected(), answer);
+    Input::TapKey(Key::Return);
+    Step(2);
+    EXPECT_EQ(Text("Feedback"), "");
+    EXPECT_EQ(Text("Progress"), "Question 1 of 10");
+    EXPECT_EQ(machine->CurrentState(), "Ask");
+    EXPECT_EQ(InputDispatcher::Selected(), answer);
     for (int q = 1; q <= 10; ++q) {
         Step(10);
         Answer(std::to_string(Solve(Text("Question"))));

@@ -56,6 +56,46 @@ TEST_F(CoreTest, HooksRunInOrderAcrossActivationAndDestruction) {
                                              "disable", "destroy"}));
 }
 
+// The frame loop calls each component's own OnFrame, whether it is public, protected or
+// inherited, in the order the components were enabled; a component enabled during another's
+// OnStart has its first frame in the next one.
+struct Counted : Component {
+    explicit Counted(std::vector<std::string>* log, std::string tag) : log(log), tag(tag) {}
+    std::vector<std::string>* log;
+    std::string tag;
+    void OnFrame() override { log->push_back(tag); }
+};
+struct Inherits : Counted {
+    using Counted::Counted;
+};
+struct Protected : Component {
+    explicit Protected(std::vector<std::string>* log) : log(log) {}
+    std::vector<std::string>* log;
+
+protected:
+    void OnFrame() override { log->push_back("protected"); }
+};
+struct EnablesOnStart : Component {
+    Component* other = nullptr;
+    void OnStart() override { other->SetEnabled(true); }
+};
+
+TEST_F(CoreTest, FrameLoopCallsEveryKindOfOnFrameInEnableOrder) {
+    auto* obj = SceneObject::Create("A");
+    obj->AddComponent<Counted>(&log, "public");
+    obj->AddComponent<Marker>();
+    obj->AddComponent<Protected>(&log);
+    obj->AddComponent<Inherits>(&log, "inherited");
+    auto* late = obj->AddComponent<Counted>(&log, "late");
+    late->SetEnabled(false);
+    obj->AddComponent<EnablesOnStart>()->other = late;
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"public", "protected", "inherited"}));
+    log.clear();
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"public", "protected", "inherited", "late"}));
+}
+
 TEST_F(CoreTest, InactiveObjectDefersCreateUntilActivated) {
     auto* parent = SceneObject::Create("P");
     parent->SetActive(false);

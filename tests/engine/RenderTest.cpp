@@ -137,6 +137,36 @@ TEST_F(RenderTest, TextPicture) {
     EXPECT_TRUE(MatchesReference(Frame(), "engine/reference/text"));
 }
 
+// Large scaled pieces are drawn from copies prepared at their drawn size from the second frame
+// at a size on (nine-slice centres of one colour as fills): the same picture as drawing them
+// scaled, also after the frame changed size.
+TEST_F(RenderTest, PreparedScaledPiecesLookAsScaledOnes) {
+    Images::Register("TestFrame", SliceImage(), {8, 8, 8, 8});
+    Image sky(40, 24, PixelFormat::Rgba8);
+    for (int y = 0; y < sky.height; ++y)
+        for (int x = 0; x < sky.width; ++x) {
+            std::uint8_t* p = sky.Row(y) + x * 4;
+            p[0] = std::uint8_t(x * 6), p[1] = std::uint8_t(y * 10), p[2] = 200, p[3] = 255;
+        }
+    Images::Register("TestSky", sky);
+    LoadScene([] {
+        MakeCamera("Main Camera", {0.3f, 0.3f, 0.3f, 1});
+        auto* panel = MakePanel("Panel", 0);
+        Box(&panel->Owner(), {0, 0, 1280, 720}, {0.9f, 1, 0.8f, 1}, 0, "TestSky");
+        Box(&panel->Owner(), {40, 40, 400, 200}, Color::White(), 1, "TestFrame");
+        Box(&panel->Owner(), {500, 300, 600, 300}, {1, 0.6f, 0.6f, 0.7f}, 1, "TestFrame");
+        Box(&panel->Owner(), {100, 400, 300, 200}, {1, 1, 1, 0.5f}, 1, "TestSky");
+    });
+    for (int size : {0, 1}) {
+        if (size) renderer->Resize(960, 540);
+        Image scaled = Frame();
+        Frame();
+        Image prepared = Frame();
+        EXPECT_LE(testing_support::MaxChannelDifference(scaled, prepared), 2)
+            << "frame size " << size;
+    }
+}
+
 TEST_F(RenderTest, NineSlicePicture) {
     Images::Register("TestFrame", SliceImage(), {8, 8, 8, 8});
     LoadScene([] {
@@ -438,6 +468,42 @@ TEST_F(RenderTest, UnchangedTextIsNotLaidOutAgain) {
     l->SetText("Changed");
     Step();
     EXPECT_EQ(renderer->Stats().textRenders, 1);
+}
+
+TEST_F(RenderTest, TextCacheKeepsToItsBytesDroppingTheTextsDrawnLongestAgo) {
+    std::vector<Label*> steady;
+    Label* churn = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", Color::Black());
+        for (int i = 0; i < 3; ++i)
+            steady.push_back(SceneObject::Create("L")->AddComponent<Label>(
+                Rect{0, i * 100.0f, 600, 80}, "Steady " + std::to_string(i)));
+        churn = SceneObject::Create("C")->AddComponent<Label>(Rect{0, 400, 600, 80}, "0");
+    });
+    Step();
+    const std::size_t four = renderer->Stats().cachedTextBytes;
+    ASSERT_GT(four, 0u);
+    // Room for about eight such texts: the changing one pushes out its own old texts, never the
+    // steady ones drawn every frame.
+    renderer->SetTextCacheBytes(four * 2);
+    for (int i = 1; i <= 60; ++i) {
+        churn->SetText(std::to_string(i * 7919));
+        Step();
+        EXPECT_EQ(renderer->Stats().textRenders, 1) << "frame " << i;
+        EXPECT_LE(renderer->Stats().cachedTextBytes, four * 2);
+    }
+    EXPECT_LT(renderer->Stats().cachedTexts, 12);
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    // A text gone for long is laid out again when it returns.
+    churn->SetText(std::to_string(7919));
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 1);
+    // A frame that needs more than the bound keeps all it draws, and gives the excess back later.
+    renderer->SetTextCacheBytes(1);
+    Step();
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+    EXPECT_EQ(renderer->Stats().cachedTexts, 4);
 }
 
 TEST_F(RenderTest, ScreenSizeFollowsTheFrame) {

@@ -181,4 +181,24 @@ TEST_F(RoutineTest, SleepingRoutinesAreNotScannedEachFrame) {
     DestroyNow(h->OwnerPtr());  // the routines write to `counter`, which dies with this test
 }
 
+TEST_F(RoutineTest, RoutinesEndedAsleepLeaveNoTimersBehind) {
+    auto* h = SceneObject::Create("H")->AddComponent<Host>();
+    auto* other = SceneObject::Create("O")->AddComponent<Host>();
+    int counter = 0;
+    for (int i = 0; i < 30; ++i) other->StartRoutine(other->Forever(&counter));
+    // Far more long sleepers stopped than live ones: their timers go, the live ones still fire.
+    for (int turn = 0; turn < 5; ++turn) {
+        for (int i = 0; i < 200; ++i) h->StartRoutine(h->Child(i));
+        h->StopAllRoutines();
+        EXPECT_EQ(Engine().SleepingRoutineCount(), 30u);
+    }
+    DestroyNow(h->OwnerPtr());
+    EXPECT_EQ(Engine().SleepingRoutineCount(), 30u);
+    Step(1, 0.11f);
+    EXPECT_EQ(counter, 30);
+    EXPECT_TRUE(other->log.empty());
+    DestroyNow(other->OwnerPtr());
+    EXPECT_EQ(Engine().SleepingRoutineCount(), 0u);
+}
+
 }  // namespace

@@ -171,6 +171,14 @@ TEST_F(EdgeTest, KeysReachTheLoginOnlyWhileItIsOnTop) {
     Tap(Key::KeypadEnter);
     Settle();
     EXPECT_EQ(server->ReceivedCount("ValidatePlayer"), 0u);
+    // Once the dialog is closed, the login is on top again and its keys work.
+    ClickOn(Reset().CancelButton);
+    EXPECT_TRUE(MenuControl::LoginMenu->IsTop());
+    Login().PlayerName->SetValue("Ann");
+    SelectObject(Login().Password.Get());
+    Tap(Key::Return);
+    Settle();
+    EXPECT_EQ(server->ReceivedCount("ValidatePlayer"), 1u);
 }
 
 TEST_F(EdgeTest, DraggingOverTheRocketAndTheCheckBoxHighlightsThem) {

@@ -75,6 +75,8 @@ protected:
         scores->HighScore2Label = label("Title2");
         scores->HighScore2Names = label("Names2");
         scores->HighScore2Scores = label("Scores2");
+        scores->HighScore1Note = label("Note1");
+        scores->HighScore2Note = label("Note2");
         scores->LeftButton = Captioned("Left", {100, 600, 80, 50}, o);
         scores->RightButton = Captioned("Right", {1100, 600, 80, 50}, o);
         scores->CloseButton = Captioned("Close", {1100, 50, 80, 50}, o);
@@ -129,7 +131,9 @@ TEST_F(HighScoreTest, OpeningShowsPageZeroAndTheButtonsWrapAroundFourPages) {
     EXPECT_EQ(s.title2, "Launch Difficulty");
     EXPECT_EQ(s.names2, "Bob\nCat\nAnn");
 
-    // Right from page 3 is page 0, then page 1: the timed test alone ranks lowest first.
+    // Right from page 3 is page 0, then page 1: the timed test alone ranks lowest first. Of its
+    // two games only the timed test is in this client: the other list says so.
+    Scenes::Register("RnDTimedTest", [] {});
     Click(scores->RightButton.Get());
     EXPECT_EQ(scores->_CurrentScores, 0);
     Page();
@@ -142,6 +146,8 @@ TEST_F(HighScoreTest, OpeningShowsPageZeroAndTheButtonsWrapAroundFourPages) {
     EXPECT_EQ(s.names1, "Bob\nCat\nAnn");
     EXPECT_EQ(s.title2, "Math Timed Test");
     EXPECT_EQ(s.names2, "Bob\nCat\nAnn");  // 25, 33, 40 seconds
+    EXPECT_EQ(scores->HighScore1Note->Key(), "HighscoreMenu/NotInThisGame");
+    EXPECT_EQ(scores->HighScore2Note->Text(), "");
 
     Click(scores->RightButton.Get());
     EXPECT_EQ(Page(), (V{"GetHighestScores 200", "GetHighestScores 200"}));
@@ -150,6 +156,12 @@ TEST_F(HighScoreTest, OpeningShowsPageZeroAndTheButtonsWrapAroundFourPages) {
     EXPECT_EQ(s.names1, "Bob\nCat\nAnn");
     EXPECT_EQ(s.title2, "Asteroid Racer 3D");
     EXPECT_EQ(s.names2, "Cat\nAnn\nBob");
+    EXPECT_EQ(scores->HighScore2Note->Key(), "HighscoreMenu/NotInThisGame");
+    // On page 3 no list is of a game: no note.
+    Click(scores->RightButton.Get());
+    Page();
+    EXPECT_EQ(scores->HighScore1Note->Text(), "");
+    EXPECT_EQ(scores->HighScore2Note->Key(), "");
 }
 
 TEST_F(HighScoreTest, AnUnknownPageChangesNothingAndCloseClosesWithItsSound) {

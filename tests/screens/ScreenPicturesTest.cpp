@@ -47,6 +47,9 @@ protected:
         Step(int(seconds * 60));
         if (auto& login = MenuControl::LoginMenuController; login && login->VersionLabel)
             login->VersionLabel->SetText("Version");
+        // The caret blinks on real time: it starts a blink now, so the picture shows it.
+        if (auto* o = InputDispatcher::Selected())
+            if (auto* input = o->GetComponent<TextInput>()) input->SetCaret(input->Caret(), true);
         Step(1);
         return renderer->ReadFrame();
     }
@@ -123,10 +126,7 @@ TEST_F(ScreenPicturesTest, MathTimedTestQuestionAndResult) {
         Step(2);
     };
     type(answer() + "1");
-    // Without the caret, which blinks on real time.
-    InputDispatcher::SetSelected(nullptr);
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/math-question"));
-    InputDispatcher::SetSelected(SceneObject::Find("Answer"));
     for (int q = 1; q <= 10; ++q) type(answer());
     ASSERT_EQ(machine->CurrentState(), "Finish");
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/math-result"));

@@ -45,6 +45,8 @@ constexpr float GAP = 2;
 const std::set<std::string> DATA_LABELS = {"HighScore1Names", "HighScore1Scores", "HighScore2Names",
                                            "HighScore2Scores"};
 
+constexpr const char* PLAYER = "Maximiliano";
+
 // Words rather than numbers and signs: a letter, or any character past ASCII but the
 // multiplication sign.
 bool HasLetters(const std::string& text) {
@@ -129,6 +131,7 @@ protected:
         tables = TableTexts();
         // A service that answers, so that no scene is left for want of one.
         StartService();
+        RegisterElsewhere(PLAYER, "pass-" + std::string(PLAYER), "maximilian@example.org");
     }
 
     // Where the renderer puts the text in its box (interface units at `scale`).
@@ -250,7 +253,7 @@ protected:
         for (const char* k :
              {"Meridane Server Error", "No Connection", "Incorrect username or password",
               "Password reset email", "Could not find email address", "There is no Internet",
-              "Email already exists", "Player already exists"})
+              "Email already exists", "Player already exists", "Too many reset mails"})
             messages.push_back(std::string("DatabaseController/") + k);
         auto warnings = messages;
         for (const char* k : {"LoginMenu/WarningSessionToken", "LoginMenu/WarningConnecting",
@@ -314,10 +317,20 @@ protected:
         Scenes::Load("PasswordSelect");
         Step(150);
         CheckScreen("password select");
+        CheckEach(MenuControl::PasswordSelectMenuController->StatusLabel,
+                  {"PasswordSelectMenu/TooShort", "PasswordSelectMenu/NotSame",
+                   "PasswordSelectMenu/Saving", "PasswordSelectMenu/Refused",
+                   "DatabaseController/No Connection"},
+                  "password select status");
     }
 
     void Arena() {
-        Scenes::Load("Arena");
+        // Logged in with a long name, which the arena's line shows.
+        StartAtLogin();
+        ASSERT_TRUE(Online());
+        Step(150);
+        LogIn(PLAYER, "pass-" + std::string(PLAYER));
+        ASSERT_TRUE(ArriveIn("Arena"));
         Step(150);
         CheckScreen("arena");
         auto& h = MenuControl::HighScoreMenuController;
@@ -389,6 +402,7 @@ protected:
 
 TEST_F(TextFitTest, EveryTextOfEveryScreenFitsAndIsTranslatedInBothLanguages) {
     for (const char* language : {"English", "Spanish"}) {
+        FreshRun();  // each language from a fresh start of the game
         Preferences::SetString("Language", language);
         Localization::SetLanguage(language);
         LoginScreen();

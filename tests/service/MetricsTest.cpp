@@ -3,11 +3,13 @@
 // request id every answer carries, found again in the log line of its request.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ServiceFixture.h"
 
@@ -81,14 +83,27 @@ TEST_F(MetricsTest, AStrictReaderAcceptsTheScrapeAndItsCountersMoveWithRequests)
         EXPECT_EQ(Post("GetHighestScores", "{\"Statistic\":\"S\"}").status, 200);
     EXPECT_EQ(Post("ValidatePlayer", "not json").status, 400);
     Register("Ann", "pw", "ann@example.org");
-    httplib::Headers huge{{"X-Big", std::string(40000, 'x')}};
-    auto tooLarge = NewClient()->Get("/health", huge);
-    EXPECT_TRUE(tooLarge && tooLarge->status == 431);
-    // A third connection from this address is refused at the door.
+    EXPECT_EQ(
+        Post("SendMail", R"({"email":"bob@example.org","subject":"Hi","body":"text"})").status,
+        200);
+    // A third connection from this address is refused at the door. A connection that an answer
+    // ended (the registration's, say) lingers a moment on the service's side and would hold the
+    // second place, so wait until only the kept one is open.
+    for (int i = 0; i < 100 && Parse(Scrape())["vantor_connections_open{}"] != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto second = NewClient(), third = NewClient();
     second->set_keep_alive(true);
     EXPECT_TRUE(second->Get("/health"));
     EXPECT_FALSE(third->Get("/health"));
+    auto held = Parse(Scrape());
+    EXPECT_EQ(held["vantor_connections_open{}"], 2);
+    // Not on the players' port unless asked.
+    EXPECT_EQ(client->Get("/metrics")->status, 404);
+    // On the kept connection, which the refusal ends: a refused one lingers a moment and would
+    // hold the address's second place.
+    httplib::Headers huge{{"X-Big", std::string(40000, 'x')}};
+    auto tooLarge = client->Get("/health", huge);
+    EXPECT_TRUE(tooLarge && tooLarge->status == 431);
 
     auto after = Parse(Scrape());
     EXPECT_EQ(after[ok], 3);
@@ -100,12 +115,10 @@ TEST_F(MetricsTest, AStrictReaderAcceptsTheScrapeAndItsCountersMoveWithRequests)
     EXPECT_EQ(after["vantor_requests_total{function=\"InsertDidiredi\",status=\"200\"}"], 1);
     EXPECT_GE(after["vantor_connections_refused_total{reason=\"per_address\"}"], 1);
     EXPECT_EQ(after["vantor_limits_hit_total{limit=\"header_bytes\"}"], 1);
-    EXPECT_GE(after["vantor_connections_open{}"], 1);
     EXPECT_GE(after["vantor_password_hashes_total{}"], 1);
-    EXPECT_EQ(after["vantor_mails_queued_total{}"], before["vantor_mails_queued_total{}"]);
+    EXPECT_EQ(after["vantor_mails_queued_total{}"], before["vantor_mails_queued_total{}"] + 1);
+    EXPECT_EQ(after["vantor_mails_sent_total{}"], 0);  // no relay set: it stays in the outbox
     EXPECT_EQ(after["vantor_database_errors_total{}"], 0);
-    // Not on the players' port unless asked.
-    EXPECT_EQ(client->Get("/metrics")->status, 404);
 }
 
 TEST_F(ServiceTest, EveryAnswerCarriesARequestIdThatItsLogLineNames) {

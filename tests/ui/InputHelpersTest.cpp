@@ -49,6 +49,26 @@ TEST_F(HelpersTest, TabMovesTheFocusAndEachShiftCombinationPicksTheDirection) {
         Input::ReleaseKey(Key::RightShift);
         Step();
     }
+    // Shift let go just before Tab (as xdotool and quick fingers do) still goes back.
+    for (bool sameFrame : {true, false}) {
+        SceneObject *field = nullptr, *previous = nullptr;
+        LoadScene([&] {
+            field = Button("Field", {0, 0, 100, 30})->OwnerPtr();
+            previous = Button("Previous", {0, 80, 100, 30})->OwnerPtr();
+            auto* tab = field->AddComponent<TabbingController>();
+            tab->NextObject = Button("Next", {0, 40, 100, 30})->OwnerPtr();
+            tab->PreviousObject = previous;
+        });
+        InputDispatcher::SetSelected(field);
+        Step();
+        Input::PressKey(Key::LeftShift);
+        Input::PressKey(Key::Tab);
+        if (!sameFrame) Step();
+        Input::ReleaseKey(Key::LeftShift);
+        Input::ReleaseKey(Key::Tab);
+        Step(3);
+        EXPECT_EQ(InputDispatcher::Selected(), previous) << sameFrame;
+    }
     EXPECT_TRUE(TabbingController::ValidateNavigationPairs(
         {{Key::Tab, TabbingController::KeyAction::NextObject}}));
     EXPECT_FALSE(TabbingController::ValidateNavigationPairs(

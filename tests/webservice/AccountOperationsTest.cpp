@@ -274,7 +274,7 @@ TEST_F(AccountTest, PasswordResetSaysTheSameForKnownAndUnknownAddresses) {
                         {404, "DatabaseController/Password reset email", false},
                         {400, "DatabaseController/Could not find email address", true},
                         // A limit reached or a server fault: said, not passed over in silence.
-                        {429, "DatabaseController/Meridane Server Error", false},
+                        {429, "DatabaseController/Too many reset mails", false},
                         {500, "DatabaseController/Meridane Server Error", false}};
     for (const Row& row : rows) {
         server->ClearReceived();
