@@ -283,9 +283,12 @@ void BuildArena() {
     title->Align = TextAlign::Center;
     auto* hint = layout::Text("Hint", hud, {340, 270, 600, 40}, "Arena/Hint", 20);
     hint->Align = TextAlign::Center;
-    layout::Text("LoggedIn", hud, {20, 676, 640, 30}, "", 20)
-        ->Owner()
-        .AddComponent<LoggedInLabel>();
+    // In the top bar beside Quit, where no dialog's card reaches: at the bottom corner the
+    // hangar's card cut a long name in two.
+    auto* loggedIn = layout::Text("LoggedIn", hud, {440, 20, 680, 50}, "", 20);
+    loggedIn->Align = TextAlign::Right;
+    loggedIn->VerticalAlign = TextVerticalAlign::Middle;
+    loggedIn->Owner().AddComponent<LoggedInLabel>();
     auto* scores = layout::Button("HighScoresButton", hud, {540, 360, 200, 56}, "Arena/HighScores");
     // The door to the timed mini-game, once a scene of that name is registered.
     UIEventTrigger* door = nullptr;

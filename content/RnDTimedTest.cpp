@@ -70,7 +70,7 @@ class TimedTestBoard : public Component {
 public:
     Ref<fsm::StateMachine> Game;
     Ref<Label> Clock, Best;
-    // The way out while the questions run; Escape takes it too.
+    // The way out, from the instructions to the last question; Escape takes it too.
     Ref<UIEventTrigger> Leave;
     Ref<SceneController> Scene;
 
@@ -81,12 +81,12 @@ public:
 
 protected:
     void OnFrame() override {
-        if (!Game || !Game->Enabled()) return;
         if (Input::GetKeyDown(Key::Escape) && Leave && Leave->Owner().ActiveInHierarchy() &&
             Scene && !_leaving) {
             _leaving = true;
             Scene->SwitchSceneName(Enumerations::Scenes::ARENA);
         }
+        if (!Game || !Game->Enabled()) return;
         const std::string state = Game->CurrentState();
         if (state == "Finish") {
             if (!_finished) ShowBest();
@@ -172,11 +172,6 @@ void BuildRnDTimedTest() {
     back->Add("", Ref<SceneController>(scenes), "SwitchSceneName",
               std::string(Enumerations::Scenes::ARENA));
     back->Owner().SetActive(false);
-    // A way out while the questions run.
-    auto* leave = layout::Button("Leave", root, {40, 640, 240, 56}, "RnDTimedTest/Leave");
-    leave->Add("", Ref<SceneController>(scenes), "SwitchSceneName",
-               std::string(Enumerations::Scenes::ARENA));
-    leave->Owner().SetActive(false);  // shown with the first question
 
     auto* game = SceneObject::Create("Game", root);
     auto* machine = game->AddComponent<fsm::StateMachine>();
@@ -188,12 +183,21 @@ void BuildRnDTimedTest() {
     shown->Game = machine;
     shown->Clock = clock;
     shown->Best = best;
-    shown->Leave = leave;
     shown->Scene = scenes;
 
     // The instructions hold the graph back until they are skipped or their time is up.
     auto* instructions = InstructionMenuLayout(root, Enumerations::Scenes::RNDTIMEDTEST);
     instructions->StartGameComponent = machine;
+
+    // A way out from the instructions on and while the questions run: raised above the
+    // instructions' input block, as their Start is, so that it can be clicked there too.
+    auto* leave =
+        layout::Button("Leave", &instructions->Owner(), {40, 640, 240, 56}, "RnDTimedTest/Leave");
+    leave->Owner().GetComponent<Sprite>()->SetDepth(10);
+    leave->Owner().FindChild("LeaveCaption")->GetComponent<Label>()->SetDepth(11);
+    leave->Add("", Ref<SceneController>(scenes), "SwitchSceneName",
+               std::string(Enumerations::Scenes::ARENA));
+    shown->Leave = leave;
 
     ApplyTheme(*root);
 }

@@ -198,6 +198,21 @@ TEST_F(RnDTimedTestTest, TheResultShowsTheBestTimeAndTheTestCanBeLeft) {
     Step();
     Input::ReleaseMouse();
     EXPECT_TRUE(RunUntil([] { return Scenes::ActiveName() == "Arena"; }, 5));
+
+    // Opened by mistake: the way out is there from the instructions on, above their block.
+    LoadScene(content::BuildRnDTimedTest, Enumerations::Scenes::RNDTIMEDTEST);
+    Step(30);
+    ASSERT_TRUE(SceneObject::Find("TabletInstructions")->ActiveInHierarchy());
+    leave = SceneObject::Find("Leave");
+    ASSERT_TRUE(leave && leave->ActiveInHierarchy());
+    r = leave->GetComponent<Sprite>();
+    Input::MoveMouse({r->Bounds().x + 20, r->Bounds().y + 20});
+    Step();
+    Input::PressMouse();
+    Step();
+    Input::ReleaseMouse();
+    EXPECT_TRUE(RunUntil([] { return Scenes::ActiveName() == "Arena"; }, 5));
+    EXPECT_FALSE(SceneObject::Find("Game", true)) << "left before the questions began";
 }
 
 }  // namespace

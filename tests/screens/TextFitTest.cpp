@@ -486,8 +486,15 @@ TEST_F(TextFitTest, ADialogDimsTheScreenBelowAndTakesItsPointer) {
         Login().AudioSettingsButton.Get(),
         [] { return MenuControl::AudioSettingsMenuController->IsMenuOpen; });
 
-    Scenes::Load("Arena");
+    // A long name on the arena's line of who is logged in: no dialog's card cuts it either.
+    RegisterElsewhere("Maximiliana-Augustina", "pass-maximiliana", "augustina@example.org");
+    StartAtLogin();
+    ASSERT_TRUE(Online());
     Step(150);
+    LogIn("Maximiliana-Augustina", "pass-maximiliana");
+    ASSERT_TRUE(ArriveIn("Arena"));
+    Step(150);
+    ASSERT_NE(SceneObject::Find("LoggedIn")->GetComponent<Label>()->Text(), "");
     auto* scores = SceneObject::Find("HighScoresButton")->GetComponent<UIEventTrigger>();
     ExpectDialogsOwnTheScreen(
         {MenuControl::AudioSettingsMenuController.Get(), HangarMenuController::_Instance.Get(),
