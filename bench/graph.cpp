@@ -2,6 +2,8 @@
 // 4,000-state one, so that a reader whose work per line grows with the graph shows at once.
 #include "engine/fsm/Graph.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,6 +55,11 @@ BENCHMARK(BM_GraphLoad)->Arg(4000)->Arg(40000)->Repetitions(9)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap keeps what a load freed, whichever size ran first: otherwise glibc's moving
+    // thresholds hand the large graph fresh pages to fault in or not depending on the order, and
+    // the figure measures the allocator's history rather than the reader.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     auto best = bench_support::RunAndTakeBest(argc, argv, "graph",
                                               bench_support::BestOfRepetitions::Clock::Cpu,
                                               {"BM_GraphLoad/4000", "BM_GraphLoad/40000"});
