@@ -28,7 +28,11 @@ Scenario scripts (one step per line; blank lines and lines starting with # are s
   wait N frames          let N frames pass (a whole N up to 1000000000)
   wait N s               let N seconds pass (N up to 1000000)
   wait scene NAME        until NAME is the active scene (LoginScreen, PasswordSelect, Arena)
-  wait text NAME TEXT    until the label NAME shows TEXT (the rest of the line)
+  wait text NAME TEXT    until the label or text input NAME shows TEXT (the rest of the line;
+                         a password input shows dots)
+  wait selection NAME TEXT  until the text input NAME has TEXT selected
+  wait focus NAME        until the keyboard's focus is on NAME
+  wait clickable NAME    until a click on NAME's middle lands on it (nothing covers it)
   wait shown NAME        until the object NAME is shown
   wait hidden NAME       until no object NAME is shown
   wait quit              until the game quits (the last step)
@@ -37,6 +41,12 @@ Scenario scripts (one step per line; blank lines and lines starting with # are s
   timeout SECONDS        how long each later wait, timed ones too, may take before the
                          scenario fails (default 30)
   quit                   end the run (the run also ends after the last step)
+  Real input, in a window under X, through xdotool (POINT: NAME, or NAME@FX,FY for a point of
+  its box by fractions of its width and height):
+  x click|doubleclick|move POINT    x drag POINT POINT
+  x key|keydown|keyup KEY [KEY...]  (xdotool's key names, e.g. ctrl+a, shift+Tab)
+  x type TEXT            type the rest of the line as real keys
+  x type-found FILE PATTERN  type the first group PATTERN matches in FILE (e.g. a mailbox)
   A step that can't be done fails the scenario: its line and why go to standard error.
   With --seed N the game's random numbers repeat from run to run, so a script can type the
   mini-game's answers.
