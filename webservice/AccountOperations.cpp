@@ -116,9 +116,13 @@ void WebserviceController::InsertIpAndSetOnlineStatusToTrue(Ref<Label> errorLabe
     h.NetworkError = [errorLabel, self](const std::string& error) {
         Show(errorLabel, "No Connection");
         // Tried again every second while offline: one line for a failure, not one a second.
-        if (error != _LastVersionCheckError) {
+        // The same failure may name other numbers ("after 0 ms", "after 1 ms"): those don't count.
+        std::string kind = error;
+        for (char& c : kind)
+            if (c >= '0' && c <= '9') c = '#';
+        if (kind != _LastVersionCheckError) {
             Log::Error("ERROR! Failed to get online: " + error);
-            _LastVersionCheckError = error;
+            _LastVersionCheckError = kind;
         }
         if (self) self->StartRoutine(self->SetConnectingBackToFalse());
     };
