@@ -23,8 +23,10 @@ deps:
 	@scripts/install-deps
 
 # CI reads no debug information from the plain build (the sanitizer build keeps its line tables
-# for the sanitizers' reports), and leaving it out saves a third of many compiles.
-PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG",)
+# for the sanitizers' reports), and leaving it out saves a third of many compiles; its libraries
+# take the precompiled header as the sanitizer build's do (a developer's plain build, without it,
+# still finds a file that misses an include).
+PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DVANTOR_LIBRARY_PCH=ON,)
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(PLAIN_FLAGS)

@@ -10,12 +10,13 @@ set(VANTOR_COMMON_PCH
   <queue> <set> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
   <vector> <fmt/format.h>)
 
-# Libraries: only in the sanitizer build, so that the plain build still finds a library file
-# that misses an include of its own. GCC takes a precompiled header only where the macros it
+# Libraries: in the sanitizer build, and in the plain one only when VANTOR_LIBRARY_PCH is on (CI
+# turns it on for speed), so that a developer's plain build still finds a library file that
+# misses an include of its own. GCC takes a precompiled header only where the macros it
 # depends on are defined alike: SHARED targets reuse one compiled in a host of their own flags,
 # OWN targets (whose packages' flags define more) compile their own.
 function(vantor_library_pch)
-  if(NOT VANTOR_SANITIZE)
+  if(NOT VANTOR_SANITIZE AND NOT VANTOR_LIBRARY_PCH)
     return()
   endif()
   cmake_parse_arguments(PCH "" "" "OWN;SHARED" ${ARGN})
