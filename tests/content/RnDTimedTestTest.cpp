@@ -35,6 +35,15 @@ protected:
         in >> a >> op >> b;
         return op == "+" ? a + b : op == "-" ? a - b : a * b;
     }
+    // A press and release with the pointer over the object's sprite.
+    void ClickOn(SceneObject* o) {
+        auto* r = o->GetComponent<Sprite>();
+        Input::MoveMouse({r->Bounds().x + 20, r->Bounds().y + 20});
+        Step();
+        Input::PressMouse();
+        Step();
+        Input::ReleaseMouse();
+    }
     void Answer(const std::string& text) {
         Input::TypeText(text);
         Step();
@@ -191,12 +200,7 @@ TEST_F(RnDTimedTestTest, TheResultShowsTheBestTimeAndTheTestCanBeLeft) {
     Step(30);
     auto* leave = SceneObject::Find("Leave");
     ASSERT_TRUE(leave && leave->ActiveInHierarchy());
-    auto* r = leave->GetComponent<Sprite>();
-    Input::MoveMouse({r->Bounds().x + 20, r->Bounds().y + 20});
-    Step();
-    Input::PressMouse();
-    Step();
-    Input::ReleaseMouse();
+    ClickOn(leave);
     EXPECT_TRUE(RunUntil([] { return Scenes::ActiveName() == "Arena"; }, 5));
 
     // Opened by mistake: the way out is there from the instructions on, above their block.
@@ -205,12 +209,7 @@ TEST_F(RnDTimedTestTest, TheResultShowsTheBestTimeAndTheTestCanBeLeft) {
     ASSERT_TRUE(SceneObject::Find("TabletInstructions")->ActiveInHierarchy());
     leave = SceneObject::Find("Leave");
     ASSERT_TRUE(leave && leave->ActiveInHierarchy());
-    r = leave->GetComponent<Sprite>();
-    Input::MoveMouse({r->Bounds().x + 20, r->Bounds().y + 20});
-    Step();
-    Input::PressMouse();
-    Step();
-    Input::ReleaseMouse();
+    ClickOn(leave);
     EXPECT_TRUE(RunUntil([] { return Scenes::ActiveName() == "Arena"; }, 5));
     EXPECT_FALSE(SceneObject::Find("Game", true)) << "left before the questions began";
 }
