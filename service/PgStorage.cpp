@@ -357,9 +357,9 @@ bool StillOpen(const Connection& c) {
 // The other processes' ranked writes, heard on a connection of its own that listens for their
 // announcements. The server hands a listening connection every announcement committed before
 // it answers a query that connection sent later, so an empty query sent after a request came
-// and answered means every write acknowledged before the request has been heard. The request
-// that sends the query reads its answer itself (no other thread to wake on the way); those that
-// come while it is under way wait, and the first of them sends the next, which answers for all
+// and answered means every write acknowledged before the request has been heard. A request
+// reads the answer itself (no other thread to wake on the way); those that come while a query
+// is under way wait for the next, sent as soon as that one is answered, which answers for all
 // of them. Between requests a thread of its own reads what comes, and listens again when the
 // connection is lost.
 class Listener {
@@ -392,9 +392,9 @@ public:
         for (;;) {
             if (_losses != losses || _stop) return false;
             if (_answered >= ticket) return true;
-            if (!_querying) {
-                if (!Ask()) return false;
-                Lead(lock, deadline);
+            if (!_querying && !Ask()) return false;
+            if (!_leading) {
+                Lead(lock, deadline, ticket);
             } else if (_heard.wait_until(lock, deadline) == std::cv_status::timeout) {
                 return false;
             }
@@ -426,10 +426,12 @@ private:
         return true;
     }
 
-    // Waits for the answer of the query under way on this thread, the lock let go meanwhile.
-    void Lead(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline) {
+    // Reads the answers of the queries under way on this thread until one answers `ticket`,
+    // the lock let go meanwhile.
+    void Lead(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline,
+              std::uint64_t ticket) {
         _leading = true;
-        while (_querying && _c && !_stop) {
+        while (_answered < ticket && _querying && _c && !_stop) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
@@ -475,6 +477,9 @@ private:
         if (!answered) return;
         _querying = false;
         _answered = _covered;
+        // The next query goes at once for those who came meanwhile; the first of them to wake
+        // reads its answer.
+        if (_asked > _answered) Ask();
         _heard.notify_all();
     }
 
