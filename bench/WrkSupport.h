@@ -1,6 +1,8 @@
 #pragma once
 // Driving wrk from a benchmark: running it and reading its rate, refusing any run in which an
 // answer was no success or a request failed (wrk's rate counts those too).
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -18,6 +20,14 @@ inline std::string RunCommand(const std::string& command) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
     return out;
+}
+
+// The CPU seconds of this process's children that have ended (wrk runs, once read).
+inline double ChildrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct WrkFigures {
