@@ -3,10 +3,12 @@
 // answer was no success or a request failed (wrk's rate counts those too).
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -28,6 +30,12 @@ inline double ChildrenCpuSeconds() {
     ::getrusage(RUSAGE_CHILDREN, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The middle of a few rounds' figures.
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct WrkFigures {

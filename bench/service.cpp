@@ -34,11 +34,6 @@ constexpr int CEILING_ROUNDS = 7;
 constexpr int CEILING_WRK_THREADS = 8;
 constexpr int CEILING_CONNECTIONS = 48;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_Argon2idVerify(benchmark::State& state) {
     static service::Passwords passwords;
     static const std::string hash = passwords.Hash("correct horse");
@@ -62,6 +57,7 @@ double ProcessCpuSeconds(pid_t pid) {
 }
 
 using bench_support::ChildrenCpuSeconds;
+using bench_support::Median;
 using bench_support::RunCommand;
 
 struct WrkLoad {

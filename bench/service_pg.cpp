@@ -30,6 +30,7 @@ constexpr int ROWS_PER_PLAYER = 10;
 constexpr const char* STATISTIC = "Asteroids";
 constexpr const char* PASSWORD = "correct horse";
 
+using bench_support::Median;
 using bench_support::RunCommand;
 
 // wrk threads for each process in the measurement of one process against two: with two each,
@@ -41,11 +42,6 @@ constexpr int WRK_SECONDS = 10;
 // Rounds of PostgreSQL against SQLite, each this long.
 constexpr int TURNS = 5;
 constexpr int TURN_SECONDS = 4;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::optional<double> Rps(const std::string& out) {
     auto figures = bench_support::ReadWrk(out, "service-pg");
