@@ -47,6 +47,7 @@ void TextureCache::Release() {
 }
 
 void TextureCache::DropTextures() {
+    _layer.Drop();
     for (auto& [k, t] : _images)
         if (t.tex) SDL_DestroyTexture(t.tex);
     for (auto& [k, p] : _prepared)
@@ -73,6 +74,7 @@ SDL_Texture* TextureCache::MakeTexture(const Image& img) {
         return nullptr;
     }
     SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
+    StampTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     return t;
@@ -148,6 +150,7 @@ const CachedTexture* TextureCache::TextTexture(const std::string& text, const st
             t.h = s->h;
             SDL_FreeSurface(s);
             if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+            StampTexture(t.tex);
         }
         ++stats.textRenders;
     }
@@ -216,6 +219,7 @@ const CachedTexture* TextureCache::PreparedTexture(const std::string& name,
     SDL_SetRenderTarget(_sdl, before);
     SDL_RenderSetClipRect(_sdl, clipped ? &clip : nullptr);
     SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+    StampTexture(out);
     p.texture.tex = out;
     p.texture.w = w;
     p.texture.h = h;
@@ -286,6 +290,7 @@ const CachedTexture* TextureCache::PictureTexture(const void* owner, const Pictu
     }
     if (t.tex && t.revision != pic->version) {
         SDL_UpdateTexture(t.tex, nullptr, pic->rgba, pic->width * 4);
+        StampTexture(t.tex);
         t.revision = pic->version;
     }
     t.used = _frame;

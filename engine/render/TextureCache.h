@@ -1,8 +1,9 @@
 #pragma once
 // The renderer's textures, kept between frames: interface images (remade when an image is
 // registered again), texts laid out with SDL2_ttf (bounded by bytes, least recently drawn out
-// first), movie pictures (dropped two frames after their
-// last use), the built-in glow, and the opened fonts. Only the renderer's own files include this
+// first), movie pictures (dropped two frames after their last use), the built-in glow, the
+// picture of what stayed the same (KeptLayer), and the opened fonts. Each texture is stamped
+// whenever its pixels change (StampTexture). Only the renderer's own files include this
 // header: it names SDL's types.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "engine/render/Camera.h"
+#include "engine/render/DrawOps.h"
 #include "engine/render/Images.h"
 #include "engine/widgets/Label.h"
 
@@ -76,6 +78,8 @@ public:
     // The owner's movie picture, uploaded when its version changed.
     const CachedTexture* PictureTexture(const void* owner, const PictureFrame& shown);
     const CachedTexture* GlowTexture();
+    // The picture of what stayed the same between frames; dropped with the textures.
+    KeptLayer& Layer() { return _layer; }
 
     std::size_t TextCount() const { return _texts.size(); }
     // What the cached texts hold (their pixels and a little per text), and its bound: past it
@@ -117,6 +121,7 @@ private:
     CachedTexture _glow;
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
     std::map<std::string, bool> _missingFonts;
+    KeptLayer _layer;
 };
 
 }  // namespace engine
