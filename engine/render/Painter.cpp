@@ -379,10 +379,17 @@ void PaintCameras(std::vector<DrawOp>& ops, TextureCache& cache, const ControlSt
                   bool prepareScaled) {
     ops.clear();
     ops.push_back({});  // no clip
-    const std::vector<Camera*> cameras = Camera::DrawOrder();
-    // What no camera covers is black; a first camera that clears the whole frame saves that.
-    const bool covered = !cameras.empty() && cameras[0]->Clear == CameraClear::SolidColor &&
-                         cameras[0]->PixelArea() == PixelRect{0, 0, fw, fh};
+    std::vector<Camera*> cameras = Camera::DrawOrder();
+    // A camera that clears the whole frame hides every camera drawn before it (the movie over the
+    // scene): those are not drawn at all. What no camera covers is black.
+    bool covered = false;
+    for (std::size_t i = cameras.size(); i-- > 0;)
+        if (cameras[i]->Clear == CameraClear::SolidColor &&
+            cameras[i]->PixelArea() == PixelRect{0, 0, fw, fh}) {
+            cameras.erase(cameras.begin(), cameras.begin() + std::ptrdiff_t(i));
+            covered = true;
+            break;
+        }
     if (!covered) {
         DrawOp clear;
         clear.kind = DrawOp::Kind::Clear;

@@ -30,6 +30,7 @@ struct CachedTexture {
     int w = 0, h = 0;
     std::uint64_t revision = 0;
     std::uint64_t used = 0;
+    Uint32 format = 0;  // a movie picture's
 };
 
 class TextureCache {
@@ -75,6 +76,9 @@ public:
     };
     PieceLook LookOf(const std::string& name, const SDL_Rect& piece);
 
+    // The pixel format of the frame drawn into, when pictures should be kept in it (the software
+    // renderer); SDL_PIXELFORMAT_UNKNOWN keeps them as they come.
+    void SetFrameFormat(Uint32 format) { _frameFormat = format; }
     // The owner's movie picture, uploaded when its version changed.
     const CachedTexture* PictureTexture(const void* owner, const PictureFrame& shown);
     const CachedTexture* GlowTexture();
@@ -122,6 +126,7 @@ private:
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
     std::map<std::string, bool> _missingFonts;
     KeptLayer _layer;
+    Uint32 _frameFormat = SDL_PIXELFORMAT_UNKNOWN;
 };
 
 }  // namespace engine
