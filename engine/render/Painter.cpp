@@ -124,7 +124,15 @@ struct Painter {
         if (prepareScaled && (w != src.w || h != src.h) && w * h >= PREPARE_MIN_PIXELS)
             prepared = cache.PreparedTexture(name, t, src, w, h, tint);
         if (!prepared) {
-            Tint(c, alpha);
+            // A large opaque piece at full strength wholly inside the clip replaces what is under
+            // it: drawn so, SDL scales it straight into the frame, where a blend goes through a
+            // scaled copy of the piece's drawn size made and freed for the call.
+            const bool inside = dst.x >= clipRect.x && dst.y >= clipRect.y &&
+                                dst.x + dst.w <= clipRect.x + clipRect.w &&
+                                dst.y + dst.h <= clipRect.y + clipRect.h;
+            const bool replaces = prepareScaled && w * h >= PREPARE_MIN_PIXELS && inside &&
+                                  c.a * alpha >= 1 && cache.LookOf(name, src).opaque;
+            Tint(c, alpha, replaces ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             Copy(t.tex, &src, dst);
             return;
         }
