@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/BrowserGlue.h"
 
 namespace engine::net {
 namespace detail {
@@ -75,8 +74,11 @@ void Finish(emscripten_fetch_t* fetch) {
         owner == Owners().end() ? nullptr : owner->second.lock();
     if (owner != Owners().end()) Owners().erase(owner);
     auto it = core ? core->transfers.find(id) : decltype(core->transfers.end()){};
-    // Cancelled: whoever cancelled it lets the fetch go.
-    if (!core || it == core->transfers.end()) return;
+    if (!core || it == core->transfers.end()) {
+        // Cancelled, or its client is gone: nobody waits for this answer.
+        emscripten_fetch_close(fetch);
+        return;
+    }
     detail::Transfer& t = it->second;
     HttpResult r;
     // An answer with a status is an HTTP answer whatever the status; status 0 is no answer.
@@ -109,20 +111,11 @@ void OnError(emscripten_fetch_t* fetch) {
 }  // namespace
 
 namespace detail {
+// The browser request runs on to its end (at the latest its time limit), when Finish lets its
+// fetch go: emscripten's requests cannot be stopped safely before, and none of its answer
+// reaches anybody.
 void ClientCore::Remove(std::uint64_t id) {
-    auto it = transfers.find(id);
-    if (it == transfers.end()) return;
-    emscripten_fetch_t* fetch = it->second.fetch;
-    transfers.erase(it);
-    Owners().erase(id);
-    // The browser request is stopped before the fetch goes: a request left running would
-    // write its answer into the freed fetch. Closing a fetch in flight would call its error
-    // callback, which has nothing left to do.
-    if (fetch) {
-        vantor_fetch_abort(int(fetch->id));
-        fetch->__attributes.onerror = nullptr;
-        emscripten_fetch_close(fetch);
-    }
+    transfers.erase(id);
 }
 
 void ClientCore::EnsureHook() {

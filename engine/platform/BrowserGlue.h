@@ -4,9 +4,6 @@
 // the page call back are exported next to their users (EMSCRIPTEN_KEEPALIVE).
 extern "C" {
 
-// HTTP: stops a browser request in flight (the fetch's own number).
-void vantor_fetch_abort(int fetchId);
-
 // Data folder: mounts the browser's storage on `folder` and reads it in; answers through
 // vantor_store_loaded. Changes are saved a moment after vantor_store_changed, coalesced.
 void vantor_store_load(const char* folder);

@@ -18,17 +18,6 @@ var VantorPlatform = {
     },
   },
 
-  // ---- HTTP ----
-  vantor_fetch_abort__deps: ['$Fetch'],
-  vantor_fetch_abort: function(fetchId) {
-    // emscripten keeps its requests one place off their numbers.
-    var xhr = Fetch.xhrs[fetchId - 1];
-    if (xhr) {
-      xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
-      try { xhr.abort(); } catch (e) {}
-    }
-  },
-
   // ---- Data folder in the browser's storage ----
   $VantorStore: {mounted: false, busy: false, again: false, failures: 0},
   vantor_store_load__deps: ['$VantorStore', '$VantorText', 'vantor_store_loaded'],

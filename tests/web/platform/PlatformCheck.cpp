@@ -15,12 +15,14 @@
 
 #include "engine/core/Desktop.h"
 #include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
 #include "engine/net/Fetch.h"
 #include "engine/net/HttpClient.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Persistence.h"
 #include "engine/store/SafeFiles.h"
 #include "engine/video/VideoDecoder.h"
+#include "engine/video/VideoPlayer.h"
 #include "engine/widgets/Clipboard.h"
 
 using namespace engine;
@@ -153,8 +155,11 @@ void AddHttpSteps() {
          },
          [after] {
              if (!after->Done()) return false;
-             Expect(ValueOf(*after).Status == 200 && HttpClient::Shared().InFlight() == 0,
-                    "http: a dropped call is abandoned, the next one answers");
+             HttpResult r = ValueOf(*after);
+             Expect(r.Status == 200 && HttpClient::Shared().InFlight() == 0,
+                    "http: a dropped call is abandoned, the next one answers (" +
+                        std::to_string(r.Status) + " " + r.Error + ", " +
+                        std::to_string(HttpClient::Shared().InFlight()) + " in flight)");
              return true;
          }});
     g_steps.push_back({"fetch: no waiting download",
@@ -247,17 +252,65 @@ void AddMovieSteps() {
                  }
                  if (!d.Prepared()) return false;
                  d.SetWanted(0);
-                 if (!d.TakeFrameAt(0, *frame)) return false;
+                 // The logo fades in from black: wait for a picture with something on it.
                  bool drawn = false;
-                 for (std::size_t i = 0; i + 3 < frame->rgba.size() && !drawn; i += 4)
-                     drawn = frame->rgba[i] || frame->rgba[i + 1] || frame->rgba[i + 2];
+                 if (d.TakeFrameAt(0, *frame))
+                     for (std::size_t i = 0; i + 3 < frame->rgba.size() && !drawn; i += 4)
+                         drawn = frame->rgba[i] > 16 || frame->rgba[i + 1] > 16 ||
+                                 frame->rgba[i + 2] > 16;
+                 if (!drawn) return false;
                  Expect(c.plays && frame->width > 0 && frame->height > 0 && d.PassLength() > 0 &&
                             frame->rgba.size() == std::size_t(frame->width * frame->height * 4),
                         std::string("movie: ") + c.name + " (" + std::to_string(frame->width) +
                             "x" + std::to_string(frame->height) + ", " +
-                            std::to_string(d.PassLength()) + " s, pixels " +
-                            (drawn ? "drawn" : "all black") + ")");
+                            std::to_string(d.PassLength()) + " s, a picture drawn)");
                  d.Stop();
+                 return true;
+             }});
+    }
+}
+
+// The player component over the browser's decoder: a movie ends with exactly one end notice, a
+// missing one with exactly one error notice, which is what the movie controller waits for.
+struct NoticeCase {
+    const char* name;
+    const char* file;
+    int ends, errors;
+};
+
+void AddPlayerSteps() {
+    static const NoticeCase cases[] = {
+        {"the intro movie ends with its end notice", "/content/CompanyLogo.mp4", 1, 0},
+        {"a missing movie ends with its error notice", "/content/NoSuchMovie.mp4", 0, 1},
+    };
+    for (const NoticeCase& c : cases) {
+        struct Seen {
+            int ends = 0, errors = 0;
+            std::string message;
+            VideoPlayer* player = nullptr;
+        };
+        auto seen = std::make_shared<Seen>();
+        g_steps.push_back(
+            {std::string("player: ") + c.name,
+             [seen, &c] {
+                 auto* object = SceneObject::Create("Movie");
+                 seen->player = object->AddComponent<VideoPlayer>();
+                 seen->player->PlayOnStart = false;
+                 seen->player->SetSource(VideoSource::Url);
+                 seen->player->SetUrl(c.file);
+                 seen->player->AddEndReached([seen](VideoPlayer&) { ++seen->ends; });
+                 seen->player->AddErrorReceived([seen](VideoPlayer&, const std::string& message) {
+                     ++seen->errors;
+                     seen->message = message;
+                 });
+                 seen->player->Play();
+             },
+             [seen, &c] {
+                 if (seen->ends + seen->errors == 0) return false;
+                 Expect(
+                     seen->ends == c.ends && seen->errors == c.errors && !seen->player->IsPlaying(),
+                     std::string("player: ") + c.name + " (" + std::to_string(seen->ends) +
+                         " end, " + std::to_string(seen->errors) + " error " + seen->message + ")");
                  return true;
              }});
     }
@@ -337,8 +390,29 @@ int main() {
     if (phase == 1) {
         AddHttpSteps();
         AddMovieSteps();
+        AddPlayerSteps();
         AddPageSteps();
     }
+    // ?only=movie,http runs the steps whose names start so (and the data folder's), when hunting a
+    // fault.
+    char* only = (char*)EM_ASM_INT({
+        var text = new URLSearchParams(location.search).get("only") || "";
+        var size = lengthBytesUTF8(text) + 1;
+        var ptr = _malloc(size);
+        stringToUTF8(text, ptr, size);
+        return ptr;
+    });
+    std::vector<std::string> prefixes;
+    std::istringstream list(only);
+    for (std::string p; std::getline(list, p, ',');) prefixes.push_back(p);
+    std::free(only);
+    if (!prefixes.empty())
+        std::erase_if(g_steps, [&](const Step& s) {
+            if (s.name.rfind("store", 0) == 0) return false;
+            for (auto& p : prefixes)
+                if (s.name.rfind(p, 0) == 0) return false;
+            return true;
+        });
     emscripten_set_main_loop(Frame, 0, false);
     return 0;
 }
