@@ -248,6 +248,7 @@ void AddMovieSteps() {
         {"the intro movie plays", "/content/CompanyLogo.mp4", true},
         {"a missing file fails", "/content/NoSuchMovie.mp4", false},
         {"a broken file fails", "/content/Broken.mp4", false},
+        {"a relative name the page does not serve fails", "NoSuchMovie.mp4", false},
     };
     for (const MovieCase& c : cases) {
         auto decoder = std::make_shared<std::shared_ptr<VideoDecoder>>();
