@@ -167,8 +167,14 @@ var VantorPlatform = {
         item.url = URL.createObjectURL(new Blob([bytes], {type: VantorVideo.typeOf(path)}));
         source = item.url;
       } catch (e) {
-        setTimeout(function() { VantorVideo.fail(item, 'can\'t open ' + path + ': no such file'); }, 0);
-        return item.id;
+        // A relative name not in the program's files may be one the page serves beside it; the
+        // element's own error (a 404) then says it is not there either.
+        if (path && path[0] !== '/') {
+          source = path;
+        } else {
+          setTimeout(function() { VantorVideo.fail(item, 'can\'t open ' + path + ': no such file'); }, 0);
+          return item.id;
+        }
       }
     }
     var v = document.createElement('video');

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioStart.h"
 #include "engine/core/Desktop.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -203,6 +204,17 @@ void AddStoreSteps(int phase) {
                                Expect(!store::AllSaved(),
                                       "store: a save is under way after the write");
                            },
+                           [] { return true; }});
+        // A write while that save is still under way queues one more save after it.
+        g_steps.push_back({"store: write during a save",
+                           [] {
+                               bool busy = !store::AllSaved();
+                               files::WriteFileAtomically(
+                                   DataFolders::DataDir() / "Player" / "pw.dat", "second", true);
+                               Report(
+                                   std::string("ok   store: a second write ") +
+                                   (busy ? "while the first save runs" : "after the first save"));
+                           },
                            [] { return store::AllSaved(); }});
     } else {
         g_steps.push_back(
@@ -216,6 +228,8 @@ void AddStoreSteps(int phase) {
                  std::string index((std::istreambuf_iterator<char>(in)), {});
                  Expect(index == "A;",
                         "store: the append of the same frame survived (" + index + ")");
+                 auto second = files::ReadWhole(dir / "pw.dat");
+                 Expect(second.data == "second", "store: the write made during a save survived");
              },
              [] { return true; }});
     }
@@ -234,6 +248,7 @@ void AddMovieSteps() {
         {"the intro movie plays", "/content/CompanyLogo.mp4", true},
         {"a missing file fails", "/content/NoSuchMovie.mp4", false},
         {"a broken file fails", "/content/Broken.mp4", false},
+        {"a relative name the page does not serve fails", "NoSuchMovie.mp4", false},
     };
     for (const MovieCase& c : cases) {
         auto decoder = std::make_shared<std::shared_ptr<VideoDecoder>>();
@@ -316,6 +331,24 @@ void AddPlayerSteps() {
     }
 }
 
+// ---- Sound: resumed by the player's first key ----
+
+void AddSoundSteps() {
+    g_steps.push_back(
+        {"sound: resumed on the first key",
+         [] {
+             // A context such as SDL's audio makes, suspended as a browser leaves it.
+             EM_ASM({ window.vantorCheck.fakeAudioContext(Module); });
+             audio::DeviceOpened();
+             int before = EM_ASM_INT({ return Module.SDL2.audioContext.state == "running"; });
+             EM_ASM({ window.vantorCheck.pressKey(); });
+             int after = EM_ASM_INT({ return Module.SDL2.audioContext.state == "running"; });
+             Expect(!before && after, "sound: suspended until a key, running after it");
+             EM_ASM({ delete Module.SDL2; });
+         },
+         [] { return true; }});
+}
+
 // ---- Paste from the page, URL opener ----
 
 void AddPageSteps() {
@@ -392,6 +425,7 @@ int main() {
         AddMovieSteps();
         AddPlayerSteps();
         AddPageSteps();
+        AddSoundSteps();
     }
     // ?only=movie,http runs the steps whose names start so (and the data folder's), when hunting a
     // fault.
