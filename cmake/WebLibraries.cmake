@@ -49,3 +49,9 @@ target_link_options(PkgConfig::SDL2 INTERFACE
   "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
 
 message(STATUS "Browser build: wasm libraries from ${VANTOR_WEB_DEPS}")
+
+# The system library is linked whole (its screens register themselves from initialisers); CMake
+# knows no whole-archive form for emscripten's linker, which takes lld's.
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE
+  "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
