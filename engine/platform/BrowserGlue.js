@@ -19,6 +19,8 @@ var VantorPlatform = {
   },
 
   // ---- Data folder in the browser's storage ----
+  // The page may ask whether every change is saved (before it reloads itself, say).
+  $VantorStore__postset: 'Module["vantorStoreSaved"] = function() { return !VantorStore.busy; };',
   $VantorStore: {mounted: false, busy: false, again: false, failures: 0},
   vantor_store_load__deps: ['$VantorStore', '$VantorText', 'vantor_store_loaded'],
   vantor_store_load: function(folderPtr) {
@@ -123,7 +125,12 @@ var VantorPlatform = {
 
   // ---- Movies ----
   $VantorVideo__deps: ['$VantorText', 'vantor_video_state'],
+  // The movies by number, for the page's own checks.
+  $VantorVideo__postset: 'Module["vantorVideos"] = VantorVideo.items;',
   $VantorVideo: {
+    // The player asks for pictures every frame it plays; a movie not asked for this long is
+    // paused (the player's pause, or its object disabled) until it is asked again.
+    idleMs: 250,
     next: 1,
     items: {},
     // Waited for a first picture or an error; a movie that shows neither is an error.
@@ -155,7 +162,8 @@ var VantorPlatform = {
   vantor_video_open: function(pathPtr, loop) {
     var path = UTF8ToString(pathPtr);
     var item = {id: VantorVideo.next++, element: null, url: null, canvas: null, context: null,
-                last: -1, pixels: null, failed: false, closed: false, limit: 0};
+                last: -1, pixels: null, failed: false, closed: false, limit: 0, playing: false,
+                asked: 0};
     VantorVideo.items[item.id] = item;
     var source = null;
     if (/^https?:\/\//i.test(path)) {
@@ -191,6 +199,12 @@ var VantorPlatform = {
       if (!isFinite(v.duration) && !item.failed) VantorVideo.report(item, 1, v.currentTime, '');
     });
     v.addEventListener('error', function() { VantorVideo.fail(item, VantorVideo.describe(v.error)); });
+    v.addEventListener('timeupdate', function() {
+      if (item.playing && performance.now() - item.asked > VantorVideo.idleMs) {
+        item.playing = false;
+        v.pause();
+      }
+    });
     item.limit = setTimeout(function() {
       if (v.readyState < 2) VantorVideo.fail(item, 'the movie did not load within ' +
                                              VantorVideo.loadLimitMs / 1000 + ' s');
@@ -223,11 +237,15 @@ var VantorPlatform = {
   vantor_video_play__deps: ['$VantorVideo'],
   vantor_video_play: function(id) {
     var item = VantorVideo.items[id];
-    if (!item || !item.element || item.failed || item.playing) return;
+    if (!item || !item.element || item.failed) return;
+    item.asked = performance.now();
+    if (item.playing) return;
     item.playing = true;
     var p = item.element.play();
     if (p && p.catch) p.catch(function(e) {
-      if (!item.closed) VantorVideo.fail(item, 'the browser would not play the movie: ' + e);
+      // A pause before the start came is no failure.
+      if (!item.closed && !(e && e.name === 'AbortError'))
+        VantorVideo.fail(item, 'the browser would not play the movie: ' + e);
     });
   },
   vantor_video_frame__deps: ['$VantorVideo'],

@@ -349,6 +349,61 @@ void AddSoundSteps() {
          [] { return true; }});
 }
 
+// A paused player's movie stands still in the browser too, and goes on from there.
+void AddPauseStep() {
+    struct State {
+        VideoPlayer* player = nullptr;
+        double phaseAt = 0;
+        int phase = 0;
+        double paused = 0;
+    };
+    auto st = std::make_shared<State>();
+    auto movieTime = [] {
+        return EM_ASM_DOUBLE({
+            var items = Object.values(Module.vantorVideos);
+            return items.length ? items[items.length - 1].element.currentTime : -1;
+        });
+    };
+    g_steps.push_back({"player: a paused movie stands still",
+                       [st] {
+                           auto* object = SceneObject::Create("Paused movie");
+                           st->player = object->AddComponent<VideoPlayer>();
+                           st->player->PlayOnStart = false;
+                           st->player->SetSource(VideoSource::Url);
+                           st->player->SetUrl("/content/CompanyLogo.mp4");
+                           st->player->Play();
+                           st->phaseAt = emscripten_get_now();
+                       },
+                       [st, movieTime] {
+                           double since = emscripten_get_now() - st->phaseAt;
+                           if (st->phase == 0 && since > 1000 && movieTime() > 0.2) {
+                               st->player->Pause();
+                               st->phase = 1;
+                               st->phaseAt = emscripten_get_now();
+                           } else if (st->phase == 1 && since > 700) {
+                               st->paused = movieTime();
+                               st->phase = 2;
+                               st->phaseAt = emscripten_get_now();
+                           } else if (st->phase == 2 && since > 700) {
+                               double still = movieTime();
+                               st->player->Play();
+                               Expect(still - st->paused < 0.05,
+                                      "player: paused at " + std::to_string(st->paused) +
+                                          " s, still at " + std::to_string(still) + " s");
+                               st->paused = still;
+                               st->phase = 3;
+                               st->phaseAt = emscripten_get_now();
+                           } else if (st->phase == 3 && since > 700) {
+                               double now = movieTime();
+                               Expect(now - st->paused > 0.3,
+                                      "player: played on to " + std::to_string(now) + " s");
+                               st->player->Stop();
+                               return true;
+                           }
+                           return false;
+                       }});
+}
+
 // ---- Paste from the page, URL opener ----
 
 void AddPageSteps() {
@@ -424,6 +479,7 @@ int main() {
         AddHttpSteps();
         AddMovieSteps();
         AddPlayerSteps();
+        AddPauseStep();
         AddPageSteps();
         AddSoundSteps();
     }
