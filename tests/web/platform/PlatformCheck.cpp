@@ -26,6 +26,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Persistence.h"
+#include "engine/store/Preferences.h"
 #include "engine/store/SafeFiles.h"
 #include "engine/video/VideoDecoder.h"
 #include "engine/video/VideoPlayer.h"
@@ -208,6 +209,10 @@ void AddStoreSteps(int phase) {
                                std::ofstream(dir / "SpaceObjects.dat", std::ios::app) << "A;";
                                Expect(!store::AllSaved(),
                                       "store: a save is under way after the write");
+                               Expect(Preferences::SetString("Language", "English") &&
+                                          Preferences::SetFloat("MusicVol", 0.7f) &&
+                                          Preferences::SetProtectedString("Password", "secret"),
+                                      "store: preferences saved, one sealed");
                            },
                            [] { return true; }});
         // A write while that save is still under way queues one more save after it.
@@ -235,6 +240,11 @@ void AddStoreSteps(int phase) {
                         "store: the append of the same frame survived (" + index + ")");
                  auto second = files::ReadWhole(dir / "pw.dat");
                  Expect(second.data == "second", "store: the write made during a save survived");
+                 Expect(Preferences::GetString("Language", "") == "English" &&
+                            Preferences::GetFloat("MusicVol", 0) == 0.7f &&
+                            Preferences::GetProtectedString("Password") == "secret" &&
+                            Preferences::GetString("Password", "").rfind("enc1:", 0) == 0,
+                        "store: the preferences survived the reload, the sealed one still sealed");
              },
              [] { return true; }});
     }
