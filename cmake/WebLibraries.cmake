@@ -39,13 +39,6 @@ add_library(OpenSSL::Crypto ALIAS PkgConfig::CRYPTO)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf harfbuzz freetype2)
-# harfbuzz's pkg-config file asks for -pthread (it found libc's thread stubs), which would make
-# the program a shared-memory one that none of our code is compiled for.
-get_target_property(sdl_link_options PkgConfig::SDL2 INTERFACE_LINK_OPTIONS)
-if(sdl_link_options)
-  list(REMOVE_ITEM sdl_link_options -pthread)
-  set_target_properties(PkgConfig::SDL2 PROPERTIES INTERFACE_LINK_OPTIONS "${sdl_link_options}")
-endif()
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
