@@ -13,6 +13,16 @@ if(NOT VANTOR_WEB_DEPS OR NOT EXISTS "${VANTOR_WEB_DEPS}/.complete")
     "Given: '${VANTOR_WEB_DEPS}'")
 endif()
 
+# A configure against another prefix than the last forgets what it found in the old one.
+if(DEFINED VANTOR_WEB_DEPS_FOUND_IN AND NOT VANTOR_WEB_DEPS_FOUND_IN STREQUAL VANTOR_WEB_DEPS)
+  foreach(module TOMLPP CRYPTO XML2 PCRE2 SDL2 SPNG TURBOJPEG VORBISFILE)
+    unset(__pkg_config_checked_${module} CACHE)
+  endforeach()
+  unset(fmt_DIR CACHE)
+  unset(simdjson_DIR CACHE)
+endif()
+set(VANTOR_WEB_DEPS_FOUND_IN "${VANTOR_WEB_DEPS}" CACHE INTERNAL "")
+
 # Our prefix is searched before emscripten's own sysroot, whose stub SDL2 config would
 # otherwise win.
 list(PREPEND CMAKE_FIND_ROOT_PATH "${VANTOR_WEB_DEPS}")
