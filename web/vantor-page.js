@@ -23,7 +23,9 @@
   const problemText = document.getElementById('problem-text');
 
   // What the page went through, for whoever watches it (the browser tests read it too).
-  const page = {state: 'loading', firstFrameMs: null, problem: null};
+  // frames: the program's main-loop iterations since the first drawn one, and the time they
+  // took in all (what a frame costs the program, without waiting for the display).
+  const page = {state: 'loading', firstFrameMs: null, problem: null, frames: 0, frameBusyMs: 0};
   window.VantorPage = page;
 
   function setState(state) {
@@ -46,7 +48,19 @@
   let codeShare = 0;
   let dataShare = 0;
   let started = false;
+  // A start that stops making progress says so instead of showing the bar for ever.
+  const STALL_MS = 60000;
+  let lastProgress = performance.now();
+  const stallCheck = setInterval(() => {
+    if (page.state === 'playing' || page.state === 'problem') return clearInterval(stallCheck);
+    if (performance.now() - lastProgress > STALL_MS) {
+      showProblem('Vantor did not start', 'Nothing has arrived or moved on for a minute. Check ' +
+          'the connection and reload the page.');
+    }
+  }, 5000);
+
   function showProgress(text) {
+    lastProgress = performance.now();
     const done = started ? 1 : Math.min(0.98, 0.6 * codeShare + 0.35 * dataShare);
     const percent = Math.round(done * 100);
     loadingFill.style.width = percent + '%';
@@ -182,9 +196,19 @@
     return {};
   }
 
+  let frameStart = 0;
+  function beforeFrame() {
+    frameStart = performance.now();
+  }
+
   // Called after every frame of the program's loop: the first one with a drawing context is
   // the first frame drawn, when the canvas and WebGL are ready.
   function afterFrame() {
+    if (page.state === 'playing') {
+      page.frames++;
+      page.frameBusyMs += performance.now() - frameStart;
+      return;
+    }
     if (page.state !== 'starting') return;
     const gl = window.Module && window.Module.ctx;
     if (!gl || gl.isContextLost()) return;
@@ -235,12 +259,14 @@
         showProgress();
       },
       onRuntimeInitialized: () => {
+        lastProgress = performance.now();
         started = true;
         setState('starting');
         showProgress('Starting…');
       },
       preRun: [],
       postRun: [],
+      preMainLoop: beforeFrame,
       postMainLoop: afterFrame,
       onAbort: (what) => {
         showProblem('Vantor stopped', 'The game stopped with an error' + (what ? ': ' + what : '') +
