@@ -5,11 +5,12 @@
 'use strict';
 
 (function () {
-  // The C functions the web program exports for the page (without emscripten's leading "_").
+  // What the web program offers the page for each call: a function on Module (set up by the
+  // program's own glue), else the C function it exports (called with emscripten's leading "_").
   const EXPORTS = {
-    webGlIsReady: 'SceneController_WebGlIsReady',
-    clipboardReceived: 'WebGLClipboardMono_RaiseClipboardReceived',
-    clipboardErrorReceived: 'WebGLClipboardMono_RaiseClipboardErrorReceived',
+    webGlIsReady: {js: 'vantorWebGlIsReady', c: 'vantor_webgl_is_ready'},
+    clipboardReceived: {js: 'vantorClipboardReceived', c: 'vantor_clipboard_received'},
+    clipboardErrorReceived: {js: 'vantorClipboardErrorReceived', c: 'vantor_clipboard_error_received'},
   };
 
   const script = document.currentScript;
@@ -92,19 +93,23 @@
     }
   }
 
-  // Calls an exported C function with text arguments; false when the program has no such
-  // function (yet).
-  function callExport(name, ...texts) {
+  // Calls what the program offers for `call` with text arguments; false when it offers nothing
+  // (yet).
+  function callExport(call, ...texts) {
     const module = window.Module;
     if (!module || !started) return false;
-    if (typeof module.ccall === 'function' && typeof module['_' + name] === 'function') {
-      module.ccall(name, null, texts.map(() => 'string'), texts);
+    if (typeof module[call.js] === 'function') {
+      module[call.js](...texts);
       return true;
     }
-    const fn = module['_' + name];
+    const fn = module['_' + call.c];
     if (typeof fn !== 'function') return false;
     if (texts.length === 0) {
       fn();
+      return true;
+    }
+    if (typeof module.ccall === 'function') {
+      module.ccall(call.c, null, texts.map(() => 'string'), texts);
       return true;
     }
     const pointers = texts.map((t) => {

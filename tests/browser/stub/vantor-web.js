@@ -6,10 +6,11 @@
   const M = window.Module;
   const calls = [];
   window.StubProgram = {calls};
-  M._SceneController_WebGlIsReady = () => calls.push(['WebGlIsReady', M.ctx ? 'with context' : 'no context']);
-  M._WebGLClipboardMono_RaiseClipboardReceived = (text) => calls.push(['ClipboardReceived', text]);
-  M._WebGLClipboardMono_RaiseClipboardErrorReceived = (text) => calls.push(['ClipboardErrorReceived', text]);
-  M.ccall = (name, returns, types, args) => M['_' + name](...args);
+  // As the program's glue offers them: the clipboard through functions on Module, WebGL's
+  // readiness through the C function itself.
+  M._vantor_webgl_is_ready = () => calls.push(['WebGlIsReady', M.ctx ? 'with context' : 'no context']);
+  M.vantorClipboardReceived = (text) => calls.push(['ClipboardReceived', text]);
+  M.vantorClipboardErrorReceived = (text) => calls.push(['ClipboardErrorReceived', text]);
   M.instantiateWasm({}, () => {
     M.setStatus('Downloading data... (50/100)');
     M.setStatus('Downloading data... (100/100)');
