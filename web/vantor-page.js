@@ -225,6 +225,18 @@
     canvas.focus();
   }
 
+  // The few of the program's options a link may carry (?seed=N repeats the game's random
+  // numbers, ?skip-intro starts at the login screen); anything else in the address is ignored,
+  // so no link can point the program at other data or another service.
+  function programArguments() {
+    const query = new URLSearchParams(location.search);
+    const args = [];
+    const seed = query.get('seed');
+    if (seed !== null && /^[0-9]{1,10}$/.test(seed)) args.push('--seed', seed);
+    if (query.has('skip-intro')) args.push('--skip-intro');
+    return args;
+  }
+
   function start() {
     if (!hasWebAssembly()) {
       showProblem('This browser can\'t run Vantor',
@@ -247,6 +259,7 @@
 
     window.Module = {
       canvas: canvas,
+      arguments: programArguments(),
       locateFile: (path) => path,
       instantiateWasm: instantiateWasm,
       print: (text) => console.log(text),
