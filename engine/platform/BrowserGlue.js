@@ -123,7 +123,12 @@ var VantorPlatform = {
 
   // ---- Movies ----
   $VantorVideo__deps: ['$VantorText', 'vantor_video_state'],
+  // The movies by number, for the page's own checks.
+  $VantorVideo__postset: 'Module["vantorVideos"] = VantorVideo.items;',
   $VantorVideo: {
+    // The player asks for pictures every frame it plays; a movie not asked for this long is
+    // paused (the player's pause, or its object disabled) until it is asked again.
+    idleMs: 250,
     next: 1,
     items: {},
     // Waited for a first picture or an error; a movie that shows neither is an error.
@@ -155,7 +160,8 @@ var VantorPlatform = {
   vantor_video_open: function(pathPtr, loop) {
     var path = UTF8ToString(pathPtr);
     var item = {id: VantorVideo.next++, element: null, url: null, canvas: null, context: null,
-                last: -1, pixels: null, failed: false, closed: false, limit: 0};
+                last: -1, pixels: null, failed: false, closed: false, limit: 0, playing: false,
+                asked: 0};
     VantorVideo.items[item.id] = item;
     var source = null;
     if (/^https?:\/\//i.test(path)) {
@@ -167,8 +173,14 @@ var VantorPlatform = {
         item.url = URL.createObjectURL(new Blob([bytes], {type: VantorVideo.typeOf(path)}));
         source = item.url;
       } catch (e) {
-        setTimeout(function() { VantorVideo.fail(item, 'can\'t open ' + path + ': no such file'); }, 0);
-        return item.id;
+        // A relative name not in the program's files may be one the page serves beside it; the
+        // element's own error (a 404) then says it is not there either.
+        if (path && path[0] !== '/') {
+          source = path;
+        } else {
+          setTimeout(function() { VantorVideo.fail(item, 'can\'t open ' + path + ': no such file'); }, 0);
+          return item.id;
+        }
       }
     }
     var v = document.createElement('video');
@@ -185,6 +197,12 @@ var VantorPlatform = {
       if (!isFinite(v.duration) && !item.failed) VantorVideo.report(item, 1, v.currentTime, '');
     });
     v.addEventListener('error', function() { VantorVideo.fail(item, VantorVideo.describe(v.error)); });
+    v.addEventListener('timeupdate', function() {
+      if (item.playing && performance.now() - item.asked > VantorVideo.idleMs) {
+        item.playing = false;
+        v.pause();
+      }
+    });
     item.limit = setTimeout(function() {
       if (v.readyState < 2) VantorVideo.fail(item, 'the movie did not load within ' +
                                              VantorVideo.loadLimitMs / 1000 + ' s');
@@ -217,11 +235,15 @@ var VantorPlatform = {
   vantor_video_play__deps: ['$VantorVideo'],
   vantor_video_play: function(id) {
     var item = VantorVideo.items[id];
-    if (!item || !item.element || item.failed || item.playing) return;
+    if (!item || !item.element || item.failed) return;
+    item.asked = performance.now();
+    if (item.playing) return;
     item.playing = true;
     var p = item.element.play();
     if (p && p.catch) p.catch(function(e) {
-      if (!item.closed) VantorVideo.fail(item, 'the browser would not play the movie: ' + e);
+      // A pause before the start came is no failure.
+      if (!item.closed && !(e && e.name === 'AbortError'))
+        VantorVideo.fail(item, 'the browser would not play the movie: ' + e);
     });
   },
   vantor_video_frame__deps: ['$VantorVideo'],

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioStart.h"
 #include "engine/core/Desktop.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -203,6 +204,17 @@ void AddStoreSteps(int phase) {
                                Expect(!store::AllSaved(),
                                       "store: a save is under way after the write");
                            },
+                           [] { return true; }});
+        // A write while that save is still under way queues one more save after it.
+        g_steps.push_back({"store: write during a save",
+                           [] {
+                               bool busy = !store::AllSaved();
+                               files::WriteFileAtomically(
+                                   DataFolders::DataDir() / "Player" / "pw.dat", "second", true);
+                               Report(
+                                   std::string("ok   store: a second write ") +
+                                   (busy ? "while the first save runs" : "after the first save"));
+                           },
                            [] { return store::AllSaved(); }});
     } else {
         g_steps.push_back(
@@ -216,6 +228,8 @@ void AddStoreSteps(int phase) {
                  std::string index((std::istreambuf_iterator<char>(in)), {});
                  Expect(index == "A;",
                         "store: the append of the same frame survived (" + index + ")");
+                 auto second = files::ReadWhole(dir / "pw.dat");
+                 Expect(second.data == "second", "store: the write made during a save survived");
              },
              [] { return true; }});
     }
@@ -234,6 +248,7 @@ void AddMovieSteps() {
         {"the intro movie plays", "/content/CompanyLogo.mp4", true},
         {"a missing file fails", "/content/NoSuchMovie.mp4", false},
         {"a broken file fails", "/content/Broken.mp4", false},
+        {"a relative name the page does not serve fails", "NoSuchMovie.mp4", false},
     };
     for (const MovieCase& c : cases) {
         auto decoder = std::make_shared<std::shared_ptr<VideoDecoder>>();
@@ -316,6 +331,79 @@ void AddPlayerSteps() {
     }
 }
 
+// ---- Sound: resumed by the player's first key ----
+
+void AddSoundSteps() {
+    g_steps.push_back(
+        {"sound: resumed on the first key",
+         [] {
+             // A context such as SDL's audio makes, suspended as a browser leaves it.
+             EM_ASM({ window.vantorCheck.fakeAudioContext(Module); });
+             audio::DeviceOpened();
+             int before = EM_ASM_INT({ return Module.SDL2.audioContext.state == "running"; });
+             EM_ASM({ window.vantorCheck.pressKey(); });
+             int after = EM_ASM_INT({ return Module.SDL2.audioContext.state == "running"; });
+             Expect(!before && after, "sound: suspended until a key, running after it");
+             EM_ASM({ delete Module.SDL2; });
+         },
+         [] { return true; }});
+}
+
+// A paused player's movie stands still in the browser too, and goes on from there.
+void AddPauseStep() {
+    struct State {
+        VideoPlayer* player = nullptr;
+        double phaseAt = 0;
+        int phase = 0;
+        double paused = 0;
+    };
+    auto st = std::make_shared<State>();
+    auto movieTime = [] {
+        return EM_ASM_DOUBLE({
+            var items = Object.values(Module.vantorVideos);
+            return items.length ? items[items.length - 1].element.currentTime : -1;
+        });
+    };
+    g_steps.push_back({"player: a paused movie stands still",
+                       [st] {
+                           auto* object = SceneObject::Create("Paused movie");
+                           st->player = object->AddComponent<VideoPlayer>();
+                           st->player->PlayOnStart = false;
+                           st->player->SetSource(VideoSource::Url);
+                           st->player->SetUrl("/content/CompanyLogo.mp4");
+                           st->player->Play();
+                           st->phaseAt = emscripten_get_now();
+                       },
+                       [st, movieTime] {
+                           double since = emscripten_get_now() - st->phaseAt;
+                           if (st->phase == 0 && since > 1000 && movieTime() > 0.2) {
+                               st->player->Pause();
+                               st->phase = 1;
+                               st->phaseAt = emscripten_get_now();
+                           } else if (st->phase == 1 && since > 700) {
+                               st->paused = movieTime();
+                               st->phase = 2;
+                               st->phaseAt = emscripten_get_now();
+                           } else if (st->phase == 2 && since > 700) {
+                               double still = movieTime();
+                               st->player->Play();
+                               Expect(still - st->paused < 0.05,
+                                      "player: paused at " + std::to_string(st->paused) +
+                                          " s, still at " + std::to_string(still) + " s");
+                               st->paused = still;
+                               st->phase = 3;
+                               st->phaseAt = emscripten_get_now();
+                           } else if (st->phase == 3 && since > 700) {
+                               double now = movieTime();
+                               Expect(now - st->paused > 0.3,
+                                      "player: played on to " + std::to_string(now) + " s");
+                               st->player->Stop();
+                               return true;
+                           }
+                           return false;
+                       }});
+}
+
 // ---- Paste from the page, URL opener ----
 
 void AddPageSteps() {
@@ -391,7 +479,9 @@ int main() {
         AddHttpSteps();
         AddMovieSteps();
         AddPlayerSteps();
+        AddPauseStep();
         AddPageSteps();
+        AddSoundSteps();
     }
     // ?only=movie,http runs the steps whose names start so (and the data folder's), when hunting a
     // fault.
