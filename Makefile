@@ -3,10 +3,9 @@ JOBS       ?= $(shell nproc)
 # Tests mostly wait on sockets, child programs and timers: more of them run at once than cores.
 TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 3 )))
 BUILD      ?= build
-# The web build's tree (`make web`); the service serves its play/ folder.
-WEB_BUILD  ?= build-web
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
 GEN        := -G Ninja
@@ -17,7 +16,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build run run-web web-test-e2e browser-deps test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
+.PHONY: all deps configure build web web-deps web-build run run-web web-test-e2e browser-deps test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
 
 all: build
 
@@ -92,6 +91,20 @@ run-tests-sanitize:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 
+# The browser build: the wasm libraries (built once into the cache by scripts/build-web-deps, see
+# docs/ARCHITECTURE.md), then the client for the browser in $(WEB_BUILD) with the web preset.
+# web-build is what make test calls before the browser suite.
+web: web-build
+
+web-deps: deps
+	@scripts/build-web-deps
+
+web-build: deps
+	@prefix="$$(scripts/build-web-deps | tail -n 1)" && mkdir -p $(WEB_BUILD) && \
+	  VANTOR_WEB_DEPS="$$prefix" cmake --preset web -B $(WEB_BUILD) $(LAUNCHER) -DVANTOR_WEB_DEPS="$$prefix" \
+	    >$(WEB_BUILD)/configure.log 2>&1 || { cat $(WEB_BUILD)/configure.log; exit 1; }
+	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web-client
+
 # Each libFuzzer target for FUZZ_SECONDS, built with clang; new inputs go to $(FUZZ_BUILD)/corpus,
 # crashes to $(FUZZ_BUILD)/artifacts. A crash found belongs in fuzz/<target>/corpus once mended.
 $(FUZZ_BUILD)/build.ninja: | deps
@@ -124,4 +137,4 @@ format-check: deps
 	scripts/check-layers
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -1,0 +1,51 @@
+# The browser build's libraries: static wasm builds in the prefix that scripts/build-web-deps
+# makes (VANTOR_WEB_DEPS, or the first entry of CMAKE_FIND_ROOT_PATH), under the same target
+# names the desktop build uses, so the libraries' link lines stay the same where both have them.
+# What the browser gives instead (HTTP, movies) has no library here: see the top-level file.
+
+set(VANTOR_WEB_DEPS "" CACHE PATH "The wasm library prefix (scripts/build-web-deps prints it)")
+if(NOT VANTOR_WEB_DEPS AND CMAKE_FIND_ROOT_PATH)
+  list(GET CMAKE_FIND_ROOT_PATH 0 VANTOR_WEB_DEPS)
+endif()
+if(NOT VANTOR_WEB_DEPS OR NOT EXISTS "${VANTOR_WEB_DEPS}/.complete")
+  message(FATAL_ERROR "The browser build needs the wasm libraries: run scripts/build-web-deps and "
+    "pass the prefix it prints as -DVANTOR_WEB_DEPS=PREFIX (make web does both). "
+    "Given: '${VANTOR_WEB_DEPS}'")
+endif()
+
+# Our prefix is searched before emscripten's own sysroot, whose stub SDL2 config would
+# otherwise win.
+list(PREPEND CMAKE_FIND_ROOT_PATH "${VANTOR_WEB_DEPS}")
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
+list(PREPEND CMAKE_PREFIX_PATH "${VANTOR_WEB_DEPS}")
+
+# pkg-config reads the prefix's .pc files only, never the desktop's.
+set(ENV{PKG_CONFIG_LIBDIR} "${VANTOR_WEB_DEPS}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+find_package(PkgConfig REQUIRED)
+# With PKG_CONFIG_LIBDIR set, static linking means asking for the private dependencies too.
+set(PKG_CONFIG_ARGN --static)
+
+# Without -pthread this finds libc's own stubs: the browser build runs on one thread.
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED CONFIG)
+find_package(simdjson REQUIRED CONFIG)
+pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
+add_library(tomlplusplus::tomlplusplus ALIAS PkgConfig::TOMLPP)
+# The engine's crypto needs libcrypto only: TLS is the browser's.
+pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+add_library(OpenSSL::Crypto ALIAS PkgConfig::CRYPTO)
+pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf harfbuzz freetype2)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+
+# SDL's audio resumes the browser's audio context and calls back through dynCall; this
+# emscripten links neither unless asked.
+target_link_options(PkgConfig::SDL2 INTERFACE
+  "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+
+message(STATUS "Browser build: wasm libraries from ${VANTOR_WEB_DEPS}")
