@@ -198,7 +198,7 @@ function pictureDifference(a, b, tolerance = 24) {
 
 // Compares a screenshot with tests/browser/reference/NAME.png; VANTOR_UPDATE_REFERENCES=1
 // writes it instead. A failing comparison leaves the actual picture beside the test's files.
-function compareWithReference(name, buffer, {maxDifference = 0.02, tolerance = 24} = {}) {
+function compareWithReference(name, buffer, {maxDifference = 0.02, tolerance = 24, keepFailure = true} = {}) {
   const reference = path.join(__dirname, '..', 'reference', name + '.png');
   if (process.env.VANTOR_UPDATE_REFERENCES === '1' || !fs.existsSync(reference)) {
     if (process.env.VANTOR_UPDATE_REFERENCES !== '1') {
@@ -209,6 +209,7 @@ function compareWithReference(name, buffer, {maxDifference = 0.02, tolerance = 2
     return 0;
   }
   const difference = pictureDifference(decodePng(buffer), decodePng(fs.readFileSync(reference)), tolerance);
+  if (difference > maxDifference && !keepFailure) throw new Error(`${name}: ${(difference * 100).toFixed(2)}% differ`);
   if (difference > maxDifference) {
     const failures = path.join(process.env.VANTOR_PICTURE_FAILURES || tempFolder('vantor-browser-pictures-'));
     fs.mkdirSync(failures, {recursive: true});

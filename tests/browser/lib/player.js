@@ -100,18 +100,18 @@ class Player {
   // tolerance); fails with the last picture taken when it never does.
   async waitForPicture(name, {timeout = 20000, maxDifference = 0.03} = {}) {
     const end = Date.now() + timeout;
-    let last = null;
     for (;;) {
-      last = await this.picture();
+      let shot = await this.picture();
+      if (process.env.VANTOR_UPDATE_REFERENCES === '1') {
+        // Writing references: the screen must first have settled.
+        await this.seconds(2);
+        shot = await this.picture();
+      }
+      const last = Date.now() > end;
       try {
-        if (process.env.VANTOR_UPDATE_REFERENCES === '1') {
-          // Writing references: the screen must first have settled.
-          await this.seconds(1.5);
-          last = await this.picture();
-        }
-        return h.compareWithReference(name, last, {maxDifference});
+        return h.compareWithReference(name, shot, {maxDifference, keepFailure: last});
       } catch (e) {
-        if (Date.now() > end) throw e;
+        if (last) throw e;
       }
       await this.seconds(0.25);
     }
