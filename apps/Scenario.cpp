@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "apps/RealInput.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/image/Image.h"

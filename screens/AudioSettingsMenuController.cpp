@@ -5,7 +5,7 @@
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/NumberText.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/store/Preferences.h"
 #include "engine/video/VideoPlayer.h"

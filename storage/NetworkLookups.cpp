@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 #include "engine/net/Fetch.h"
 #include "engine/net/Xml.h"
 #include "engine/store/Settings.h"

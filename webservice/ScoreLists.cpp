@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Localization.h"
 #include "world/TruncMethods.h"

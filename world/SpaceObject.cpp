@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Guid.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 #include "engine/core/Paths.h"
 #include "engine/json/JsonRead.h"
 #include "engine/json/JsonWriter.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 #include "world/NumberText.h"
 
 namespace TruncMethods {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "engine/core/NumberText.h"
+#include "engine/core/FloatText.h"
 
 namespace engine {
 namespace {

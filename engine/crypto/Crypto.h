@@ -1,6 +1,5 @@
 #pragma once
-// Hashes, Base64 and random bytes, shared by the client and the reference service: OpenSSL's on
-// the desktop, plain C++ and the browser's generator in the browser.
+// Hashes, Base64 and random bytes on OpenSSL, shared by the client and the reference service.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 #include "engine/core/Paths.h"
 #include "engine/fsm/Globals.h"
 #include "engine/input/Input.h"

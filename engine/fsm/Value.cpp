@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/NumberText.h"
+#include "engine/core/FloatText.h"
 
 namespace engine::fsm {
 

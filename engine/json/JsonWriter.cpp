@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/NumberText.h"
+#include "engine/core/FloatText.h"
 #include "engine/json/JsonTextWriter.h"
 
 namespace engine {

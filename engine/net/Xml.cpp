@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "engine/core/DecimalText.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 
 namespace engine {
 namespace {

@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/NumberText.h"
 #include "engine/core/Utf8.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/ProtectedValues.h"

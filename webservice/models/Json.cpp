@@ -5,7 +5,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "engine/core/NumberText.h"
+#include "engine/core/FloatText.h"
 #include "engine/json/JsonRead.h"
 #include "engine/json/JsonTextWriter.h"
 #include "engine/json/JsonWriter.h"

@@ -1,4 +1,4 @@
-#include "engine/core/NumberText.h"
+#include "engine/core/FloatText.h"
 
 #include <fmt/format.h>
 #include <locale.h>

@@ -1,6 +1,6 @@
-// Number texts: the same bytes as the standard library's floating-point to_chars and from_chars,
-// which the browser build's library lacks. Literal tables run everywhere; where the library has
-// them, the standard functions themselves are the reference over millions of values.
+// Floating-point texts: the same bytes as the standard library's floating-point to_chars and
+// from_chars, which the browser build's library lacks. Literal tables run everywhere; where the
+// library has them, the standard functions themselves are the reference over millions of values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "engine/core/NumberText.h"
+#include "engine/core/FloatText.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ double Inf() {
     return std::numeric_limits<double>::infinity();
 }
 
-TEST(NumberText, ShortestDoubleTexts) {
+TEST(FloatText, ShortestDoubleTexts) {
     struct Case {
         double value;
         const char* text;
@@ -87,7 +87,7 @@ TEST(NumberText, ShortestDoubleTexts) {
     for (const auto& c : cases) EXPECT_EQ(Shortest(c.value), c.text) << c.text;
 }
 
-TEST(NumberText, ShortestFloatTexts) {
+TEST(FloatText, ShortestFloatTexts) {
     struct Case {
         float value;
         const char* text;
@@ -104,7 +104,7 @@ TEST(NumberText, ShortestFloatTexts) {
     for (const auto& c : cases) EXPECT_EQ(Shortest(c.value), c.text) << c.text;
 }
 
-TEST(NumberText, PrecisionForms) {
+TEST(FloatText, PrecisionForms) {
     EXPECT_EQ(Scientific(1234.5, -1), "1.2345e+03");
     EXPECT_EQ(Scientific(0.0, -1), "0e+00");
     EXPECT_EQ(Scientific(1e-300, -1), "1e-300");
@@ -122,7 +122,7 @@ TEST(NumberText, PrecisionForms) {
     EXPECT_EQ(tiny.substr(325, 10), "4940656458");
 }
 
-TEST(NumberText, ShortBuffersAreRefused) {
+TEST(FloatText, ShortBuffersAreRefused) {
     char buf[8];
     EXPECT_EQ(NumberToChars(buf, buf + 5, 100000.0).ec, std::errc());  // "1e+05"
     EXPECT_EQ(NumberToChars(buf, buf + 4, 100000.0).ec, std::errc::value_too_large);
@@ -131,7 +131,7 @@ TEST(NumberText, ShortBuffersAreRefused) {
     EXPECT_EQ(FixedToChars(buf, buf + 8, 1.0, 7).ec, std::errc::value_too_large);
 }
 
-TEST(NumberText, ReadsWhatFromCharsReads) {
+TEST(FloatText, ReadsWhatFromCharsReads) {
     struct Case {
         const char* text;
         std::errc ec;
@@ -224,14 +224,14 @@ void CompareWithStandard(int count, std::uint64_t seed) {
     }
 }
 
-TEST(NumberText, DoublesAsTheStandardLibrary) {
+TEST(FloatText, DoublesAsTheStandardLibrary) {
     CompareWithStandard<double, std::uint64_t>(2000000, 1);
 }
-TEST(NumberText, FloatsAsTheStandardLibrary) {
+TEST(FloatText, FloatsAsTheStandardLibrary) {
     CompareWithStandard<float, std::uint32_t>(2000000, 2);
 }
 
-TEST(NumberText, ShortDecimalsAndFixedFormAsTheStandardLibrary) {
+TEST(FloatText, ShortDecimalsAndFixedFormAsTheStandardLibrary) {
     // Values people write (few digits, any exponent) sit on the fixed/scientific boundaries.
     std::mt19937_64 random(3);
     char mine[1600];
