@@ -8,7 +8,7 @@
   // What the web program offers the page for each call: a function on Module (set up by the
   // program's own glue), else the C function it exports (called with emscripten's leading "_").
   const EXPORTS = {
-    webGlIsReady: {js: 'vantorWebGlIsReady', c: 'vantor_webgl_is_ready'},
+    webGlIsReady: {js: 'vantorWebGlIsReady', c: 'SceneControllerWebGlIsReady'},
     clipboardReceived: {js: 'vantorClipboardReceived', c: 'vantor_clipboard_received'},
     clipboardErrorReceived: {js: 'vantorClipboardErrorReceived', c: 'vantor_clipboard_error_received'},
   };

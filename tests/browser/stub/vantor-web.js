@@ -8,7 +8,7 @@
   window.StubProgram = {calls};
   // As the program's glue offers them: the clipboard through functions on Module, WebGL's
   // readiness through the C function itself.
-  M._vantor_webgl_is_ready = () => calls.push(['WebGlIsReady', M.ctx ? 'with context' : 'no context']);
+  M._SceneControllerWebGlIsReady = () => calls.push(['WebGlIsReady', M.ctx ? 'with context' : 'no context']);
   M.vantorClipboardReceived = (text) => calls.push(['ClipboardReceived', text]);
   M.vantorClipboardErrorReceived = (text) => calls.push(['ClipboardErrorReceived', text]);
   M.instantiateWasm({}, () => {
