@@ -223,13 +223,13 @@ void StartServing(service::WebService& web) {
     std::fflush(stdout);
     engine::Log::Info("data in " + web.Config().DataDir.string());
     if (!web.CaFile().empty()) engine::Log::Info("clients trust " + web.CaFile().string());
+    // Without a web build nothing is said here: /play/ itself says how to get one.
     std::error_code ec;
-    if (config.WebFolder.empty())
-        engine::Log::Info("no web build to serve: /play/ says so (make web, or --web-folder)");
-    else if (!std::filesystem::is_directory(config.WebFolder, ec))
+    bool served = !config.WebFolder.empty();
+    if (served && !std::filesystem::is_directory(config.WebFolder, ec))
         engine::Log::Warning("web folder " + config.WebFolder.string() +
                              " is not a folder: /play/ answers 404");
-    else
+    else if (served)
         engine::Log::Info("the game in a browser: https://" + (v6 ? "[" + host + "]" : host) + ":" +
                           std::to_string(chosen) + "/play/ (from " + config.WebFolder.string() +
                           ")");
