@@ -97,10 +97,10 @@ run-tests-sanitize:
 web: web-build
 
 web-deps: deps
-	@scripts/build-web-deps
+	@JOBS=$(JOBS) scripts/build-web-deps
 
 web-build: deps
-	@prefix="$$(scripts/build-web-deps | tail -n 1)" && mkdir -p $(WEB_BUILD) && \
+	@prefix="$$(JOBS=$(JOBS) scripts/build-web-deps | tail -n 1)" && mkdir -p $(WEB_BUILD) && \
 	  VANTOR_WEB_DEPS="$$prefix" cmake --preset web -B $(WEB_BUILD) $(LAUNCHER) -DVANTOR_WEB_DEPS="$$prefix" \
 	    >$(WEB_BUILD)/configure.log 2>&1 || { cat $(WEB_BUILD)/configure.log; exit 1; }
 	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web-client

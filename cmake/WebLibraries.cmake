@@ -49,3 +49,15 @@ target_link_options(PkgConfig::SDL2 INTERFACE
   "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
 
 message(STATUS "Browser build: wasm libraries from ${VANTOR_WEB_DEPS}")
+
+# CMake knows no whole-archive link for emscripten; its linker (wasm-ld) takes the usual flags.
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE
+  "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
+# One wasm module, linked statically: position-independent code would only cost.
+set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
+
+# The routines' awaiters hand over to the next coroutine directly (symmetric transfer), which
+# clang compiles to tail calls: wasm has them as a feature (Chromium and node 20 run them).
+add_compile_options(-mtail-call)

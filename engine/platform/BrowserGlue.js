@@ -19,6 +19,8 @@ var VantorPlatform = {
   },
 
   // ---- Data folder in the browser's storage ----
+  // The page may ask whether every change is saved (before it reloads itself, say).
+  $VantorStore__postset: 'Module["vantorStoreSaved"] = function() { return !VantorStore.busy; };',
   $VantorStore: {mounted: false, busy: false, again: false, failures: 0},
   vantor_store_load__deps: ['$VantorStore', '$VantorText', 'vantor_store_loaded'],
   vantor_store_load: function(folderPtr) {
