@@ -2,8 +2,12 @@
 // run-platform-check: HTTP through the browser's requests, the data folder kept across a reload,
 // movies through the <video> element, the page's paste, the URL opener. Each check reports one
 // line; the page sends the lines to the server, which fails the run on any "FAIL".
+#include <SDL.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioConvert.h"
 #include "engine/audio/AudioStart.h"
 #include "engine/core/Desktop.h"
 #include "engine/core/Engine.h"
@@ -21,6 +26,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Persistence.h"
+#include "engine/store/Preferences.h"
 #include "engine/store/SafeFiles.h"
 #include "engine/video/VideoDecoder.h"
 #include "engine/video/VideoPlayer.h"
@@ -203,6 +209,10 @@ void AddStoreSteps(int phase) {
                                std::ofstream(dir / "SpaceObjects.dat", std::ios::app) << "A;";
                                Expect(!store::AllSaved(),
                                       "store: a save is under way after the write");
+                               Expect(Preferences::SetString("Language", "English") &&
+                                          Preferences::SetFloat("MusicVol", 0.7f) &&
+                                          Preferences::SetProtectedString("Password", "secret"),
+                                      "store: preferences saved, one sealed");
                            },
                            [] { return true; }});
         // A write while that save is still under way queues one more save after it.
@@ -230,6 +240,11 @@ void AddStoreSteps(int phase) {
                         "store: the append of the same frame survived (" + index + ")");
                  auto second = files::ReadWhole(dir / "pw.dat");
                  Expect(second.data == "second", "store: the write made during a save survived");
+                 Expect(Preferences::GetString("Language", "") == "English" &&
+                            Preferences::GetFloat("MusicVol", 0) == 0.7f &&
+                            Preferences::GetProtectedString("Password") == "secret" &&
+                            Preferences::GetString("Password", "").rfind("enc1:", 0) == 0,
+                        "store: the preferences survived the reload, the sealed one still sealed");
              },
              [] { return true; }});
     }
@@ -331,9 +346,73 @@ void AddPlayerSteps() {
     }
 }
 
-// ---- Sound: resumed by the player's first key ----
+// ---- Sound: converted by SDL's stream, resumed by the player's first key ----
+
+struct ConvertCase {
+    const char* name;
+    std::uint16_t format;
+    int channels, rate;
+    bool ok;
+};
+
+// One second of a 440 Hz tone at half scale, in the given format.
+std::vector<std::uint8_t> Tone(const ConvertCase& c) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < c.rate; ++i) {
+        float v = 0.5f * std::sin(2 * 3.14159265f * 440 * float(i) / float(c.rate));
+        for (int ch = 0; ch < c.channels; ++ch) {
+            if (c.format == AUDIO_S16SYS) {
+                std::int16_t s = std::int16_t(v * 32767);
+                auto* p = reinterpret_cast<std::uint8_t*>(&s);
+                bytes.insert(bytes.end(), p, p + 2);
+            } else {
+                auto* p = reinterpret_cast<std::uint8_t*>(&v);
+                bytes.insert(bytes.end(), p, p + 4);
+            }
+        }
+    }
+    return bytes;
+}
+
+void AddConvertSteps() {
+    static const ConvertCase cases[] = {
+        {"mono 16-bit at 22050 Hz", AUDIO_S16SYS, 1, 22050, true},
+        {"stereo float at 44100 Hz", AUDIO_F32SYS, 2, 44100, true},
+        {"six channels float at 48000 Hz", AUDIO_F32SYS, 6, 48000, true},
+        {"nine channels", AUDIO_F32SYS, 9, 48000, false},
+    };
+    g_steps.push_back(
+        {"sound: converted to the mixer's format",
+         [] {
+             for (const ConvertCase& c : cases) {
+                 auto bytes = Tone(c);
+                 std::vector<float> out;
+                 std::string error;
+                 bool ok = ConvertToMixerFormat(bytes.data(), bytes.size(), c.format, c.channels,
+                                                c.rate, out, error);
+                 if (!c.ok) {
+                     Expect(!ok && !error.empty(),
+                            std::string("sound: ") + c.name + " refused (" + error + ")");
+                     continue;
+                 }
+                 std::size_t frames = out.size() / 2;
+                 float peak = 0;
+                 bool sidesEqual = true;
+                 for (std::size_t i = 0; i < frames; ++i) {
+                     peak = std::max(peak, std::fabs(out[i * 2]));
+                     sidesEqual = sidesEqual && out[i * 2] == out[i * 2 + 1];
+                 }
+                 Expect(ok && frames > 47500 && frames < 48500 && (c.channels != 1 || sidesEqual) &&
+                            peak > 0.3f && peak < 0.6f,
+                        std::string("sound: ") + c.name + " (" + std::to_string(frames) +
+                            " frames at 48 kHz, peak " + std::to_string(peak) + ", " + error + ")");
+             }
+         },
+         [] { return true; }});
+}
 
 void AddSoundSteps() {
+    AddConvertSteps();
     g_steps.push_back(
         {"sound: resumed on the first key",
          [] {
