@@ -189,6 +189,10 @@
         },
       }));
       const stream = new Response(counted, {headers: {'Content-Type': 'application/wasm'}});
+      // A browser that can't compile while the code streams in compiles it once it is all here.
+      if (typeof WebAssembly.instantiateStreaming !== 'function') {
+        return stream.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      }
       return WebAssembly.instantiateStreaming(stream, imports);
     }).then((result) => {
       codeShare = 1;
