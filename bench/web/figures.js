@@ -68,7 +68,7 @@ function nativeLoginFrameMs() {
 }
 
 async function main() {
-  const reason = h.missing('game');
+  const reason = h.missing('bench');
   if (reason) {
     console.error('web figures skipped: ' + reason);
     process.exit(77);

@@ -24,6 +24,12 @@ function missing(suite = 'page') {
     for (const file of ['index.html', 'vantor-web.js', 'vantor-web.wasm']) {
       if (!fs.existsSync(path.join(folder, file))) return `no web build in ${folder} (make web builds it)`;
     }
+    // The game's screens are checked against pictures taken once from the browser and looked
+    // at; until they exist the suite would only fail on their absence.
+    const references = path.join(__dirname, '..', 'reference');
+    if (suite === 'game' && process.env.VANTOR_UPDATE_REFERENCES !== '1' && !fs.existsSync(path.join(references, 'login.png'))) {
+      return `no reference pictures of the game in ${references} yet (VANTOR_UPDATE_REFERENCES=1 make web-test-e2e takes them: look at them before committing)`;
+    }
   }
   return null;
 }
