@@ -16,7 +16,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build web web-deps web-build run run-web web-test-e2e browser-deps test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
+.PHONY: all deps configure build web web-deps web-build web-test-units run run-web web-test-e2e browser-deps test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
 
 all: build
 
@@ -108,6 +108,12 @@ web-build: deps
 	      >$(WEB_BUILD)/configure.log 2>&1 || { cat $(WEB_BUILD)/configure.log; exit 1; }; \
 	  fi
 	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web-client
+
+# The engine's and the system's unit tests built for wasm and run under node (label webunits in
+# $(WEB_BUILD)): what the browser build's C++ library lacks fails here. make test calls it.
+web-test-units: web-build
+	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web_test_units
+	cd $(WEB_BUILD) && NODE_PATH=/usr/share/nodejs ctest -L webunits -j $(TEST_JOBS) --output-on-failure --timeout 300
 
 # Each libFuzzer target for FUZZ_SECONDS, built with clang; new inputs go to $(FUZZ_BUILD)/corpus,
 # crashes to $(FUZZ_BUILD)/artifacts. A crash found belongs in fuzz/<target>/corpus once mended.

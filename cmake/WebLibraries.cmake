@@ -45,8 +45,10 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 
 # SDL's audio resumes the browser's audio context and calls back through dynCall; this
 # emscripten links neither unless asked.
+# The list goes through a file: its "$" would not survive CMake's, Ninja's and the shell's quoting.
+file(WRITE "${CMAKE_BINARY_DIR}/sdl-library-functions.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(PkgConfig::SDL2 INTERFACE
-  "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl-library-functions.json")
 
 message(STATUS "Browser build: wasm libraries from ${VANTOR_WEB_DEPS}")
 
