@@ -63,3 +63,6 @@ set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 # The routines' awaiters hand over to the next coroutine directly (symmetric transfer), which
 # clang compiles to tail calls: wasm has them as a feature (Chromium and node 20 run them).
 add_compile_options(-mtail-call)
+# The game throws and catches its own errors; emscripten's default aborts at the first throw.
+# Everywhere, so that the libraries' precompiled header is made with the same settings.
+add_compile_options(-fexceptions)
