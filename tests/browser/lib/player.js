@@ -103,8 +103,8 @@ class Player {
     for (;;) {
       let shot = await this.picture();
       if (process.env.VANTOR_UPDATE_REFERENCES === '1') {
-        // Writing references: the screen must first have settled.
-        await this.seconds(2);
+        // Writing references: the screen must first have settled (slides, fades, answers).
+        await this.seconds(3);
         shot = await this.picture();
       }
       const last = Date.now() > end;
