@@ -93,8 +93,9 @@ run-tests-sanitize:
 
 # The browser build: the wasm libraries (built once into the cache by scripts/build-web-deps, see
 # docs/ARCHITECTURE.md), then the client for the browser in $(WEB_BUILD) with the web preset.
-# web-build is what make test calls before the browser suite; it configures again only for a new
-# library prefix (ninja itself reruns CMake when a CMake file changes).
+# web-build is what make test calls before the browser suite; it configures again, afresh (no
+# library found in the old prefix kept), only for a new library prefix (ninja itself reruns CMake
+# when a CMake file changes).
 web: web-build
 
 web-deps: deps
@@ -104,7 +105,7 @@ web-build: deps
 	@prefix="$$(JOBS=$(JOBS) scripts/build-web-deps | tail -n 1)" && mkdir -p $(WEB_BUILD) && \
 	  if [ ! -f $(WEB_BUILD)/build.ninja ] || \
 	     ! grep -qxF "VANTOR_WEB_DEPS:PATH=$$prefix" $(WEB_BUILD)/CMakeCache.txt; then \
-	    VANTOR_WEB_DEPS="$$prefix" cmake --preset web -B $(WEB_BUILD) $(LAUNCHER) -DVANTOR_WEB_DEPS="$$prefix" \
+	    VANTOR_WEB_DEPS="$$prefix" cmake --preset web --fresh -B $(WEB_BUILD) $(LAUNCHER) -DVANTOR_WEB_DEPS="$$prefix" \
 	      >$(WEB_BUILD)/configure.log 2>&1 || { cat $(WEB_BUILD)/configure.log; exit 1; }; \
 	  fi
 	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web-client

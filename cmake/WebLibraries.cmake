@@ -13,6 +13,16 @@ if(NOT VANTOR_WEB_DEPS OR NOT EXISTS "${VANTOR_WEB_DEPS}/.complete")
     "Given: '${VANTOR_WEB_DEPS}'")
 endif()
 
+# A configure against another prefix than the last forgets what it found in the old one.
+if(DEFINED VANTOR_WEB_DEPS_FOUND_IN AND NOT VANTOR_WEB_DEPS_FOUND_IN STREQUAL VANTOR_WEB_DEPS)
+  foreach(module TOMLPP CRYPTO XML2 PCRE2 SDL2 SPNG TURBOJPEG VORBISFILE)
+    unset(__pkg_config_checked_${module} CACHE)
+  endforeach()
+  unset(fmt_DIR CACHE)
+  unset(simdjson_DIR CACHE)
+endif()
+set(VANTOR_WEB_DEPS_FOUND_IN "${VANTOR_WEB_DEPS}" CACHE INTERNAL "")
+
 # Our prefix is searched before emscripten's own sysroot, whose stub SDL2 config would
 # otherwise win.
 list(PREPEND CMAKE_FIND_ROOT_PATH "${VANTOR_WEB_DEPS}")
@@ -45,8 +55,9 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 
 # SDL's audio resumes the browser's audio context and calls back through dynCall; this
 # emscripten links neither unless asked.
-# The list goes through a file: its "$" would not survive CMake's, Ninja's and the shell's quoting.
-file(WRITE "${CMAKE_BINARY_DIR}/sdl-library-functions.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+# emcc reads the list from a file: no '$' passes unharmed through both ninja and the shell.
+file(WRITE "${CMAKE_BINARY_DIR}/sdl-library-functions.json"
+  "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(PkgConfig::SDL2 INTERFACE
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl-library-functions.json")
 
