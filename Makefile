@@ -16,7 +16,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build web web-deps web-build web-test-units run test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
+.PHONY: all deps configure build web web-deps web-build web-test-units run run-web web-test-e2e browser-deps test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
 
 all: build
 
@@ -45,6 +45,25 @@ build: configure
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vantor vantor-service
 	$(BUILD)/apps/vantor $(ARGS)
+
+# The game in a browser: builds the web client and the service, serves the one from the other on
+# loopback and prints the address to open (see scripts/run-web for the port and the data).
+run-web: web configure
+	cmake --build $(BUILD) -j $(JOBS) --target vantor-service
+	@scripts/run-web $(BUILD) $(WEB_BUILD)/play
+
+# The browser suite's npm packages, exactly as the lock file has them; Debian's chromium is the
+# browser (nothing downloads one). Again only when the lock file changed.
+BROWSER_TESTS := tests/browser
+browser-deps:
+	@if ! cmp -s $(BROWSER_TESTS)/package-lock.json $(BROWSER_TESTS)/node_modules/.vantor-lock 2>/dev/null; then \
+		cd $(BROWSER_TESTS) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && \
+		cp package-lock.json node_modules/.vantor-lock; fi
+
+# The page and the game in headless Chromium against the real service (the game's part when the
+# web build exists); `make test` runs it after the web build.
+web-test-e2e: build browser-deps
+	cd $(BUILD) && ctest -L browser --output-on-failure --timeout 300
 
 # The plain suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer. The
 # plain suite mostly waits on sockets and child programs, so the sanitizer build runs beside it

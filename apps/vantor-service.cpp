@@ -17,6 +17,7 @@
 #include "service/PgStorage.h"
 #include "service/ServiceLog.h"
 #include "service/Systemd.h"
+#include "service/WebFolder.h"
 #include "service/WebService.h"
 
 namespace {
@@ -53,6 +54,7 @@ can't read.)";
 struct CommandLine {
     std::string dataDir = "vantor-service-data";
     std::string bind, cert, key, smtpUrl, mailbox, feedback, database, metricsBind, logFormat;
+    std::string webFolder;
     std::string backup, restore;
     int port = -1;
     int metricsPort = -2;  // -2: not given
@@ -90,6 +92,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& o) {
                    "fields) (default text)")
         ->envname("VANTOR_LOG_FORMAT")
         ->check(CLI::IsMember({"text", "json", "journal"}));
+    app.add_option("--web-folder", o.webFolder,
+                   "The browser build's files, served at /play/ (default: share/vantor/web "
+                   "beside the program, when the web build is there)");
     app.add_flag("--migrate-only", o.migrateOnly,
                  "Bring the database's schema up to date, then exit (0 done, 1 it failed)");
     app.add_option("--backup", o.backup,
@@ -145,6 +150,8 @@ std::optional<int> LoadSettings(const CommandLine& o, service::ServiceConfig& co
     if (const char* env = std::getenv("VANTOR_DATABASE_URL"); env && *env && o.database.empty())
         config.Database = env;
     if (!o.database.empty()) config.Database = o.database;
+    if (!o.webFolder.empty()) config.WebFolder = std::filesystem::absolute(o.webFolder);
+    if (config.WebFolder.empty()) config.WebFolder = service::DefaultWebFolder();
     if (config.CertFile.empty() != config.KeyFile.empty()) {
         engine::Log::Error("--cert and --key go together (on the command line or in service.toml)");
         return apps::USAGE_ERROR;
@@ -208,6 +215,7 @@ void StartServing(service::WebService& web) {
         web.SetHeartbeat(service::systemd::WatchdogPing,
                          std::chrono::duration_cast<std::chrono::milliseconds>(every / 3));
     int chosen = web.Start();
+    const auto& config = web.Config();
     const std::string& host = web.Config().Bind;
     bool v6 = host.find(':') != std::string::npos;
     std::printf("listening on https://%s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
@@ -215,6 +223,16 @@ void StartServing(service::WebService& web) {
     std::fflush(stdout);
     engine::Log::Info("data in " + web.Config().DataDir.string());
     if (!web.CaFile().empty()) engine::Log::Info("clients trust " + web.CaFile().string());
+    // Without a web build nothing is said here: /play/ itself says how to get one.
+    std::error_code ec;
+    bool served = !config.WebFolder.empty();
+    if (served && !std::filesystem::is_directory(config.WebFolder, ec))
+        engine::Log::Warning("web folder " + config.WebFolder.string() +
+                             " is not a folder: /play/ answers 404");
+    else if (served)
+        engine::Log::Info("the game in a browser: https://" + (v6 ? "[" + host + "]" : host) + ":" +
+                          std::to_string(chosen) + "/play/ (from " + config.WebFolder.string() +
+                          ")");
     if (web.MetricsPort() >= 0)
         engine::Log::Info("metrics on http://" + web.Config().MetricsBind + ":" +
                           std::to_string(web.MetricsPort()) + "/metrics");

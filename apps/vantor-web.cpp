@@ -9,18 +9,21 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "content/GameScenes.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Core.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Random.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Persistence.h"
 #include "engine/store/Settings.h"
 #include "scene/SceneController.h"
+#include "storage/IOController.h"
 
 namespace {
 
@@ -122,7 +125,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SceneControllerWebGlIsReady() {
     if (g_game) ApplyWebGlReady();
 }
 
-int main() {
+// The options a link to the page may carry (the page passes only these): --seed N repeats the
+// game's random numbers, --skip-intro starts at the login menu as if the intro had been seen.
+static void ApplyPageOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--skip-intro") IOController::JustLoggedIn = false;
+        if (arg == "--seed" && i + 1 < argc) {
+            char* end = nullptr;
+            unsigned long seed = std::strtoul(argv[++i], &end, 10);
+            if (end && *end == '\0') engine::Random::Seed(std::uint32_t(seed));
+        }
+    }
+}
+
+int main(int argc, char** argv) {
+    ApplyPageOptions(argc, argv);
     setenv("VANTOR_FONT_DIR", FONT_DIR, 0);
     engine::Paths::SetContentDir(CONTENT_DIR);
     // The game starts once the browser has read the kept files in: nothing waits meanwhile.

@@ -349,7 +349,7 @@ private:
         if (_shared->logger) _shared->logger(_request.Path, answer.Status, ms, _request.Id);
         _request.Body.clear();
         _request.Body.shrink_to_fit();
-        Write(std::move(answer), _request.Id);
+        Write(std::move(answer), _request.Id, _request.Method == "HEAD");
     }
 
     // An answer to a request that could not be read; the connection ends after it.
@@ -364,25 +364,32 @@ private:
         Write({status, "", ""}, id);
     }
 
-    void Write(HttpAnswer answer, std::string_view id) {
+    // A HEAD request gets the header of the answer a GET would have had, without its body.
+    void Write(HttpAnswer answer, std::string_view id, bool headOnly = false) {
         _response.emplace(http::status(answer.Status), _version);
         _response->set("X-Request-Id", beast::string_view(id.data(), id.size()));
+        for (auto& [name, value] : answer.Headers) _response->set(name, value);
         if (!answer.Body.empty()) {
             _response->set(http::field::content_type, answer.ContentType);
             _response->body() = std::move(answer.Body);
         }
         _response->keep_alive(_keepAlive);
         _response->prepare_payload();
+        // A 304 stands for the answer the client holds: no length of its own.
+        if (answer.Status == 304) _response->erase(http::field::content_length);
         Lowest().expires_after(seconds(Limits().TransferSeconds));
-        http::async_write(_stream, *_response,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->_response.reset();
-                              self->_shared->EndAnswer();
-                              if (ec) return;
-                              if (self->_linger) return self->Linger(0);
-                              if (!self->_keepAlive) return self->Shutdown();
-                              self->WaitForRequest();
-                          });
+        auto done = [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->_serializer.reset();
+            self->_response.reset();
+            self->_shared->EndAnswer();
+            if (ec) return;
+            if (self->_linger) return self->Linger(0);
+            if (!self->_keepAlive) return self->Shutdown();
+            self->WaitForRequest();
+        };
+        if (!headOnly) return http::async_write(_stream, *_response, std::move(done));
+        _serializer.emplace(*_response);
+        http::async_write_header(_stream, *_serializer, std::move(done));
     }
 
     void Shutdown() {
@@ -413,6 +420,7 @@ private:
     beast::flat_buffer _buffer;
     std::optional<http::request_parser<http::string_body>> _parser;
     std::optional<http::response<http::string_body>> _response;
+    std::optional<http::response_serializer<http::string_body>> _serializer;
     HttpRequest _request;
     bool _keepAlive = false;
     bool _linger = false;

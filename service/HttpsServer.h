@@ -60,6 +60,8 @@ struct HttpAnswer {
     int Status = 200;
     std::string Body;
     std::string ContentType;
+    // Further header fields (name, value); the web functions' answers carry none.
+    std::vector<std::pair<std::string, std::string>> Headers = {};
 };
 
 class HttpsServer {

@@ -216,6 +216,15 @@ const std::vector<Setting>& Table() {
                  Fail(f, n, key, "must be \"text\", \"json\" or \"journal\"");
              c.LogFormat = *v;
          }},
+        {{"web.folder", "", "--web-folder",
+          "(share/vantor/web beside the program, when the web build is there)", "folder",
+          "The browser build's files, served at /play/ (relative: under the data folder)"},
+         [](C& c, const toml::node& n, const std::filesystem::path& f, const std::string& key) {
+             auto v = n.value_exact<std::string>();
+             if (!v || v->empty()) Fail(f, n, key, "must be a folder's name in quotes");
+             std::filesystem::path p(*v);
+             c.WebFolder = p.is_absolute() ? p : c.DataDir / p;
+         }},
     };
     return table;
 }

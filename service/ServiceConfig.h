@@ -51,6 +51,9 @@ struct ServiceConfig {
     bool MetricsOnServicePort = false;
     // "text", "json" (one object a line) or "journal" (systemd's journal, with fields).
     std::string LogFormat = "text";
+    // The browser build's files, served under /play/; empty: the game is not served (the
+    // program fills in the build's own output when there is one).
+    std::filesystem::path WebFolder;
 
     int SendMailLimit = 5;  // per client address
     std::int64_t SendMailWindowSeconds = 600;

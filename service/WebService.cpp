@@ -28,6 +28,7 @@
 #include "service/PgStorage.h"
 #include "service/ServiceLog.h"
 #include "service/SqliteStorage.h"
+#include "service/WebFolder.h"
 
 namespace service {
 namespace {
@@ -105,6 +106,7 @@ struct WebService::Impl {
     std::unique_ptr<Mailer> mailer;
     std::unique_ptr<Api> api;
     std::unique_ptr<HttpsServer> server;
+    std::unique_ptr<WebFolder> web;
     Metrics metrics;
     // The metrics' own plain-HTTP listener (loopback by default), on a thread of its own.
     std::unique_ptr<httplib::Server> metricsServer;
@@ -214,6 +216,7 @@ struct WebService::Impl {
         if (req.Path == "/metrics" && req.Method == "GET" && config.MetricsOnServicePort)
             return {200, MetricsText(), "text/plain; version=0.0.4; charset=utf-8"};
         std::string function = FunctionOf(req.Path);
+        if (function.empty() && WebFolder::Claims(req.Path)) return web->Serve(req);
         if (function.empty() || (req.Method != "GET" && req.Method != "POST")) return {404, "", ""};
         // An over-long body of a known function is 413; an unknown one stays unknown.
         if (req.BodyRefused) return {Api::IsFunction(function) ? 413 : 404, "", ""};
@@ -235,6 +238,7 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
     engine::files::CreatePrivateFolders(d.config.DataDir);
     d.PrepareCertificates();
     d.storage = OpenStorage(d.config);
+    d.web = std::make_unique<WebFolder>(d.config.WebFolder);
     d.passwords = std::make_unique<Passwords>(d.config.Argon2, d.config.HashPool);
     d.mailer = std::make_unique<Mailer>(d.config, *d.storage);
     d.api = std::make_unique<Api>(d.config, *d.storage, *d.passwords, d.mailer.get(),
@@ -251,11 +255,12 @@ WebService::WebService(ServiceConfig config) : _impl(std::make_unique<Impl>()) {
         std::string_view function = LoggedFunction(path);
         if (function == "-" && path == "/health") function = "health";
         if (function == "-" && path == "/metrics") function = "metrics";
-        impl->metrics.Request(
-            Api::IsFunction(function) || function == "health" || function == "metrics"
-                ? function
-                : std::string_view("other"),
-            status, ms / 1000);
+        if (function == "-" && WebFolder::Claims(path)) function = "play";
+        impl->metrics.Request(Api::IsFunction(function) || function == "health" ||
+                                      function == "metrics" || function == "play"
+                                  ? function
+                                  : std::string_view("other"),
+                              status, ms / 1000);
         if (impl->config.RequestLog) {
             impl->Log(RequestLine(function, status, ms, id));
         } else {

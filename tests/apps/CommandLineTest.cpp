@@ -111,12 +111,15 @@ std::map<std::string, std::optional<std::string>> Env(const testing_support::Tem
 // Started with standard input closed, the service stops as soon as it listens.
 TEST(CommandLine, TheServiceStampsEachLogLineAndHonoursTheThreshold) {
     testing_support::TempDir dir;
-    std::vector<std::string> args{"--data-dir", dir.Path().string(), "--stop-on-stdin-eof"};
+    // A web folder of its own, so the lines are the same whether the tree has a web build or not.
+    std::filesystem::create_directories(dir.Path() / "play");
+    std::vector<std::string> args{"--data-dir", dir.Path().string(), "--stop-on-stdin-eof",
+                                  "--web-folder", (dir.Path() / "play").string()};
     auto run = RunProgram(SERVICE, args, Env(dir));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out.rfind("listening on https://127.0.0.1:", 0), 0u) << run.Out;
     static const std::regex LINE(
-        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[info\] (data in|clients trust|stopping) .*)");
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[info\] (data in|clients trust|the game in a browser:|stopping) .*)");
     int lines = 0;
     std::size_t start = 0;
     for (std::size_t end; (end = run.Err.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -124,7 +127,7 @@ TEST(CommandLine, TheServiceStampsEachLogLineAndHonoursTheThreshold) {
         EXPECT_TRUE(std::regex_match(line, LINE)) << line;
         ++lines;
     }
-    EXPECT_EQ(lines, 3) << run.Err;
+    EXPECT_EQ(lines, 4) << run.Err;
 
     args.insert(args.end(), {"--log-level", "warning"});
     run = RunProgram(SERVICE, args, Env(dir));

@@ -209,6 +209,31 @@ TEST_F(CoreTest, SeededRandomRepeats) {
     EXPECT_EQ(Random::Range(3, 3), 3);
 }
 
+// The same seed draws the same numbers with every standard library (the browser's too): these
+// are the desktop's draws of seed 2026, one range after another from one generator.
+TEST_F(CoreTest, SeededRandomDrawsTheSameNumbersEverywhere) {
+    struct Case {
+        int min, maxExclusive;
+        std::vector<int> drawn;
+    } cases[] = {
+        {0, 100, {21, 76, 41, 96, 97, 96}},
+        {1, 13, {2, 9, 6, 1, 12, 8}},
+        {-50, 50, {-31, 29, 41, -21, 5, -43}},
+        {0, 2, {1, 1, 0, 1, 0, 1}},
+        {-2147483647,
+         2147483647,
+         {-876313708, 171839904, 1692597039, 1582191909, -1940573159, 1427156291}},
+        {0, 1000000007, {445067644, 818044098, 561893898, 185830598, 363714636, 314617205}},
+    };
+    Random::Seed(2026);
+    for (const auto& c : cases) {
+        std::vector<int> drawn;
+        for (std::size_t i = 0; i < c.drawn.size(); ++i)
+            drawn.push_back(Random::Range(c.min, c.maxExclusive));
+        EXPECT_EQ(drawn, c.drawn) << c.min << " to " << c.maxExclusive;
+    }
+}
+
 TEST_F(CoreTest, TransformComposesWithParents) {
     auto* p = SceneObject::Create("P");
     auto* c = SceneObject::Create("C", p);

@@ -58,7 +58,8 @@ TEST(ServiceSettings, EverySettingOfTheReferenceIsReadFromTheFile) {
                     "[connections]\nmax_header_bytes = 4096\ntransfer_seconds = 3\n"
                     "[limits]\nfailed_logins_per_name = 4\ntemp_password_seconds = 600\n"
                     "[argon2]\nmemory_kib = 4096\nworkers = 3\nqueue_seconds = 2.5\n"
-                    "[metrics]\nport = 9464\non_service_port = true\n[log]\nformat = \"json\"\n",
+                    "[metrics]\nport = 9464\non_service_port = true\n[log]\nformat = \"json\"\n"
+                    "[web]\nfolder = \"play\"\n",
                     c),
               "");
     EXPECT_EQ(c.Database, "postgresql://v@db/v");
@@ -75,6 +76,8 @@ TEST(ServiceSettings, EverySettingOfTheReferenceIsReadFromTheFile) {
     EXPECT_EQ(c.MetricsPort, 9464);
     EXPECT_TRUE(c.MetricsOnServicePort);
     EXPECT_EQ(c.LogFormat, "json");
+    // A relative folder is under the data folder, as the service's other files are.
+    EXPECT_EQ(c.WebFolder, c.DataDir / "play");
 
     // Each key of the reference is one the file may hold: none is refused as unknown.
     for (const auto& s : service::ServiceSettings()) {

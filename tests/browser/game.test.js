@@ -1,0 +1,122 @@
+// The web build played in headless Chromium against the real service, as a player plays it:
+// the intro skipped, a registration with the player's own password, the arena, the timed mini-game
+// to its high score, the hangar with an object added, then the page reloaded and the player's
+// data found again. The mouse and the keyboard go through puppeteer on the layouts' places; each
+// screen is checked against a reference picture (tests/browser/reference/) within the software
+// renderer's tolerance. Any console error or unhandled rejection fails it.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert/strict');
+
+const h = require('./lib/harness');
+const {Player, PLACES, FILTERS} = require('./lib/player');
+
+const reason = h.missing('game');
+
+// Seed 2026's questions (as tests/apps/scenarios/math-timed-test.txt plays them on the desktop):
+// the first one is answered wrong once, then each right.
+const ANSWERS = ['4', '144', '2', '2', '40', '13', '20', '48', '35', '22'];
+
+test('the game in the browser', {skip: reason || false, timeout: 240000}, async (t) => {
+  const service = await h.startService({webFolder: h.webBuildFolder()});
+  const browser = await h.launchBrowser({spki: service.spki});
+  const page = await browser.newPage();
+  const watched = h.watch(page);
+  const player = new Player(page);
+  const noProblems = () => assert.deepEqual(watched.problems(), []);
+  t.after(async () => {
+    await browser.close();
+    await service.stop();
+  });
+
+  async function open(query) {
+    await page.goto(service.playUrl + query, {waitUntil: 'load'});
+    await page.waitForFunction(() => ['playing', 'problem'].includes(document.documentElement.dataset.vantor), {timeout: 60000});
+    assert.equal(await page.evaluate(() => window.VantorPage.problem), null);
+  }
+
+  await t.test('the intro plays and is skipped to the login screen', async () => {
+    await open('?seed=2026');
+    await player.waitForPicture('intro-skip', {timeout: 20000});
+    await player.click({x: 1100, y: 640, w: 150, h: 50});
+    await player.waitForPicture('login');
+    noProblems();
+  });
+
+  await t.test('registers with a password of the player\'s own and reaches the arena', async () => {
+    await player.click(PLACES.newPlayer);
+    await player.frames(20);
+    await player.click(PLACES.email);
+    await player.type('tim@example.org');
+    await player.click(PLACES.playerName);
+    await player.type('Tim');
+    await player.click(PLACES.password);
+    await player.type('timed-pass');
+    await player.waitForPicture('new-player');
+    await player.click(PLACES.submit);
+    await player.waitForPicture('arena');
+    // The README's picture of the game in a browser: VANTOR_BROWSER_SCREENSHOT=docs/FILE.png.
+    if (process.env.VANTOR_BROWSER_SCREENSHOT) await page.screenshot({path: process.env.VANTOR_BROWSER_SCREENSHOT});
+    noProblems();
+  });
+
+  await t.test('plays the timed mini-game to its high score', async () => {
+    await player.click(PLACES.timedTestDoor);
+    await player.waitForPicture('instructions');
+    await player.click(PLACES.instructionsSkip);
+    await player.frames(10);
+    await player.type('-1');
+    await player.press('Enter');
+    await player.waitForPicture('question-again');
+    for (const answer of ANSWERS) {
+      await player.type(answer);
+      await player.press('Enter');
+      await player.frames(3);
+    }
+    await player.waitForPicture('finished');
+    await player.click(PLACES.back);
+    await player.waitForPicture('arena');
+    await player.click(PLACES.highScores);
+    await player.frames(30);
+    // The menu's second column steps from the players' lists to the mini-games': Math Timed Test.
+    await player.click({x: 950, y: 580, w: 70, h: 50});
+    await player.waitForPicture('high-scores');
+    await player.click(PLACES.highScoresClose);
+    await player.frames(20);
+    noProblems();
+  });
+
+  await t.test('opens the hangar and adds an object', async () => {
+    await player.click(PLACES.hangar);
+    await player.frames(20);
+    await player.click(PLACES.filter(FILTERS.robot));
+    await player.click(PLACES.catalogueSlot(0));
+    await player.click(PLACES.hangarSlot(0));
+    await player.waitForPicture('hangar');
+    await player.click(PLACES.hangarClose);
+    await player.frames(20);
+    noProblems();
+  });
+
+  await t.test('after a reload the player logs in again and finds the object in the hangar', async () => {
+    await open('?skip-intro');
+    await player.waitForPicture('login-again');
+    await player.click(PLACES.loginName);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyA');
+    await page.keyboard.up('Control');
+    await player.type('Tim');
+    await player.click(PLACES.loginPassword);
+    await player.type('timed-pass');
+    await player.click(PLACES.rocket);
+    await player.waitForPicture('arena');
+    await player.click(PLACES.hangar);
+    await player.frames(20);
+    await player.click(PLACES.hangarSlot(0));
+    await player.waitForPicture('hangar');
+    noProblems();
+  });
+});
+
+if (reason) test(`the game's suite skipped: ${reason}`, {skip: reason}, () => {});
