@@ -25,7 +25,7 @@ deps:
 # CI builds both trees from scratch: batches of sources compiled as one file read the shared
 # headers once per batch instead of once per file (a developer's trees keep one file a unit, so
 # that an edit rebuilds only its own file).
-UNITY_BATCH ?= 8
+UNITY_BATCH ?= 16
 CI_UNITY := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
 ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_UNITY),)
 # CI reads no debug information from the plain build (the sanitizer build keeps its line tables
