@@ -16,6 +16,7 @@
 #include "apps/HeadlessTour.h"
 #include "apps/ServiceGuard.h"
 #include "apps/WindowLoop.h"
+#include "engine/core/Memory.h"
 #include "engine/core/Random.h"
 #include "engine/store/DataFolders.h"
 #include "engine/store/Settings.h"
@@ -98,6 +99,7 @@ int Tour(const apps::ClientCommandLine& command, apps::ServiceGuard& service, bo
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::KeepFreedMemoryShort();
     apps::ClientCommandLine command;
     if (auto status = apps::ParseClientCommandLine(argc, argv, command)) return *status;
     if (command.seed) engine::Random::Seed(*command.seed);

@@ -8,6 +8,7 @@
 
 #include "engine/core/EngineInternals.h"
 #include "engine/core/Log.h"
+#include "engine/core/Memory.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 
@@ -212,6 +213,7 @@ void Engine::RunLoad(const std::string& name) {
     Scenes::Builder build = *builder;  // the builder may register scenes
     for (auto* r : Roots())
         if (!r->_survivesLoad) DestroyNow(r);
+    ReturnFreedMemory();
     _sceneName = name;
     // Every object of the new scene exists before any of its components is created.
     _in->deferCreate = true;

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/DrawOps.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Surfaces.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int PREPARE_MIN_PIXELS = 32 * 32;
 
 struct Painter {
-    SDL_Renderer* sdl;
+    std::vector<DrawOp>& ops;
     TextureCache& cache;
     const ControlStyle& style;
     RenderStats& stats;
@@ -49,7 +50,14 @@ struct Painter {
             if (!SDL_IntersectRect(&c, &r, &c)) c = {0, 0, 0, 0};
         }
         if (c.w <= 0 || c.h <= 0) c = {cameraRect.x, cameraRect.y, 0, 0};
-        SDL_RenderSetClipRect(sdl, &c);
+        ClipTo(c);
+    }
+
+    void ClipTo(const SDL_Rect& c) {
+        DrawOp op;
+        op.kind = DrawOp::Kind::Clip;
+        op.rect = c;
+        ops.push_back(op);
         clipRect = c;
     }
 
@@ -63,9 +71,12 @@ struct Painter {
     void Fill(const SDL_FRect& r, Color c, float alpha) {
         float a = c.a * alpha;
         if (a <= 0 || r.w <= 0 || r.h <= 0 || !Visible(r)) return;
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl, ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(a));
-        SDL_RenderFillRectF(sdl, &r);
+        DrawOp op;
+        op.kind = DrawOp::Kind::Fill;
+        op.blend = SDL_BLENDMODE_BLEND;
+        op.colour = {ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(a)};
+        op.to = r;
+        ops.push_back(op);
         ++stats.drawCalls;
     }
 
@@ -77,15 +88,27 @@ struct Painter {
         Fill({r.x + r.w - t, r.y + t, t, r.h - 2 * t}, c, alpha);
     }
 
-    void Tint(SDL_Texture* t, Color c, float alpha, SDL_BlendMode mode = SDL_BLENDMODE_BLEND) {
-        SDL_SetTextureColorMod(t, ColorByte(c.r), ColorByte(c.g), ColorByte(c.b));
-        SDL_SetTextureAlphaMod(t, ColorByte(c.a * alpha));
-        SDL_SetTextureBlendMode(t, mode);
+    // How the next copy is tinted and blended.
+    SDL_Color tint{255, 255, 255, 255};
+    SDL_BlendMode tintBlend = SDL_BLENDMODE_BLEND;
+
+    void Tint(Color c, float alpha, SDL_BlendMode mode = SDL_BLENDMODE_BLEND) {
+        tint = {ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a * alpha)};
+        tintBlend = mode;
     }
 
     void Copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst) {
         if (dst.w <= 0 || dst.h <= 0 || !Visible(dst)) return;
-        SDL_RenderCopyF(sdl, t, src, &dst);
+        DrawOp op;
+        op.kind = DrawOp::Kind::Copy;
+        op.texture = t;
+        op.stamp = TextureStampOf(t);
+        op.blend = tintBlend;
+        op.colour = tint;
+        op.wholeSource = src == nullptr;
+        if (src) op.rect = *src;
+        op.to = dst;
+        ops.push_back(op);
         ++stats.drawCalls;
     }
 
@@ -101,15 +124,22 @@ struct Painter {
         if (prepareScaled && (w != src.w || h != src.h) && w * h >= PREPARE_MIN_PIXELS)
             prepared = cache.PreparedTexture(name, t, src, w, h, tint);
         if (!prepared) {
-            Tint(t.tex, c, alpha);
+            // A large opaque piece at full strength wholly inside the clip replaces what is under
+            // it: drawn so, SDL scales it straight into the frame, where a blend goes through a
+            // scaled copy of the piece's drawn size made and freed for the call.
+            const bool inside = dst.x >= clipRect.x && dst.y >= clipRect.y &&
+                                dst.x + dst.w <= clipRect.x + clipRect.w &&
+                                dst.y + dst.h <= clipRect.y + clipRect.h;
+            const bool replaces = prepareScaled && w * h >= PREPARE_MIN_PIXELS && inside &&
+                                  c.a * alpha >= 1 && cache.LookOf(name, src).opaque;
+            Tint(c, alpha, replaces ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             Copy(t.tex, &src, dst);
             return;
         }
         // The prepared copy holds the tint; an opaque piece drawn at full strength replaces what
         // is under it: a plain copy.
         const bool replaces = c.a * alpha >= 1 && cache.LookOf(name, src).opaque;
-        Tint(prepared->tex, {1, 1, 1, c.a}, alpha,
-             replaces ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        Tint({1, 1, 1, c.a}, alpha, replaces ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         Copy(prepared->tex, nullptr, {dst.x, dst.y, float(w), float(h)});
     }
 
@@ -198,7 +228,7 @@ struct Painter {
                   : valign == TextVerticalAlign::Middle ? r.y + (r.h - t->h) / 2
                                                         : r.y + r.h - t->h;
         SDL_FRect d{std::round(x), std::round(y), float(t->w), float(t->h)};
-        Tint(t->tex, c, alpha);
+        Tint(c, alpha);
         Copy(t->tex, nullptr, d);
         return d;
     }
@@ -232,16 +262,15 @@ struct Painter {
         const float lineH = size * scale * 1.25f;
         const float lineY = std::round(r.y + (r.h - lineH) / 2);
 
-        SDL_Rect outer{};
-        const bool clipped = SDL_RenderIsClipEnabled(sdl);
-        if (clipped) SDL_RenderGetClipRect(sdl, &outer);
+        // Inside a camera a clip is always set.
+        const SDL_Rect outer = clipRect;
         SDL_Rect box{int(std::floor(inner.x)), int(std::floor(r.y)), int(std::ceil(inner.w)),
                      int(std::ceil(r.h))};
         SDL_Rect cut = box;
-        if (clipped && !SDL_IntersectRect(&outer, &box, &cut)) cut = {box.x, box.y, 0, 0};
+        if (!SDL_IntersectRect(&outer, &box, &cut)) cut = {box.x, box.y, 0, 0};
         // A caret at the very end stands just past the text: the cut leaves it room.
         cut.w += int(std::ceil(2 * scale));
-        SDL_RenderSetClipRect(sdl, &cut);
+        ClipTo(cut);
 
         auto [begin, end] = ti.Selection();
         if (focused && begin != end) {
@@ -262,10 +291,7 @@ struct Painter {
                   std::max(1.0f, std::round(2 * scale)), std::round(h)},
                  style.text, alpha);
         }
-        if (clipped)
-            SDL_RenderSetClipRect(sdl, &outer);
-        else
-            SDL_RenderSetClipRect(sdl, nullptr);
+        ClipTo(outer);
     }
 
     void DrawToggle(const Toggle& t, float alpha) {
@@ -301,7 +327,7 @@ struct Painter {
         if (!t) return;
         Color c = f.GetColor();
         b = std::min(b, 1.0f);
-        Tint(t->tex, {c.r * b, c.g * b, c.b * b, c.a}, alpha, SDL_BLENDMODE_ADD);
+        Tint({c.r * b, c.g * b, c.b * b, c.a}, alpha, SDL_BLENDMODE_ADD);
         Copy(t->tex, nullptr, ToPixels(f.Bounds()));
     }
 
@@ -315,8 +341,7 @@ struct Painter {
             float w = t->w * k, h = t->h * k;
             d = {d.x + (d.w - w) / 2, d.y + (d.h - h) / 2, w, h};
         }
-        Tint(t->tex, c, alpha, SDL_BLENDMODE_NONE);
-        if (c.a * alpha < 1) SDL_SetTextureBlendMode(t->tex, SDL_BLENDMODE_BLEND);
+        Tint(c, alpha, c.a * alpha < 1 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         Copy(t->tex, nullptr, d);
     }
 
@@ -357,19 +382,27 @@ Uint8 ColorByte(float v) {
     return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-void PaintCameras(SDL_Renderer* sdl, TextureCache& cache, const ControlStyle& style,
+void PaintCameras(std::vector<DrawOp>& ops, TextureCache& cache, const ControlStyle& style,
                   RenderStats& stats, std::vector<DrawItem>& items, int fw, int fh,
                   bool prepareScaled) {
-    SDL_RenderSetViewport(sdl, nullptr);
-    SDL_RenderSetClipRect(sdl, nullptr);
-    const std::vector<Camera*> cameras = Camera::DrawOrder();
-    // What no camera covers is black; a first camera that clears the whole frame saves that.
-    const bool covered = !cameras.empty() && cameras[0]->Clear == CameraClear::SolidColor &&
-                         cameras[0]->PixelArea() == PixelRect{0, 0, fw, fh};
+    ops.clear();
+    ops.push_back({});  // no clip
+    std::vector<Camera*> cameras = Camera::DrawOrder();
+    // A camera that clears the whole frame hides every camera drawn before it (the movie over the
+    // scene): those are not drawn at all. What no camera covers is black.
+    bool covered = false;
+    for (std::size_t i = cameras.size(); i-- > 0;)
+        if (cameras[i]->Clear == CameraClear::SolidColor &&
+            cameras[i]->PixelArea() == PixelRect{0, 0, fw, fh}) {
+            cameras.erase(cameras.begin(), cameras.begin() + std::ptrdiff_t(i));
+            covered = true;
+            break;
+        }
     if (!covered) {
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
+        DrawOp clear;
+        clear.kind = DrawOp::Kind::Clear;
+        clear.colour = {0, 0, 0, 255};
+        ops.push_back(clear);
     }
 
     std::vector<SceneObject*> roots;
@@ -378,19 +411,19 @@ void PaintCameras(SDL_Renderer* sdl, TextureCache& cache, const ControlStyle& st
         PixelRect a = cam->PixelArea();
         if (a.width <= 0 || a.height <= 0) continue;
         ++stats.cameras;
-        Painter p{sdl, cache, style, stats, prepareScaled};
+        Painter p{ops, cache, style, stats, prepareScaled};
         p.cameraRect = {a.x, a.y, std::min(a.width, fw - a.x), std::min(a.height, fh - a.y)};
         p.scale = float(a.height) / INTERFACE_HEIGHT;
         p.left = a.x + (a.width - INTERFACE_WIDTH * p.scale) / 2;
         p.top = float(a.y);
-        SDL_RenderSetClipRect(sdl, &p.cameraRect);
-        p.clipRect = p.cameraRect;
+        p.ClipTo(p.cameraRect);
         if (cam->Clear == CameraClear::SolidColor) {
             const Color& b = cam->Background;
-            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(sdl, ColorByte(b.r), ColorByte(b.g), ColorByte(b.b),
-                                   ColorByte(b.a));
-            SDL_RenderFillRect(sdl, &p.cameraRect);
+            DrawOp fill;
+            fill.kind = DrawOp::Kind::FillRect;
+            fill.colour = {ColorByte(b.r), ColorByte(b.g), ColorByte(b.b), ColorByte(b.a)};
+            fill.rect = p.cameraRect;
+            ops.push_back(fill);
             ++stats.drawCalls;
         }
         if (cam->Picture)
@@ -403,7 +436,6 @@ void PaintCameras(SDL_Renderer* sdl, TextureCache& cache, const ControlStyle& st
         SortDrawItems(items);
         for (const DrawItem& it : items) p.Draw(it);
     }
-    SDL_RenderSetClipRect(sdl, nullptr);
 }
 
 }  // namespace engine

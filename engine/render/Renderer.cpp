@@ -105,7 +105,20 @@ void Renderer::Render() {
     _stats.cameras = 0;
     _stats.drawCalls = 0;
     _stats.textRenders = 0;
-    PaintCameras(in.sdl, in.textures, _style, _stats, in.items, Width(), Height(), !in.accelerated);
+    const int w = Width(), h = Height();
+    const Uint32 format = in.surface  ? in.surface->format->format
+                          : in.window ? SDL_GetWindowPixelFormat(in.window)
+                                      : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+    const bool software = !in.accelerated && format != SDL_PIXELFORMAT_UNKNOWN;
+    in.textures.SetFrameFormat(software ? format : Uint32(SDL_PIXELFORMAT_UNKNOWN));
+    PaintCameras(in.ops, in.textures, _style, _stats, in.items, w, h, !in.accelerated);
+    // On the software renderer what stayed the same is one copy of a kept picture.
+    std::size_t kept = in.textures.Layer().Paint(in.sdl, in.ops, w, h, format, software);
+    _stats.keptCalls = 0;
+    for (std::size_t i = 0; i < kept; ++i)
+        if (in.ops[i].kind != DrawOp::Kind::Clip && in.ops[i].kind != DrawOp::Kind::NoClip &&
+            in.ops[i].kind != DrawOp::Kind::Clear)
+            ++_stats.keptCalls;
     SDL_RenderFlush(in.sdl);
     in.textures.Trim();
     _stats.cachedTexts = int(in.textures.TextCount());

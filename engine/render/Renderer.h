@@ -27,6 +27,8 @@ struct ControlStyle {
 struct RenderStats {
     int cameras = 0;                  // cameras drawn in the last frame
     int drawCalls = 0;                // texture copies and fills in the last frame
+    int keptCalls = 0;                // of those, how many came from the kept picture of the
+                                      // calls that stayed the same (the software renderer)
     int textRenders = 0;              // texts laid out anew (cache misses) in the last frame
     int cachedTexts = 0;              // texts held in the cache
     std::size_t cachedTextBytes = 0;  // what they hold, within the cache's bound

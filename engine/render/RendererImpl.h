@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/render/DrawList.h"
+#include "engine/render/DrawOps.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 
@@ -35,6 +36,7 @@ struct Renderer::Impl {
     std::uint64_t cursorRevision = ~0ull;
 
     std::vector<DrawItem> items;  // reused between frames
+    std::vector<DrawOp> ops;      // the frame's calls, reused between frames
 
     ~Impl() {
         textures.Release();

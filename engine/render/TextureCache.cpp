@@ -47,6 +47,7 @@ void TextureCache::Release() {
 }
 
 void TextureCache::DropTextures() {
+    _layer.Drop();
     for (auto& [k, t] : _images)
         if (t.tex) SDL_DestroyTexture(t.tex);
     for (auto& [k, p] : _prepared)
@@ -73,6 +74,7 @@ SDL_Texture* TextureCache::MakeTexture(const Image& img) {
         return nullptr;
     }
     SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
+    StampTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     return t;
@@ -148,6 +150,7 @@ const CachedTexture* TextureCache::TextTexture(const std::string& text, const st
             t.h = s->h;
             SDL_FreeSurface(s);
             if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+            StampTexture(t.tex);
         }
         ++stats.textRenders;
     }
@@ -216,6 +219,7 @@ const CachedTexture* TextureCache::PreparedTexture(const std::string& name,
     SDL_SetRenderTarget(_sdl, before);
     SDL_RenderSetClipRect(_sdl, clipped ? &clip : nullptr);
     SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+    StampTexture(out);
     p.texture.tex = out;
     p.texture.w = w;
     p.texture.h = h;
@@ -275,17 +279,32 @@ const CachedTexture* TextureCache::PictureTexture(const void* owner, const Pictu
         pic->height > 16384)
         return nullptr;
     CachedTexture& t = _pictures[owner];
-    if (!t.tex || t.w != pic->width || t.h != pic->height) {
+    // In the frame's own format where it is known (the software renderer): SDL then scales the
+    // picture straight into the frame, where another format goes through two whole-size copies
+    // made and freed for every frame.
+    const Uint32 format =
+        _frameFormat != SDL_PIXELFORMAT_UNKNOWN ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32);
+    if (!t.tex || t.w != pic->width || t.h != pic->height || t.format != format) {
         if (t.tex) SDL_DestroyTexture(t.tex);
-        t.tex = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                  pic->width, pic->height);
+        t.tex =
+            SDL_CreateTexture(_sdl, format, SDL_TEXTUREACCESS_STREAMING, pic->width, pic->height);
         t.w = pic->width;
         t.h = pic->height;
+        t.format = format;
         t.revision = ~pic->version;
         if (t.tex) SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
     }
     if (t.tex && t.revision != pic->version) {
-        SDL_UpdateTexture(t.tex, nullptr, pic->rgba, pic->width * 4);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            SDL_UpdateTexture(t.tex, nullptr, pic->rgba, pic->width * 4);
+        } else if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) == 0) {
+            SDL_ConvertPixels(pic->width, pic->height, SDL_PIXELFORMAT_RGBA32, pic->rgba,
+                              pic->width * 4, format, pixels, pitch);
+            SDL_UnlockTexture(t.tex);
+        }
+        StampTexture(t.tex);
         t.revision = pic->version;
     }
     t.used = _frame;

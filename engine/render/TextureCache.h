@@ -1,8 +1,9 @@
 #pragma once
 // The renderer's textures, kept between frames: interface images (remade when an image is
 // registered again), texts laid out with SDL2_ttf (bounded by bytes, least recently drawn out
-// first), movie pictures (dropped two frames after their
-// last use), the built-in glow, and the opened fonts. Only the renderer's own files include this
+// first), movie pictures (dropped two frames after their last use), the built-in glow, the
+// picture of what stayed the same (KeptLayer), and the opened fonts. Each texture is stamped
+// whenever its pixels change (StampTexture). Only the renderer's own files include this
 // header: it names SDL's types.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "engine/render/Camera.h"
+#include "engine/render/DrawOps.h"
 #include "engine/render/Images.h"
 #include "engine/widgets/Label.h"
 
@@ -28,6 +30,7 @@ struct CachedTexture {
     int w = 0, h = 0;
     std::uint64_t revision = 0;
     std::uint64_t used = 0;
+    Uint32 format = 0;  // a movie picture's
 };
 
 class TextureCache {
@@ -73,9 +76,14 @@ public:
     };
     PieceLook LookOf(const std::string& name, const SDL_Rect& piece);
 
+    // The pixel format of the frame drawn into, when pictures should be kept in it (the software
+    // renderer); SDL_PIXELFORMAT_UNKNOWN keeps them as they come.
+    void SetFrameFormat(Uint32 format) { _frameFormat = format; }
     // The owner's movie picture, uploaded when its version changed.
     const CachedTexture* PictureTexture(const void* owner, const PictureFrame& shown);
     const CachedTexture* GlowTexture();
+    // The picture of what stayed the same between frames; dropped with the textures.
+    KeptLayer& Layer() { return _layer; }
 
     std::size_t TextCount() const { return _texts.size(); }
     // What the cached texts hold (their pixels and a little per text), and its bound: past it
@@ -117,6 +125,8 @@ private:
     CachedTexture _glow;
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
     std::map<std::string, bool> _missingFonts;
+    KeptLayer _layer;
+    Uint32 _frameFormat = SDL_PIXELFORMAT_UNKNOWN;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/video/VideoDecoder.h"
 
+#include "engine/core/Memory.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -278,9 +280,13 @@ std::shared_ptr<VideoDecoder> VideoDecoder::Start(std::string file, bool loop, b
     if (withSound) d->_audio = std::make_shared<AudioStream>();
     W().running.fetch_add(1);
     // The worker keeps its decoder alive; stopping only asks it to end, so nobody waits for it.
-    std::thread([d] {
+    std::thread([d]() mutable {
         d->Run();
         if (d->_audio) d->_audio->Close();
+        // The pictures and the codec's buffers were this thread's: they go back to the system
+        // (when the player let go first, the last owner is this thread).
+        d.reset();
+        ReturnFreedMemory();
         auto& w = W();
         std::lock_guard lock(w.lock);
         w.running.fetch_sub(1);

@@ -1,5 +1,6 @@
 #include "engine/video/VideoPlayer.h"
 
+#include "engine/core/Memory.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/video/VideoDecoder.h"
@@ -102,8 +103,10 @@ void VideoPlayer::Stop() {
 void VideoPlayer::DropDecoder() {
     if (_voice) AudioMixer::StopVoice(_voice);
     _voice = 0;
-    if (_decoder) _decoder->Stop();
+    if (!_decoder) return;
+    _decoder->Stop();
     _decoder.reset();
+    ReturnFreedMemory();
 }
 
 int VideoPlayer::Width() const {

@@ -1,6 +1,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "Harness.h"
 #include "Pictures.h"
@@ -164,6 +166,69 @@ TEST_F(RenderTest, PreparedScaledPiecesLookAsScaledOnes) {
         Image prepared = Frame();
         EXPECT_LE(testing_support::MaxChannelDifference(scaled, prepared), 2)
             << "frame size " << size;
+    }
+}
+
+// What stayed the same from the last frame comes from a kept picture: every frame looks as the
+// same scene drawn afresh by a new renderer, through changes below, in the middle of and above
+// what is kept (a colour, an image registered again, a text, a box that moves every frame).
+TEST_F(RenderTest, AFrameFromTheKeptPictureLooksAsOneDrawnAfresh) {
+    Images::Register("TestFrame", SliceImage(), {8, 8, 8, 8});
+    auto skyImage = [](int blue) {
+        Image sky(40, 24, PixelFormat::Rgba8);
+        for (int y = 0; y < sky.height; ++y)
+            for (int x = 0; x < sky.width; ++x) {
+                std::uint8_t* p = sky.Row(y) + x * 4;
+                p[0] = std::uint8_t(x * 6), p[1] = std::uint8_t(y * 10), p[2] = std::uint8_t(blue);
+                p[3] = 255;
+            }
+        return sky;
+    };
+    Images::Register("TestSky", skyImage(200));
+    Sprite* middle = nullptr;
+    Sprite* moving = nullptr;
+    Label* label = nullptr;
+    LoadScene([&] {
+        MakeCamera("Main Camera", {0.3f, 0.3f, 0.3f, 1});
+        auto* panel = MakePanel("Panel", 0);
+        Box(&panel->Owner(), {0, 0, 1280, 720}, Color::White(), 0, "TestSky");
+        Box(&panel->Owner(), {300, 60, 680, 600}, {1, 1, 1, 0.9f}, 1, "TestFrame");
+        middle = Box(&panel->Owner(), {400, 200, 300, 120}, {0.2f, 0.8f, 0.3f, 0.6f}, 2);
+        label = SceneObject::Create("Label", &panel->Owner())
+                    ->AddComponent<Label>(Rect{400, 400, 480, 80}, "Kept");
+        label->SetDepth(3);
+        moving = Box(&panel->Owner(), {0, 600, 80, 80}, {1, 0.5f, 0, 0.8f}, 4);
+    });
+    auto fresh = [] {
+        auto other = Renderer::CreateOffscreen(W, H);
+        other->Render();
+        return other->ReadFrame();
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"the middle box's colour",
+         [&] {
+             middle->SetColor({0.9f, 0.1f, 0.1f, 0.6f});
+         }},
+        {"the sky's image", [&] { Images::Register("TestSky", skyImage(40)); }},
+        {"the label's text", [&] { label->SetText("Changed"); }},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        for (int i = 0; i < 4; ++i) {
+            moving->SetBounds({float(100 * i), 600, 80, 80});
+            Image kept = Frame();
+            EXPECT_LE(testing_support::MaxChannelDifference(kept, fresh()), 2)
+                << "after " << change.what << ", frame " << i;
+            // The box that moves every frame is drawn over the kept picture of the rest.
+            if (i >= 2) {
+                EXPECT_EQ(renderer->Stats().keptCalls, renderer->Stats().drawCalls - 1);
+            }
+        }
     }
 }
 
