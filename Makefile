@@ -5,6 +5,7 @@ TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 3 )))
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
 GEN        := -G Ninja
@@ -15,7 +16,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build run test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
+.PHONY: all deps configure build web web-deps web-build web-test-units run test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
 
 all: build
 
@@ -77,6 +78,31 @@ run-tests-sanitize:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 
+# The browser build: the wasm libraries (built once into the cache by scripts/build-web-deps, see
+# docs/ARCHITECTURE.md), then the client for the browser in $(WEB_BUILD) with the web preset.
+# web-build is what make test calls before the browser suite; it configures again, afresh (no
+# library found in the old prefix kept), only for a new library prefix (ninja itself reruns CMake
+# when a CMake file changes).
+web: web-build
+
+web-deps: deps
+	@JOBS=$(JOBS) scripts/build-web-deps
+
+web-build: deps
+	@prefix="$$(JOBS=$(JOBS) scripts/build-web-deps | tail -n 1)" && mkdir -p $(WEB_BUILD) && \
+	  if [ ! -f $(WEB_BUILD)/build.ninja ] || \
+	     ! grep -qxF "VANTOR_WEB_DEPS:PATH=$$prefix" $(WEB_BUILD)/CMakeCache.txt; then \
+	    VANTOR_WEB_DEPS="$$prefix" cmake --preset web --fresh -B $(WEB_BUILD) $(LAUNCHER) -DVANTOR_WEB_DEPS="$$prefix" \
+	      >$(WEB_BUILD)/configure.log 2>&1 || { cat $(WEB_BUILD)/configure.log; exit 1; }; \
+	  fi
+	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web-client
+
+# The engine's and the system's unit tests built for wasm and run under node (label webunits in
+# $(WEB_BUILD)): what the browser build's C++ library lacks fails here. make test calls it.
+web-test-units: web-build
+	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web_test_units
+	cd $(WEB_BUILD) && NODE_PATH=/usr/share/nodejs ctest -L webunits -j $(TEST_JOBS) --output-on-failure --timeout 300
+
 # Each libFuzzer target for FUZZ_SECONDS, built with clang; new inputs go to $(FUZZ_BUILD)/corpus,
 # crashes to $(FUZZ_BUILD)/artifacts. A crash found belongs in fuzz/<target>/corpus once mended.
 $(FUZZ_BUILD)/build.ninja: | deps
@@ -109,4 +135,4 @@ format-check: deps
 	scripts/check-layers
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

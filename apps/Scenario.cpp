@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "apps/RealInput.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -60,7 +61,7 @@ constexpr double MAX_FRAMES = 1e9;
 // A finite number from 0 to `max`; a whole one when `whole`.
 double Number(const std::string& word, int line, double max, bool whole) {
     double value = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    auto [end, ec] = engine::NumberFromChars(word.data(), word.data() + word.size(), value);
     bool ok = ec == std::errc() && end == word.data() + word.size() && std::isfinite(value) &&
               value >= 0 && value <= max && (!whole || std::floor(value) == value);
     if (!ok)
@@ -129,7 +130,7 @@ std::optional<PointSpec> ParsePoint(const std::string& word) {
     auto comma = rest.find(',');
     if (comma == std::string::npos) return std::nullopt;
     auto fraction = [](const std::string& t, float& out) {
-        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+        auto [end, ec] = engine::NumberFromChars(t.data(), t.data() + t.size(), out);
         return ec == std::errc() && end == t.data() + t.size() && out >= 0 && out <= 1;
     };
     if (!fraction(rest.substr(0, comma), p.fx) || !fraction(rest.substr(comma + 1), p.fy))

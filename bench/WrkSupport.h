@@ -1,10 +1,14 @@
 #pragma once
 // Driving wrk from a benchmark: running it and reading its rate, refusing any run in which an
 // answer was no success or a request failed (wrk's rate counts those too).
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -18,6 +22,20 @@ inline std::string RunCommand(const std::string& command) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
     return out;
+}
+
+// The CPU seconds of this process's children that have ended (wrk runs, once read).
+inline double ChildrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The middle of a few rounds' figures.
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct WrkFigures {

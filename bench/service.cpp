@@ -5,7 +5,6 @@
 // login ("ValidatePlayer", an argon2id verification) end to end.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,25 +34,12 @@ constexpr int CEILING_ROUNDS = 7;
 constexpr int CEILING_WRK_THREADS = 8;
 constexpr int CEILING_CONNECTIONS = 48;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_Argon2idVerify(benchmark::State& state) {
     static service::Passwords passwords;
     static const std::string hash = passwords.Hash("correct horse");
     for (auto _ : state) benchmark::DoNotOptimize(passwords.Verify(hash, "correct horse"));
 }
 BENCHMARK(BM_Argon2idVerify)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// The CPU seconds of this process's children that have ended.
-double ChildrenCpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // The CPU seconds a running process has used so far.
 double ProcessCpuSeconds(pid_t pid) {
@@ -70,6 +56,8 @@ double ProcessCpuSeconds(pid_t pid) {
     return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
+using bench_support::ChildrenCpuSeconds;
+using bench_support::Median;
 using bench_support::RunCommand;
 
 struct WrkLoad {

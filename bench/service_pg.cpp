@@ -1,11 +1,12 @@
 // The reference service on PostgreSQL: "GetHighestScores" over 1,000,000 score rows of 100,000
-// players with wrk (2 threads, keep-alive HTTPS) against the real executable, beside the same
-// call on SQLite in the same run; and the ranked list's and the login's throughput of two service
-// processes on one database over one, each process on its own share of the cores, as on a
+// players with wrk (2 threads, keep-alive HTTPS) against the real executable, in turns with the
+// same call on SQLite in the same run; and the ranked list's and the login's throughput of two
+// service processes on one database over one, each process on its own share of the cores, as on a
 // machine of its own. Exits 1 when any figure could not be measured, naming it.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,7 +30,18 @@ constexpr int ROWS_PER_PLAYER = 10;
 constexpr const char* STATISTIC = "Asteroids";
 constexpr const char* PASSWORD = "correct horse";
 
+using bench_support::Median;
 using bench_support::RunCommand;
+
+// wrk threads for each process in the measurement of one process against two: with two each,
+// on a busy machine the pair at times served no more than one process alone (the generator's
+// threads waiting for a core rather than busy); the busy share of its threads is printed with
+// the figure, for a generator that works flat out.
+constexpr int PAIR_WRK_THREADS = 4;
+constexpr int WRK_SECONDS = 10;
+// Rounds of PostgreSQL against SQLite, each this long.
+constexpr int TURNS = 5;
+constexpr int TURN_SECONDS = 4;
 
 std::optional<double> Rps(const std::string& out) {
     auto figures = bench_support::ReadWrk(out, "service-pg");
@@ -40,16 +52,18 @@ std::optional<double> Rps(const std::string& out) {
 // wrk's own time-out (2 s) is shorter than a login may wait at 32 connections on a busy
 // machine (the password hash takes its time), which made a run fail now and then.
 std::string Wrk(const std::string& cpus, int threads, int connections, const std::string& script,
-                const std::string& url) {
+                const std::string& url, int seconds = WRK_SECONDS) {
     std::string pin = cpus.empty() ? "" : "taskset -c " + cpus + " ";
-    return pin + "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) +
-           " -d10s --timeout 20s -s '" + script + "' '" + url + "' 2>&1";
+    return pin + "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d" +
+           std::to_string(seconds) + "s --timeout 20s -s '" + script + "' '" + url + "' 2>&1";
 }
 
 // The rate of one process alone and of two side by side, each process on its own `share` of
 // the cores from 0 and the load on the rest.
 struct Pair {
     std::optional<double> one, twoA, twoB;
+    // The share of their time the generator's threads were busy, alone and for the pair.
+    double busyOne = 0, busyTwo = 0;
     std::optional<double> Ratio() const {
         if (!one || !twoA || !twoB) return std::nullopt;
         return (*twoA + *twoB) / *one;
@@ -138,26 +152,50 @@ int main(int argc, char** argv) {
 
     engine::net::EmbeddedService::Options o;
     o.Executable = VANTOR_SERVICE_EXE;
-    std::optional<double> pgRps, liteRps;
+    // Both served in turns (in alternating order), so that a change of load on the machine
+    // hits both alike: the median of the rounds' ratios.
+    std::optional<double> pgRps, liteRps, pgOverLite;
     {
         o.DataDir = temp.Path() / "sqlite";
-        auto s = engine::net::EmbeddedService::Start(o);
-        liteRps = Rps(RunCommand(Wrk("", 2, 16, ranked, s->BaseUrl() + path + "GetHighestScores")));
-    }
-    o.DataDir = temp.Path() / "pg-a";
-    o.ExtraArguments = {"--database", url};
-    {
-        auto s = engine::net::EmbeddedService::Start(o);
-        pgRps = Rps(RunCommand(Wrk("", 2, 16, ranked, s->BaseUrl() + path + "GetHighestScores")));
+        auto lite = engine::net::EmbeddedService::Start(o);
+        o.DataDir = temp.Path() / "pg-a";
+        o.ExtraArguments = {"--database", url};
+        auto pg = engine::net::EmbeddedService::Start(o);
+        std::vector<double> pgRates, liteRates, ratios;
+        auto run = [&](const engine::net::EmbeddedService& s) {
+            return Rps(RunCommand(
+                Wrk("", 2, 16, ranked, s.BaseUrl() + path + "GetHighestScores", TURN_SECONDS)));
+        };
+        for (int round = 0; round < TURNS; ++round) {
+            std::optional<double> l, p;
+            if (round % 2 == 0) {
+                l = run(*lite);
+                p = run(*pg);
+            } else {
+                p = run(*pg);
+                l = run(*lite);
+            }
+            if (!l || !p) break;
+            liteRates.push_back(*l);
+            pgRates.push_back(*p);
+            ratios.push_back(*p / *l);
+        }
+        if (int(ratios.size()) == TURNS) {
+            pgRps = Median(pgRates);
+            liteRps = Median(liteRates);
+            pgOverLite = Median(ratios);
+        }
     }
     std::vector<const char*> missing;
     if (pgRps)
         std::printf("service-pg-ranked-list-rps: %.0f req/s (target >= 5000)\n", *pgRps);
     else
         missing.push_back("service-pg-ranked-list-rps");
-    if (pgRps && liteRps)
-        std::printf("service-pg-over-sqlite: %.2f x (target >= 0.5; SQLite %.0f req/s)\n",
-                    *pgRps / *liteRps, *liteRps);
+    if (pgOverLite)
+        std::printf(
+            "service-pg-over-sqlite: %.2f x (target >= 0.5; median of %d rounds; SQLite %.0f "
+            "req/s)\n",
+            *pgOverLite, TURNS, *liteRps);
     else
         missing.push_back("service-pg-over-sqlite");
 
@@ -171,17 +209,22 @@ int main(int argc, char** argv) {
         o.DataDir = temp.Path() / "pg-a";
         auto a = StartOn(o, cpus, 0, share);
         std::string urlA = a->BaseUrl() + path + function;
-        p.one = Rps(RunCommand(Wrk(loadCpus, 2, connections, script, urlA)));
+        double cpu = bench_support::ChildrenCpuSeconds();
+        p.one = Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
+        p.busyOne = (bench_support::ChildrenCpuSeconds() - cpu) / (PAIR_WRK_THREADS * WRK_SECONDS);
         o.DataDir = temp.Path() / "pg-b";
         auto b = StartOn(o, cpus, share, share);
         std::string outB;
+        cpu = bench_support::ChildrenCpuSeconds();
         std::thread loadB([&] {
-            outB =
-                RunCommand(Wrk(loadCpus, 2, connections, script, b->BaseUrl() + path + function));
+            outB = RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script,
+                                  b->BaseUrl() + path + function));
         });
-        p.twoA = Rps(RunCommand(Wrk(loadCpus, 2, connections, script, urlA)));
+        p.twoA = Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
         loadB.join();
         p.twoB = Rps(outB);
+        p.busyTwo =
+            (bench_support::ChildrenCpuSeconds() - cpu) / (2 * PAIR_WRK_THREADS * WRK_SECONDS);
         return p;
     };
 
@@ -189,8 +232,9 @@ int main(int argc, char** argv) {
     if (auto r = ranking.Ratio())
         std::printf(
             "service-pg-two-instances-ranked-ratio: %.2f x (target >= 1.7; %d cores, %d per "
-            "process; one %.0f req/s, two %.0f + %.0f)\n",
-            *r, cores, share, *ranking.one, *ranking.twoA, *ranking.twoB);
+            "process; one %.0f req/s, two %.0f + %.0f; wrk threads busy %.0f%% and %.0f%%)\n",
+            *r, cores, share, *ranking.one, *ranking.twoA, *ranking.twoB, 100 * ranking.busyOne,
+            100 * ranking.busyTwo);
     else
         missing.push_back("service-pg-two-instances-ranked-ratio");
 

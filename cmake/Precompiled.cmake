@@ -9,6 +9,10 @@ set(VANTOR_COMMON_PCH
   <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
   <queue> <set> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
   <vector> <fmt/format.h>)
+if(EMSCRIPTEN)
+  # The browser's C++ library has coroutines only under their experimental name.
+  list(TRANSFORM VANTOR_COMMON_PCH REPLACE "^<coroutine>$" "${CMAKE_SOURCE_DIR}/engine/core/Coroutine.h")
+endif()
 
 # Libraries: in the sanitizer build, and in the plain one only when VANTOR_LIBRARY_PCH is on (CI
 # turns it on for speed), so that a developer's plain build still finds a library file that

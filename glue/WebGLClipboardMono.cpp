@@ -75,12 +75,18 @@ void WebGLClipboardMono::OnEnable() {
         self->RaiseClipboardReceived(text);
         return true;
     });
+    engine::Clipboard::SetErrorRelay([self](const std::string& error) {
+        if (!self) return false;
+        self->RaiseClipboardErrorReceived(error);
+        return true;
+    });
 }
 
 void WebGLClipboardMono::OnDisable() {
     if (g_active != this) return;
     g_active = nullptr;
     engine::Clipboard::SetRelay({});
+    engine::Clipboard::SetErrorRelay({});
 }
 
 void WebGLClipboardMono::OnDestroy() {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/store/Preferences.h"
 #include "engine/video/VideoPlayer.h"
@@ -42,7 +43,7 @@ std::optional<float> AudioSettingsMenuController::ParseVolume(const std::string&
     }
     float value = 0;
     const char* end = s.data() + s.size();
-    auto [at, ec] = std::from_chars(s.data(), end, value);
+    auto [at, ec] = engine::NumberFromChars(s.data(), end, value);
     if (ec != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
@@ -54,7 +55,7 @@ std::optional<float> AudioSettingsMenuController::ReadVolume(const std::string& 
 
 void AudioSettingsMenuController::WriteVolume(const std::string& key, float value) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    auto r = engine::NumberToChars(buf, buf + sizeof buf, value);
     Preferences::SetString(key, std::string(buf, r.ptr));
 }
 

@@ -174,7 +174,7 @@ const SpaceObject* HangarMenuController::Own(const std::string& objectId) {
     }
     if (!read) return nullptr;
     // Pages read on; what was read for pages long gone is read again when wanted.
-    if (_read.size() >= 8 * std::size_t(PAGE_SIZE)) _read.clear();
+    if (_read.size() >= 8 * std::size_t(ICONS_PER_PAGE)) _read.clear();
     return &_read.emplace(objectId, std::move(*read)).first->second;
 }
 
@@ -182,9 +182,9 @@ void HangarMenuController::FillGrid(Grid* grid, std::size_t count,
                                     const std::function<const SpaceObject*(std::size_t)>& at,
                                     int& page) {
     if (!grid) return;
-    int pages = std::max<int>(1, int((count + PAGE_SIZE - 1) / PAGE_SIZE));
+    int pages = std::max<int>(1, int((count + ICONS_PER_PAGE - 1) / ICONS_PER_PAGE));
     page = std::clamp(page, 0, pages - 1);
-    std::size_t i = std::size_t(page) * PAGE_SIZE;
+    std::size_t i = std::size_t(page) * ICONS_PER_PAGE;
     for (auto& child : grid->Owner().Children()) {
         auto* icon = child->GetComponent<SuperIcon>();
         if (!icon) continue;
@@ -225,7 +225,7 @@ void HangarMenuController::Refresh() {
         if (Passes(o.InventoryType)) shown.push_back(&o);
     FillGrid(
         CatalogueGrid.Get(), shown.size(), [&](std::size_t i) { return shown[i]; }, _cataloguePage);
-    int pages = std::max<int>(1, int((shown.size() + PAGE_SIZE - 1) / PAGE_SIZE));
+    int pages = std::max<int>(1, int((shown.size() + ICONS_PER_PAGE - 1) / ICONS_PER_PAGE));
     SetText(CataloguePage, std::to_string(_cataloguePage + 1) + " / " + std::to_string(pages));
     SetText(HangarCount, Captioned("HangarMenu/Count", std::to_string(_own.size())));
 }

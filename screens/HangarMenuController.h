@@ -23,7 +23,8 @@ class UIEventTrigger;
 class HangarMenuController : public SuperMenu {
 public:
     // Icons per page of each grid.
-    static constexpr int PAGE_SIZE = 12;
+    static constexpr int ICONS_PER_PAGE =
+        12;  // not PAGE_SIZE: the browser build's C library defines that
 
     // The arena's "HangarMenu" and its controller, filled by the menu manager by name. The hangar
     // is no menu the game names, so its slots live here rather than on MenuControl.

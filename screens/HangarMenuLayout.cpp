@@ -19,12 +19,12 @@ constexpr int COLUMNS = 4;
 
 Grid* IconGrid(const std::string& name, SceneObject* menu, float x, float y) {
     auto* o = SceneObject::Create(name, menu);
-    constexpr int rows = (HangarMenuController::PAGE_SIZE + COLUMNS - 1) / COLUMNS;
+    constexpr int rows = (HangarMenuController::ICONS_PER_PAGE + COLUMNS - 1) / COLUMNS;
     auto* grid = o->AddComponent<Grid>(Rect{x, y, COLUMNS * CELL_WIDTH, rows * CELL_HEIGHT});
     grid->CellWidth = CELL_WIDTH;
     grid->CellHeight = CELL_HEIGHT;
     grid->MaxPerLine = COLUMNS;
-    for (int i = 0; i < HangarMenuController::PAGE_SIZE; ++i) {
+    for (int i = 0; i < HangarMenuController::ICONS_PER_PAGE; ++i) {
         auto* t =
             layout::Button("Slot" + std::to_string(i), o, {x, y, ICON_WIDTH, ICON_HEIGHT}, "");
         t->Owner().AddComponent<SuperIcon>();

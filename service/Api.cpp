@@ -128,27 +128,27 @@ Api::Api(const ServiceConfig& config, Storage& storage, const Passwords& passwor
       _mailer(mailer),
       _uploads(std::move(uploadsDir)),
       _log(std::move(log)) {
-    // Only this process writes: its own writes say when a list changed.
-    if (!_storage.SharedByInstances()) {
-        _storage.Watch(&_kept);
-        _watching = true;
-    }
+    // The storage says when a list changed: this process's writes as they commit, and on a
+    // shared database the others' when caught up with.
+    _storage.Watch(&_kept);
 }
 
 Api::~Api() {
-    if (_watching) _storage.Unwatch(&_kept);
+    _storage.Unwatch(&_kept);
 }
 
 std::string Api::RankedList(const RankingQuery& q) {
     int variant = q.highest ? 0 : 1;
-    if (!_watching)
+    // Where the others' writes can't be caught up with now, each list is checked against the
+    // database's count of its changes instead.
+    if (!_storage.CatchUp())
         return _checked.Answer(q.kind, q.key, variant, [&](std::optional<std::int64_t> known) {
             RankedRead read = _storage.ReadRanking(q, known);
             std::optional<std::string> answer;
             if (read.entries) answer = ScoreList(*read.entries);
             return std::pair{read.changes, std::move(answer)};
         });
-    // Told of every write: what is kept is current.
+    // Told of every write acknowledged before this request: what is kept is current.
     if (auto kept = _kept.Find(q.kind, q.key, variant)) return std::move(*kept);
     std::uint64_t stamp = _kept.Stamp();
     RankedRead read = _storage.ReadRanking(q, std::nullopt);

@@ -88,11 +88,10 @@ private:
     Mailer* _mailer;
     std::filesystem::path _uploads;
     std::function<void(std::string_view)> _log;
-    // Alone on the database, told of every write; shared, checked against the database's count
-    // of changes.
+    // Told of every write (on a shared database, of the others' when caught up with); while a
+    // shared database can't be caught up with, checked against its count of changes.
     RankedLists _kept;
     CheckedLists _checked;
-    bool _watching = false;
 };
 
 // A plausible e-mail address: one "@", a simple local part, a dotted domain; no spaces, quotes,

@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -187,6 +189,19 @@ CREATE TABLE ranking_changes (
     PRIMARY KEY (kind, key, shard)
 );
 )sql",
+    // Every change of a count is announced to the processes listening, as it commits, so that
+    // they can answer from memory between changes. A key too long for an announcement stands
+    // for every list of its kind.
+    R"sql(
+CREATE FUNCTION ranking_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('vantor_rankings', CASE WHEN octet_length(NEW.key) <= 1000
+        THEN NEW.kind || ':' || NEW.key ELSE NEW.kind::text END);
+    RETURN NULL;
+END $$;
+CREATE TRIGGER ranking_changed AFTER INSERT OR UPDATE ON ranking_changes
+    FOR EACH ROW EXECUTE FUNCTION ranking_changed();
+)sql",
 };
 
 // Events older than this serve no limit (every window is shorter) and are pruned.
@@ -338,6 +353,210 @@ bool StillOpen(const Connection& c) {
     }
     return n == 0;
 }
+
+// The other processes' ranked writes, heard on a connection of its own that listens for their
+// announcements. The server hands a listening connection every announcement committed before
+// it answers a query that connection sent later, so an empty query sent after a request came
+// and answered means every write acknowledged before the request has been heard. A request
+// reads the answer itself (no other thread to wake on the way); those that come while a query
+// is under way wait for the next, sent as soon as that one is answered, which answers for all
+// of them. Between requests a thread of its own reads what comes, and listens again when the
+// connection is lost.
+class Listener {
+public:
+    using Connect = std::function<std::unique_ptr<Connection>()>;
+    using Tell = std::function<void(Ranking kind, std::string_view key)>;
+
+    Listener(Connect connect, Tell tell) : _connect(std::move(connect)), _tell(std::move(tell)) {
+        _thread = std::thread([this] { Run(); });
+    }
+    ~Listener() { Stop(); }
+
+    void Stop() {
+        {
+            std::lock_guard lock(_mutex);
+            if (_stop) return;
+            _stop = true;
+            _heard.notify_all();
+            _idle.notify_all();
+        }
+        _thread.join();
+    }
+
+    // True once every announcement committed before the call has been told.
+    bool CatchUp() {
+        std::unique_lock lock(_mutex);
+        if (!_c || _stop) return false;
+        const std::uint64_t ticket = ++_asked, losses = _losses;
+        const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
+        for (;;) {
+            if (_losses != losses || _stop) return false;
+            if (_answered >= ticket) return true;
+            if (!_querying && !Ask()) return false;
+            if (!_leading) {
+                Lead(lock, deadline, ticket);
+            } else if (_heard.wait_until(lock, deadline) == std::cv_status::timeout) {
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= deadline && _answered < ticket) return false;
+        }
+    }
+
+    // The connection is up now (for tests: a kill of the server's side of it is noticed).
+    bool Listening() {
+        std::lock_guard lock(_mutex);
+        return _c != nullptr;
+    }
+
+private:
+    // Longer than any answer from a working server: a request past it reads the counts instead.
+    static constexpr auto ANSWER_WAIT = std::chrono::seconds(2);
+    static constexpr auto RETRY = std::chrono::seconds(1);
+    // How often the announcements are read while no request asks.
+    static constexpr auto IDLE_READ = std::chrono::milliseconds(100);
+
+    // Under the lock: sends the query that answers every ticket handed out so far.
+    bool Ask() {
+        if (PQsendQuery(_c->pg, "") != 1 || PQflush(_c->pg) < 0) {
+            Lost();
+            return false;
+        }
+        _covered = _asked;
+        _querying = true;
+        return true;
+    }
+
+    // Reads the answers of the queries under way on this thread until one answers `ticket`,
+    // the lock let go meanwhile.
+    void Lead(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline,
+              std::uint64_t ticket) {
+        _leading = true;
+        while (_answered < ticket && _querying && _c && !_stop) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{PQsocket(_c->pg), short(POLLIN | (PQflush(_c->pg) == 1 ? POLLOUT : 0)), 0};
+            lock.unlock();
+            int n = ::poll(&p, 1, int(left.count()) + 1);
+            lock.lock();
+            if (n > 0) Read();
+        }
+        _leading = false;
+    }
+
+    // Under the lock: what has come on the connection, announcements told; the query under way
+    // answered when its end came.
+    void Read() {
+        if (!_c) return;
+        if (PQflush(_c->pg) < 0 || PQconsumeInput(_c->pg) != 1 ||
+            PQstatus(_c->pg) != CONNECTION_OK) {
+            Lost();
+            return;
+        }
+        // Only the empty query's own answer counts; an error (the server ending the connection)
+        // answers nothing.
+        bool answered = false, failed = false;
+        while (_querying && PQisBusy(_c->pg) == 0) {
+            PGresult* r = PQgetResult(_c->pg);
+            if (!r) {
+                answered = true;
+                break;
+            }
+            failed = failed || PQresultStatus(r) != PGRES_EMPTY_QUERY;
+            PQclear(r);
+        }
+        // Announcements come before the end of the query: all of them are read by now.
+        while (PGnotify* n = PQnotifies(_c->pg)) {
+            Told(n->extra);
+            PQfreemem(n);
+        }
+        if (failed) {
+            Lost();
+            return;
+        }
+        if (!answered) return;
+        _querying = false;
+        _answered = _covered;
+        // The next query goes at once for those who came meanwhile; the first of them to wake
+        // reads its answer.
+        if (_asked > _answered) Ask();
+        _heard.notify_all();
+    }
+
+    // Under the lock: what was kept may have missed announcements from now on.
+    void Lost() {
+        _c.reset();
+        ++_losses;
+        _querying = false;
+        _heard.notify_all();
+    }
+
+    void Told(const char* payload) {
+        std::string_view text(payload);
+        int kind = text.size() == 1 || (text.size() > 1 && text[1] == ':') ? text[0] - '0' : -1;
+        std::string_view key = text.size() > 1 ? text.substr(2) : std::string_view();
+        if (kind < 0 || kind > int(Ranking::ZorbitPoints)) {
+            TellAll();
+            return;
+        }
+        _tell(Ranking(kind), key);
+    }
+    void TellAll() {
+        for (Ranking kind : {Ranking::HighScores, Ranking::Players, Ranking::ZorbitPoints})
+            _tell(kind, {});
+    }
+
+    // Connects and listens; announcements missed while it was not listening count as a change
+    // of every list.
+    void Open(std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        std::unique_ptr<Connection> c;
+        try {
+            c = _connect();
+            c->Exec("LISTEN vantor_rankings");
+            if (PQsetnonblocking(c->pg, 1) != 0) c.reset();
+        } catch (const std::exception&) {
+            c.reset();
+        }
+        lock.lock();
+        if (!c) {
+            _idle.wait_for(lock, RETRY, [&] { return _stop; });
+            return;
+        }
+        TellAll();
+        _c = std::move(c);
+    }
+
+    void Run() {
+        std::unique_lock lock(_mutex);
+        while (!_stop) {
+            if (!_c) {
+                Open(lock);
+                continue;
+            }
+            // A request waiting for an answer reads the announcements too.
+            if (!_leading) {
+                pollfd p{PQsocket(_c->pg), POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0) Read();
+            }
+            _idle.wait_for(lock, IDLE_READ, [&] { return _stop; });
+        }
+    }
+
+    Connect _connect;
+    Tell _tell;
+    std::mutex _mutex;
+    std::condition_variable _heard;  // an answer came, or the connection went
+    std::condition_variable _idle;   // the thread of its own
+    std::unique_ptr<Connection> _c;  // none while not listening
+    bool _querying = false;
+    bool _leading = false;  // a request waits on the connection for the answer
+    bool _stop = false;
+    // Tickets handed out, covered by the query under way, answered.
+    std::uint64_t _asked = 0, _covered = 0, _answered = 0;
+    std::uint64_t _losses = 0;
+    std::thread _thread;
+};
 
 // BEGIN ... COMMIT, rolled back when left by an exception.
 class Transaction {
@@ -514,6 +733,7 @@ std::string RedactedDatabaseUrl(std::string_view url) {
 
 struct PgStorage::Impl {
     std::string url;
+    std::unique_ptr<Listener> listener;
     std::atomic<std::uint64_t> events{0};
     int max = 1;
     mutable std::mutex mutex;
@@ -609,6 +829,17 @@ PgStorage::PgStorage(const std::string& url, int connections) : _impl(std::make_
         c->Run("INSERT INTO schema_version (version) VALUES ($1)", {LatestSchemaVersion()});
     }
     t.Commit();
+    _impl->listener = std::make_unique<Listener>(
+        [impl = _impl.get()] { return impl->Connect(); },
+        [this](Ranking kind, std::string_view key) { RankingChanged(kind, key); });
+}
+
+bool PgStorage::CatchUp() {
+    return _impl->listener && _impl->listener->CatchUp();
+}
+
+bool PgStorage::Listening() const {
+    return _impl->listener && _impl->listener->Listening();
 }
 
 PgStorage::Pool PgStorage::PoolFigures() const {
@@ -621,6 +852,7 @@ PgStorage::~PgStorage() {
 }
 
 void PgStorage::Close() {
+    if (_impl->listener) _impl->listener->Stop();
     std::unique_lock lock(_impl->mutex);
     _impl->closed = true;
     _impl->returned.notify_all();

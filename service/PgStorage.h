@@ -90,6 +90,11 @@ public:
     RankedRead ReadRanking(const RankingQuery& q, std::optional<std::int64_t> known) override;
 
     bool SharedByInstances() const override { return true; }
+    // One round trip of an empty query on a connection that listens for the announcements of
+    // ranked writes, shared by the requests that came while the last was under way.
+    bool CatchUp() override;
+    // Whether that connection is up now.
+    bool Listening() const;
     void Ping() override;
 
     struct Impl;

@@ -120,31 +120,47 @@ std::string JsonEscaped(std::string_view text) {
     return out;
 }
 
-std::string RequestLine(std::string_view function, int status, double ms, std::string_view id) {
-    // Built by hand, without printf's format parser on every request.
-    std::string line;
-    line.reserve(64);
-    line += "request ";
-    line += function;
-    line += ' ';
+namespace {
+
+// The request line added to `line`, built by hand, without printf's format parser on every
+// request.
+template <class Text>
+void AppendRequestLine(Text& line, std::string_view function, int status, double ms,
+                       std::string_view id) {
+    line.append("request ");
+    line.append(function);
+    line.push_back(' ');
     char buf[32];
-    line.append(buf, std::size_t(std::to_chars(buf, buf + sizeof buf, status).ptr - buf));
-    line += ' ';
+    line.append(
+        std::string_view(buf, std::size_t(std::to_chars(buf, buf + sizeof buf, status).ptr - buf)));
+    line.push_back(' ');
     auto [end, failed] = std::to_chars(buf, buf + sizeof buf, ms, std::chars_format::fixed, 2);
     if (failed == std::errc())
-        line.append(buf, std::size_t(end - buf));
+        line.append(std::string_view(buf, std::size_t(end - buf)));
     else
-        line += '?';
-    line += " ms id=";
-    line += id;
+        line.push_back('?');
+    line.append(" ms id=");
+    line.append(id);
+}
+
+}  // namespace
+
+std::string RequestLine(std::string_view function, int status, double ms, std::string_view id) {
+    std::string line;
+    line.reserve(64);
+    AppendRequestLine(line, function, status, ms, id);
     return line;
 }
 
 void LogRequest(std::string_view function, int status, double ms, std::string_view id) {
     switch (g_format.load()) {
-        case LogFormat::Text:
-            engine::Log::Info(RequestLine(function, status, ms, id));
+        case LogFormat::Text: {
+            // On the stack, as the log builds its line: no heap block per request.
+            engine::LogText line;
+            AppendRequestLine(line, function, status, ms, id);
+            engine::Log::Info(line.view());
             return;
+        }
         case LogFormat::Journal: {
             std::string message = RequestLine(function, status, ms, id);
             std::string f(function), i(id);

@@ -174,7 +174,9 @@ ALTER TABLE outbox ADD COLUMN sender TEXT NOT NULL DEFAULT '';
 CREATE INDEX rate_events_at ON rate_events(at);
 )sql",
     // In step with the PostgreSQL versions, whose fifth counts the changes of ranked lists for
-    // the processes sharing it; the one process on this file is told of its own writes.
+    // the processes sharing it and whose sixth announces them; the one process on this file is
+    // told of its own writes.
+    "",
     "",
 };
 

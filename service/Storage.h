@@ -195,13 +195,18 @@ public:
     }
 
     // Whether other service processes may write the same data (a database server): then no
-    // process may keep answers of its own that another's write could make stale.
+    // process may keep answers of its own that another's write could make stale, unless
+    // CatchUp says so.
     virtual bool SharedByInstances() const = 0;
+    // Tells the watchers of every write of another process acknowledged before the call: true
+    // once they have been told (then what they keep stands), false when that can't be known
+    // now. A storage nobody else writes has nothing to catch up with.
+    virtual bool CatchUp() { return !SharedByInstances(); }
     // Throws std::runtime_error when the database does not answer.
     virtual void Ping() = 0;
 
-    // Only this process's writes are told: a watcher of a storage SharedByInstances() misses
-    // the others'.
+    // This process's writes are told as they commit; another's, on a storage
+    // SharedByInstances(), by CatchUp.
     void Watch(RankingWatcher* watcher) {
         std::lock_guard lock(_watchMutex);
         _watchers.push_back(watcher);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/net/Fetch.h"
 #include "engine/net/Xml.h"
@@ -68,7 +69,7 @@ std::optional<double> Coordinate(const std::string& text) {
     const char* begin = text.data() + first;
     const char* end = text.data() + last + 1;
     double value = 0;
-    auto [p, ec] = std::from_chars(begin, end, value);
+    auto [p, ec] = engine::NumberFromChars(begin, end, value);
     if (ec != std::errc() || p != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }

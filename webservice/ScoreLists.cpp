@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Localization.h"
@@ -61,7 +62,8 @@ T Parse(std::string_view text) {
     if (!normal)
         throw std::invalid_argument(fmt::format("'{}' is not a number", engine::Escaped(text)));
     T value{};
-    auto [end, ec] = std::from_chars(normal->data(), normal->data() + normal->size(), value);
+    auto [end, ec] =
+        engine::NumberFromChars(normal->data(), normal->data() + normal->size(), value);
     // Out of range saturates (to infinity or zero), as the culture's parser does.
     if (ec == std::errc::result_out_of_range) {
         bool negative = normal->front() == '-';

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Guid.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -112,7 +113,7 @@ void WriteFloat(JsonWriter& w, float value) {
         return;
     }
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    auto res = engine::NumberToChars(buf, buf + sizeof buf, value);
     std::string text(buf, res.ptr);
     if (text.find_first_of(".e") == std::string::npos) text += ".0";
     w.Raw(text);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "world/NumberText.h"
 
@@ -143,7 +144,7 @@ double TruncNumToDouble(const std::string& truncNum) {
     std::string decimal = s.front() == '+' ? s.substr(1) : s;
     decimal += "e" + std::to_string(scale);
     double value = 0;
-    auto res = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+    auto res = engine::NumberFromChars(decimal.data(), decimal.data() + decimal.size(), value);
     if (res.ec == std::errc::result_out_of_range)
         throw std::invalid_argument("'" + engine::Escaped(truncNum) +
                                     "' is out of the range of numbers");
@@ -188,8 +189,7 @@ std::string AddCommas(double number) {
     // The exact decimal expansion, so that rounding half away from zero looks at the true value
     // (1074 fraction digits hold any double exactly).
     static thread_local char buf[1500];
-    auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(number), std::chars_format::fixed, 1080);
+    auto res = engine::FixedToChars(buf, buf + sizeof buf, std::fabs(number), 1080);
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     auto point = s.find('.');
     std::string cents(s.substr(0, point));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/audio/AudioStart.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -208,6 +209,7 @@ bool TryOpen(MixerState& s) {
     const char* driver = SDL_GetCurrentAudioDriver();
     s.driver = driver ? driver : "";
     SDL_PauseAudioDevice(s.device, 0);
+    audio::DeviceOpened();
     return true;
 }
 

@@ -3,17 +3,17 @@
 #include <charconv>
 #include <string_view>
 
+#include "engine/core/FloatText.h"
+
 namespace engine {
 namespace {
 
 template <class T>
 std::string Format(T value, int significant, int exponentLimit) {
-    // to_chars rounds correctly and never looks at the locale: d[.ddd]e±xx.
+    // Rounded correctly and never in the machine's locale: d[.ddd]e±xx.
     char buf[64];
-    auto res = significant > 0
-                   ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                   significant - 1)
-                   : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    auto res =
+        ScientificToChars(buf, buf + sizeof buf, value, significant > 0 ? significant - 1 : -1);
     if (res.ec != std::errc()) return {};
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     bool negative = s.front() == '-';

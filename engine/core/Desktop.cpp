@@ -1,18 +1,7 @@
 #include "engine/core/Desktop.h"
 
-#include <fmt/format.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <sstream>
-#include <thread>
-
-#include "engine/core/Log.h"
-
-extern char** environ;
 
 namespace engine {
 
@@ -35,33 +24,6 @@ std::vector<std::string> Desktop::Opener(const std::string& opener) {
     for (std::string w; words >> w;) argv.push_back(w);
     if (argv.empty()) argv.push_back("xdg-open");
     return argv;
-}
-
-bool Desktop::OpenUrl(const std::string& url, const std::string& opener) {
-    if (!IsWebAddress(url)) {
-        Log::Warning(fmt::format("Not opening '{}': only http and https addresses are opened.",
-                                 Escaped(url)));
-        return false;
-    }
-    std::vector<std::string> args = Opener(opener);
-    args.push_back(url);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        Log::Warning(fmt::format("Couldn't start '{}' to open {}: {}.", Escaped(args[0]),
-                                 Escaped(url), std::strerror(rc)));
-        return false;
-    }
-    // The opener hands the address to the browser and ends; reap it so no zombie stays behind.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
 }
 
 }  // namespace engine

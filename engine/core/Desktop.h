@@ -1,5 +1,6 @@
 #pragma once
-// The desktop's own programs: opening a web address in the player's browser.
+// The desktop's own programs: opening a web address in the player's browser (in the browser
+// build: a new tab).
 #include <string>
 #include <vector>
 

@@ -82,7 +82,7 @@ private:
         std::uint64_t seq;
         std::weak_ptr<RoutineState> state;
         std::uint64_t generation;
-        std::coroutine_handle<> leaf;
+        coro::coroutine_handle<> leaf;
         std::uint64_t frame;  // the frame it was set in: it never fires in that frame
         bool operator>(const Timer& o) const {
             return wake != o.wake ? wake > o.wake : seq > o.seq;
@@ -109,8 +109,8 @@ private:
     };
     TimerQueue _gameTimers, _realTimers;
     friend void FinishRoutine(RoutineState*);
-    friend void detail::ScheduleGameTime(RoutineState*, std::coroutine_handle<>, double);
-    friend void detail::ScheduleRealTime(RoutineState*, std::coroutine_handle<>, double);
+    friend void detail::ScheduleGameTime(RoutineState*, coro::coroutine_handle<>, double);
+    friend void detail::ScheduleRealTime(RoutineState*, coro::coroutine_handle<>, double);
 };
 
 // A subsystem's hook, put into each engine once: Attach() hooks again only when the engine it

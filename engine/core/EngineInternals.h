@@ -1,10 +1,10 @@
 #pragma once
 // What the core's files share about the engine's lists; not for use outside engine/core.
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/core/Coroutine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 
@@ -42,7 +42,7 @@ struct Engine::Internals {
     struct Wait {
         std::weak_ptr<RoutineState> state;
         std::uint64_t generation;
-        std::coroutine_handle<> leaf;
+        coro::coroutine_handle<> leaf;
         std::function<bool()> done;
     };
     std::vector<Wait> nextFrame, conditions, ready;
@@ -63,7 +63,7 @@ struct Engine::Internals {
     void RunRoutines();
 };
 
-void ResumeRoutine(RoutineState* s, std::coroutine_handle<> leaf);
+void ResumeRoutine(RoutineState* s, coro::coroutine_handle<> leaf);
 void FinishRoutine(RoutineState* s);
 
 }  // namespace engine

@@ -165,7 +165,7 @@ std::string TakeQueued() {
 }
 
 // A line written now, after every line queued before it.
-void WriteInOrder(const std::string& line) {
+void WriteInOrder(std::string_view line) {
     std::lock_guard write(Queue().writeMutex);
     WriteConsole(TakeQueued().append(line));
 }
@@ -194,7 +194,7 @@ void RunWriter() {
 }
 
 // False when the line must be written at once instead.
-bool Enqueue(const std::string& line) {
+bool Enqueue(std::string_view line) {
     auto& q = Queue();
     ThreadLines* mine = OwnLines();
     if (!mine) return false;
@@ -213,7 +213,7 @@ bool Enqueue(const std::string& line) {
 }
 
 // 2026-01-31T12:34:56.789Z, added to `out`.
-void AppendUtcNow(std::string& out) {
+void AppendUtcNow(LogText& out) {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     std::time_t seconds = std::time_t(ms / 1000);
@@ -231,7 +231,8 @@ void AppendUtcNow(std::string& out) {
     int milli = int(ms % 1000);
     char rest[] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10),
                    char('0' + milli % 10), 'Z'};
-    out.append(secondText, secondLength).append(rest, sizeof rest);
+    out.append(std::string_view(secondText, secondLength));
+    out.append(std::string_view(rest, sizeof rest));
 }
 
 // Whether `text` begins with the word `level` in any case ("Error deserializing", "ERROR!").
@@ -266,9 +267,13 @@ std::optional<LogLevel> Log::ParseLevel(std::string_view name) {
 namespace {
 
 // The console line's level tag and text, added to `out`.
-void AppendLevelAndText(std::string& out, LogLevel level, std::string_view text) {
-    if (!StartsWithLevelWord(text, Log::LevelName(level)))
-        out.append("[").append(Log::LevelName(level)).append("] ");
+template <class Text>
+void AppendLevelAndText(Text& out, LogLevel level, std::string_view text) {
+    if (!StartsWithLevelWord(text, Log::LevelName(level))) {
+        out.append("[");
+        out.append(Log::LevelName(level));
+        out.append("] ");
+    }
     out.append(text);
 }
 
@@ -285,14 +290,14 @@ void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     if (s.console && level >= s.threshold) {
         // Built in one piece: a server writes a line per request.
-        std::string line;
-        line.reserve(text.size() + 48);
+        LogText built;
         if (s.timestamps) {
-            AppendUtcNow(line);
-            line.push_back(' ');
+            AppendUtcNow(built);
+            built.push_back(' ');
         }
-        AppendLevelAndText(line, level, text);
-        line.push_back('\n');
+        AppendLevelAndText(built, level, text);
+        built.push_back('\n');
+        std::string_view line = built.view();
         if (!s.batchedEver.load(std::memory_order_acquire)) {
             // One write per line: the stream's own lock keeps lines of different threads whole.
             std::fwrite(line.data(), 1, line.size(), stderr);

@@ -55,6 +55,33 @@ public:
     static std::string ConsoleLine(const LogEntry& entry, std::string_view timestamp = {});
 };
 
+// Text built in place, on the stack while it is short: a server logs a line per request, and a
+// heap block for each would be most of the line's cost.
+class LogText {
+public:
+    LogText() = default;
+    LogText(const LogText&) = delete;
+    LogText& operator=(const LogText&) = delete;
+    void append(std::string_view s) {
+        if (_large.empty() && _size + s.size() <= sizeof _small) {
+            s.copy(_small + _size, s.size());
+            _size += s.size();
+            return;
+        }
+        if (_large.empty()) _large.assign(_small, _size);
+        _large.append(s);
+    }
+    void push_back(char c) { append(std::string_view(&c, 1)); }
+    std::string_view view() const {
+        return _large.empty() ? std::string_view(_small, _size) : std::string_view(_large);
+    }
+
+private:
+    char _small[256];
+    std::size_t _size = 0;
+    std::string _large;  // once the text outgrows the small room
+};
+
 // `text` fit to quote in a message: control characters and backslashes escaped (\n, \r, \t,
 // \\, \xNN), so that outside input quoted in a log line or an error can't break it up, end it
 // early or forge another line.

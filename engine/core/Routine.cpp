@@ -10,9 +10,9 @@
 
 namespace engine {
 
-std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+coro::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     if (auto c = h.promise().continuation) return c;
-    return std::noop_coroutine();
+    return coro::noop_coroutine();
 }
 
 void Seconds::await_suspend(Routine::Handle h) {
@@ -33,18 +33,18 @@ std::uint64_t NextGeneration(RoutineState* s) {
     return s ? ++s->waitGeneration : 0;
 }
 
-void ScheduleNextFrame(RoutineState* s, std::coroutine_handle<> leaf) {
+void ScheduleNextFrame(RoutineState* s, coro::coroutine_handle<> leaf) {
     if (!s) return;
     Engine::Current().In().nextFrame.push_back({WeakOf(s), NextGeneration(s), leaf, nullptr});
 }
 
-void ScheduleCondition(RoutineState* s, std::coroutine_handle<> leaf, std::function<bool()> done) {
+void ScheduleCondition(RoutineState* s, coro::coroutine_handle<> leaf, std::function<bool()> done) {
     if (!s) return;
     Engine::Current().In().conditions.push_back(
         {WeakOf(s), NextGeneration(s), leaf, std::move(done)});
 }
 
-void ScheduleGameTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
+void ScheduleGameTime(RoutineState* s, coro::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
     e._gameTimers.Push(
@@ -52,7 +52,7 @@ void ScheduleGameTime(RoutineState* s, std::coroutine_handle<> leaf, double wake
     s->asleepOn = 1;
 }
 
-void ScheduleRealTime(RoutineState* s, std::coroutine_handle<> leaf, double wake) {
+void ScheduleRealTime(RoutineState* s, coro::coroutine_handle<> leaf, double wake) {
     if (!s) return;
     auto& e = Engine::Current();
     e._realTimers.Push(
@@ -61,13 +61,13 @@ void ScheduleRealTime(RoutineState* s, std::coroutine_handle<> leaf, double wake
 }
 
 void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generation,
-                   std::coroutine_handle<> leaf) {
+                   coro::coroutine_handle<> leaf) {
     Engine::Current().In().ready.push_back({s, generation, leaf, nullptr});
 }
 
 }  // namespace detail
 
-void ResumeRoutine(RoutineState* s, std::coroutine_handle<> leaf) {
+void ResumeRoutine(RoutineState* s, coro::coroutine_handle<> leaf) {
     auto keep = s->shared_from_this();
     s->asleepOn = 0;
     s->running = true;
@@ -132,7 +132,7 @@ void Engine::TimerQueue::Ended() {
 namespace {
 // Resumes a waiting routine if that wait is still the one it is in.
 void ResumeWait(const std::weak_ptr<RoutineState>& ws, std::uint64_t generation,
-                std::coroutine_handle<> leaf) {
+                coro::coroutine_handle<> leaf) {
     auto s = ws.lock();
     if (!s || !s->root || s->waitGeneration != generation) return;
     ResumeRoutine(s.get(), leaf);

@@ -12,13 +12,14 @@
 // g++ 12 destroys some non-trivial temporaries inside a co_await expression twice. A lambda that
 // captures only `this` or plain values is safe; one that captures a Ref, a string or a shared_ptr
 // must be named first:  Until ready([ref] { return !ref; }); co_await ready;
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include "engine/core/Coroutine.h"
 
 namespace engine {
 
@@ -28,20 +29,20 @@ struct RoutineState;
 class Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle h) noexcept;
+        coro::coroutine_handle<> await_suspend(Handle h) noexcept;
         void await_resume() noexcept {}
     };
 
     struct promise_type {
-        std::coroutine_handle<> continuation;  // the routine awaiting this one, if any
-        RoutineState* state = nullptr;         // the owning top-level routine
+        coro::coroutine_handle<> continuation;  // the routine awaiting this one, if any
+        RoutineState* state = nullptr;          // the owning top-level routine
         std::exception_ptr error;
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
@@ -67,7 +68,7 @@ public:
 
     // Awaiting a routine runs it inside the awaiting one; the awaiter resumes when it ends.
     bool await_ready() const noexcept { return !_h || _h.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept {
+    coro::coroutine_handle<> await_suspend(Handle parent) noexcept {
         _h.promise().continuation = parent;
         _h.promise().state = parent.promise().state;
         return _h;
@@ -110,14 +111,14 @@ private:
 
 namespace detail {
 // Scheduler entry points used by the awaitables; `leaf` is the coroutine to resume.
-void ScheduleNextFrame(RoutineState* s, std::coroutine_handle<> leaf);
-void ScheduleGameTime(RoutineState* s, std::coroutine_handle<> leaf, double wake);
-void ScheduleRealTime(RoutineState* s, std::coroutine_handle<> leaf, double wake);
-void ScheduleCondition(RoutineState* s, std::coroutine_handle<> leaf, std::function<bool()> done);
+void ScheduleNextFrame(RoutineState* s, coro::coroutine_handle<> leaf);
+void ScheduleGameTime(RoutineState* s, coro::coroutine_handle<> leaf, double wake);
+void ScheduleRealTime(RoutineState* s, coro::coroutine_handle<> leaf, double wake);
+void ScheduleCondition(RoutineState* s, coro::coroutine_handle<> leaf, std::function<bool()> done);
 std::weak_ptr<RoutineState> WeakOf(RoutineState* s);
 std::uint64_t NextGeneration(RoutineState* s);
 void ScheduleReady(const std::weak_ptr<RoutineState>& s, std::uint64_t generation,
-                   std::coroutine_handle<> leaf);
+                   coro::coroutine_handle<> leaf);
 }  // namespace detail
 
 // co_await NextFrame(): resume on the next frame.
@@ -172,7 +173,7 @@ template <class T>
 class Completion {
     struct Shared {
         std::optional<T> value;
-        std::coroutine_handle<> waiter;
+        coro::coroutine_handle<> waiter;
         std::weak_ptr<RoutineState> state;
         std::uint64_t generation = 0;
     };

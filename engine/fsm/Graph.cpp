@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/fsm/Globals.h"
@@ -74,7 +75,7 @@ Value ReadLiteral(const std::string& raw) {
     auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), i);
     if (ec == std::errc() && p == raw.data() + raw.size()) return i;
     double d = 0;
-    auto [q, ec2] = std::from_chars(raw.data(), raw.data() + raw.size(), d);
+    auto [q, ec2] = NumberFromChars(raw.data(), raw.data() + raw.size(), d);
     if (ec2 == std::errc() && q == raw.data() + raw.size()) return d;
     return raw;
 }

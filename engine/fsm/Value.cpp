@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/FloatText.h"
+
 namespace engine::fsm {
 
 std::string ToText(const Value& value) {
@@ -11,7 +13,7 @@ std::string ToText(const Value& value) {
     if (auto* i = std::get_if<long long>(&value)) return std::to_string(*i);
     if (auto* d = std::get_if<double>(&value)) {
         char buffer[64];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *d);
+        auto [end, ec] = NumberToChars(buffer, buffer + sizeof buffer, *d);
         return ec == std::errc() ? std::string(buffer, end) : std::string("0");
     }
     return std::get<std::string>(value);
@@ -29,7 +31,7 @@ std::optional<double> ToNumber(const Value& value) {
     const char* end = s.data() + last + 1;
     if (*begin == '+') ++begin;
     double out = 0;
-    auto [p, ec] = std::from_chars(begin, end, out);
+    auto [p, ec] = NumberFromChars(begin, end, out);
     if (ec != std::errc() || p != end || !std::isfinite(out)) return std::nullopt;
     return out;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/FloatText.h"
 #include "engine/json/JsonTextWriter.h"
 
 namespace engine {
@@ -70,7 +71,7 @@ constexpr const auto& kNeedsEscape = json_bytes::NEEDS_ESCAPE;
 // The shortest round-trip form of a finite value, ".0" added to an integral one; returns the end.
 char* WriteFiniteDouble(char* p, double value) {
     char* start = p;
-    p = std::to_chars(p, p + 32, value).ptr;
+    p = NumberToChars(p, p + 32, value).ptr;
     if (std::string_view(start, std::size_t(p - start)).find_first_of(".eE") ==
         std::string_view::npos)
         *p++ = '.', *p++ = '0';

@@ -1,7 +1,8 @@
 #pragma once
 // A blocking download of one address (ftp://, http://, https://) for the few look-ups that wait
 // for their answer. Bounded: a connection that does not complete, or a transfer that stalls, ends
-// the download with an error instead of holding the caller.
+// the download with an error instead of holding the caller. The browser cannot wait on its only
+// thread: there every download fails at once with a network error saying so.
 #include <string>
 
 namespace engine::net {

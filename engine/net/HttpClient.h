@@ -1,5 +1,8 @@
 #pragma once
-// Asynchronous HTTP(S) on one libcurl multi handle, polled once per frame on the main thread.
+// Asynchronous HTTP(S), completed once per frame on the main thread: on the desktop one libcurl
+// multi handle polled by the frame hook (HttpClient.desktop.cpp), in the browser the browser's own
+// requests through emscripten_fetch (HttpClient.web.cpp), whose one time limit is the connect and
+// stall limits added together.
 //
 //   HttpCall call = HttpClient::Shared().Send({HttpMethod::Post, url, {{"Content-Type",
 //   "application/json"}}, body}); HttpResult result = co_await call;   // inside a routine; resumes
@@ -7,7 +10,8 @@
 //
 // Peers are always verified (CA file from the settings, else the system store); connections are
 // kept alive and reused (a request the server dropped unanswered on a reused connection is sent
-// once more on a new one); the usual proxy environment variables apply.
+// once more on a new one); the usual proxy environment variables apply. In the browser, the
+// browser's trust, pool and proxy apply, and CaFile is not read.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/core/DecimalText.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -479,8 +480,7 @@ T ParseFloat(std::string_view text, const char* type) {
         throw std::invalid_argument(std::string("not a valid ") + type + ": '" + std::string(text) +
                                     "'");
     T value{};
-    auto res =
-        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    auto res = engine::NumberFromChars(body.data(), body.data() + body.size(), value);
     if (res.ec != std::errc() || res.ptr != body.data() + body.size())
         throw std::invalid_argument(std::string("not a valid ") + type + ": '" + std::string(text) +
                                     "'");

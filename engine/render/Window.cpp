@@ -22,7 +22,7 @@ std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int w
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     // The window opens centred on the first display: no bigger than the room it has there.
     SDL_Rect room{};
-    if (SDL_GetDisplayUsableBounds(0, &room) == 0) {
+    if (WindowFitsDisplay() && SDL_GetDisplayUsableBounds(0, &room) == 0) {
         auto [w, h] = FitWithin(width, height, room.w, room.h);
         if (w != width || h != height)
             Log::Info(

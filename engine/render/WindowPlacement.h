@@ -16,4 +16,8 @@ bool CoverDisplayWithoutWindowManager(SDL_Window* window);
 // by the screen's edge would hide part of the game).
 std::pair<int, int> FitWithin(int width, int height, int maxWidth, int maxHeight);
 
+// Whether a new window is made to fit the display's room: on a desktop it is; in a page the
+// canvas keeps the size asked and the page scales it to the browser's window.
+bool WindowFitsDisplay();
+
 }  // namespace engine

@@ -3,7 +3,8 @@
 // data and the preferences together under one folder (tests, portable installs). Without HOME
 // the home folder comes from the password database; with neither, the folders throw
 // DataFolderError rather than fall back to a folder other users can read. Every folder made
-// here is private (0700), and a folder of ours that others may write in is refused.
+// here is private (0700), and a folder of ours that others may write in is refused. In the
+// browser one data folder kept in the browser's storage serves for data and preferences.
 #include <filesystem>
 #include <functional>
 #include <optional>

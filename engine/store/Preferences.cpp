@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Utf8.h"
 #include "engine/store/DataFolders.h"
@@ -71,7 +72,7 @@ void WriteDouble(std::string& out, double v) {
         return;
     }
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = NumberToChars(buf, buf + sizeof buf, v);
     std::string_view text(buf, std::size_t(r.ptr - buf));
     out += text;
     // TOML tells floats from integers by a point or an exponent.
@@ -297,7 +298,7 @@ bool Preferences::SetFloat(const std::string& key, float value) {
     double stored = value;
     if (std::isfinite(value)) {
         char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, value);
+        auto r = NumberToChars(buf, buf + sizeof buf, value);
         *r.ptr = '\0';
         stored = std::strtod(buf, nullptr);
     }

@@ -14,6 +14,9 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "engine/store/FileCalls.h"
+#include "engine/store/Persistence.h"
+
 namespace engine::files {
 namespace {
 
@@ -143,6 +146,7 @@ std::string ReplaceAtomically(const std::filesystem::path& file, std::string_vie
         return error;
     }
     if (syncFolder) SyncFolder(file.parent_path());
+    store::FilesChanged();
     return {};
 }
 
@@ -158,16 +162,15 @@ std::string CreateOnce(const std::filesystem::path& file, std::string_view data,
     std::string error;
     auto tmp = WriteTemp(file, data, mode, error);
     if (tmp.empty()) return error;
-    // link() never replaces an existing name, so exactly one creator wins.
-    int rc = ::link(tmp.c_str(), file.c_str());
-    int err = errno;
+    int err = calls::PublishOnce(tmp.c_str(), file.c_str());
     ::unlink(tmp.c_str());
-    if (rc != 0) {
+    if (err != 0) {
         if (err == EEXIST) return "exists";
         errno = err;
         return Errno("can't create " + file.string());
     }
     SyncFolder(file.parent_path());
+    store::FilesChanged();
     return {};
 }
 
@@ -202,14 +205,12 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
         if (i > 0) name += fmt::format("-{}", i);
         auto target = file.parent_path() / name;
         // Never replaces an earlier kept copy.
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            if (errno == EEXIST) continue;
-            if (errno != EINVAL) return std::nullopt;
-            struct stat st {};  // a file system without the flag
-            if (::lstat(target.c_str(), &st) == 0) continue;
-            if (::rename(file.c_str(), target.c_str()) != 0) return std::nullopt;
+        if (int err = calls::RenameNoReplace(file.c_str(), target.c_str()); err != 0) {
+            if (err == EEXIST) continue;
+            return std::nullopt;
         }
         SyncFolder(file.parent_path());
+        store::FilesChanged();
         return target;
     }
     return std::nullopt;

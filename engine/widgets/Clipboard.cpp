@@ -1,82 +1,89 @@
 #include "engine/widgets/Clipboard.h"
 
-#include <SDL.h>
-
-#include <mutex>
-
+#include "engine/core/Log.h"
+#include "engine/widgets/ClipboardState.h"
+#include "engine/widgets/InputDispatcher.h"
 #include "engine/widgets/TextInput.h"
 
 namespace engine {
-namespace {
-std::mutex g_mutex;
-Clipboard::Source g_source;
-Clipboard::Relay g_relay;
-std::string g_kept;  // the clipboard of a run without video
+namespace clipboard {
 
-bool WindowClipboard() {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+std::mutex& Lock() {
+    static std::mutex mutex;
+    return mutex;
 }
-}  // namespace
-
-std::optional<std::string> Clipboard::Text() {
-    Source source;
-    {
-        std::lock_guard lock(g_mutex);
-        source = g_source;
-    }
-    if (source) return source();
-    if (!WindowClipboard()) {
-        std::lock_guard lock(g_mutex);
-        if (g_kept.empty()) return std::nullopt;
-        return g_kept;
-    }
-    if (!SDL_HasClipboardText()) return std::nullopt;
-    char* text = SDL_GetClipboardText();
-    if (!text) return std::nullopt;
-    std::string out(text);
-    SDL_free(text);
-    if (out.empty()) return std::nullopt;
-    return out;
+Clipboard::Source& SourceSlot() {
+    static Clipboard::Source source;
+    return source;
+}
+Clipboard::Relay& RelaySlot() {
+    static Clipboard::Relay relay;
+    return relay;
+}
+Clipboard::ErrorRelay& ErrorRelaySlot() {
+    static Clipboard::ErrorRelay relay;
+    return relay;
+}
+std::string& Kept() {
+    static std::string kept;
+    return kept;
 }
 
-void Clipboard::SetText(const std::string& text) {
-    if (WindowClipboard()) {
-        SDL_SetClipboardText(text.c_str());
-        return;
-    }
-    std::lock_guard lock(g_mutex);
-    g_kept = text;
+Clipboard::Source CurrentSource() {
+    std::lock_guard lock(Lock());
+    return SourceSlot();
 }
+Clipboard::Relay CurrentRelay() {
+    std::lock_guard lock(Lock());
+    return RelaySlot();
+}
+
+void TypeIntoSelected(const std::string& text) {
+    if (auto* selected = InputDispatcher::Selected())
+        if (auto* input = selected->GetComponent<TextInput>(); input && input->IsActiveAndEnabled())
+            input->Type(text);
+}
+
+}  // namespace clipboard
 
 void Clipboard::Reset() {
-    std::lock_guard lock(g_mutex);
-    g_kept.clear();
+    std::lock_guard lock(clipboard::Lock());
+    clipboard::Kept().clear();
 }
 
 void Clipboard::SetSource(Source source) {
-    std::lock_guard lock(g_mutex);
-    g_source = std::move(source);
+    std::lock_guard lock(clipboard::Lock());
+    clipboard::SourceSlot() = std::move(source);
 }
 
 void Clipboard::SetRelay(Relay relay) {
-    std::lock_guard lock(g_mutex);
-    g_relay = std::move(relay);
+    std::lock_guard lock(clipboard::Lock());
+    clipboard::RelaySlot() = std::move(relay);
+}
+
+void Clipboard::SetErrorRelay(ErrorRelay relay) {
+    std::lock_guard lock(clipboard::Lock());
+    clipboard::ErrorRelaySlot() = std::move(relay);
 }
 
 bool Clipboard::HasRelay() {
-    std::lock_guard lock(g_mutex);
-    return bool(g_relay);
+    std::lock_guard lock(clipboard::Lock());
+    return bool(clipboard::RelaySlot());
 }
 
-void Clipboard::Paste(TextInput& input) {
-    auto text = Text();
-    if (!text) return;
-    Relay relay;
+void Clipboard::Received(const std::string& text) {
+    auto relay = clipboard::CurrentRelay();
+    if (!relay || !relay(text)) clipboard::TypeIntoSelected(text);
+}
+
+void Clipboard::ErrorReceived(const std::string& error) {
+    ErrorRelay relay;
     {
-        std::lock_guard lock(g_mutex);
-        relay = g_relay;
+        std::lock_guard lock(clipboard::Lock());
+        relay = clipboard::ErrorRelaySlot();
     }
-    if (!relay || !relay(*text)) input.Type(*text);
+    if (relay && relay(error)) return;
+    Log::Warning("The clipboard could not be read: " + Escaped(error));
 }
 
 }  // namespace engine

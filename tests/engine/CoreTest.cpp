@@ -255,6 +255,24 @@ TEST(LogTest, ConsoleLinesCarryOneLevelTagAndAnOptionalTime) {
               "2026-01-31T12:34:56.789Z [info] request GetPlayer 200 0.35 ms");
 }
 
+// A line built in place comes out whole whether it fits the room on the stack or outgrows it
+// in the middle of a piece.
+TEST(LogTest, TextBuiltInPlaceKeepsEveryPieceAcrossItsRoom) {
+    for (std::size_t size : {0, 200, 255, 256, 257, 300, 5000}) {
+        LogText text;
+        std::string expected;
+        for (std::size_t i = 0; expected.size() < size; ++i) {
+            std::string piece(std::min<std::size_t>(size - expected.size(), 1 + i % 70),
+                              char('a' + i % 26));
+            text.append(piece);
+            expected += piece;
+        }
+        text.push_back('\n');
+        expected.push_back('\n');
+        EXPECT_EQ(text.view(), expected) << size;
+    }
+}
+
 TEST(LogTest, LevelNamesReadBackAndOthersAreRefused) {
     for (auto l : {LogLevel::Info, LogLevel::Warning, LogLevel::Error})
         EXPECT_EQ(Log::ParseLevel(Log::LevelName(l)), l);

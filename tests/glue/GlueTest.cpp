@@ -36,6 +36,7 @@ protected:
         IOController::PlayerModel.reset();
         Clipboard::SetSource({});
         Clipboard::SetRelay({});
+        Clipboard::SetErrorRelay({});
     }
 };
 
@@ -148,6 +149,35 @@ TEST_F(GlueTest, WithoutARelayPasteTypesStraightIn) {
     paste();
     EXPECT_EQ(input->Value(), "abcabc");
     EXPECT_FALSE(logs.HasSubstring("No event handler")) << logs.Dump();
+}
+
+// What the page of the browser build hands over (its paste, or the error it met reading the
+// clipboard) reaches the scene's relay; with no relay, the text goes into the selected input and
+// the error into the log.
+TEST_F(GlueTest, ThePagesPasteAndItsErrorReachTheRelayElseTheSelectedInputAndTheLog) {
+    WebGLClipboardMono* relay = nullptr;
+    TextInput* input = nullptr;
+    LoadScene([&] {
+        relay = SceneObject::Create("Clipboard")->AddComponent<WebGLClipboardMono>();
+        input = SceneObject::Create("Field")->AddComponent<TextInput>();
+    });
+    std::vector<std::string> seen, errors;
+    relay->AddClipboardReceived([&](const std::string& t) { seen.push_back(t); });
+    relay->AddClipboardErrorReceived([&](const std::string& t) { errors.push_back(t); });
+    InputDispatcher::SetSelected(input->OwnerPtr());
+    Clipboard::Received("from the page");
+    Clipboard::ErrorReceived("denied");
+    EXPECT_EQ(seen, std::vector<std::string>{"from the page"});
+    EXPECT_EQ(errors, std::vector<std::string>{"denied"});
+    EXPECT_EQ(input->Value(), "") << "the relay's listeners decide";
+
+    DestroyNow(relay);
+    Clipboard::Received("typed");
+    Clipboard::ErrorReceived("refused");
+    EXPECT_EQ(input->Value(), "typed");
+    EXPECT_EQ(errors, std::vector<std::string>{"denied"});
+    EXPECT_TRUE(logs.Has(LogLevel::Warning, "The clipboard could not be read: refused"))
+        << logs.Dump();
 }
 
 class DropTest : public GlueTest {

@@ -33,7 +33,7 @@ TEST(RestartTest, PooledConnectionsThatDiedIdleFailNoCallAfterTheServerRestarts)
     std::string url = server->NewDatabase();
     PgStorage store(url, POOL);
     // Calls in parallel until every connection of the pool is open.
-    for (int round = 0; round < 50 && Backends(url) < POOL; ++round) {
+    for (int round = 0; round < 50 && Backends(url) < POOL + 1; ++round) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 2 * POOL; ++t)
             threads.emplace_back([&] {
@@ -41,7 +41,8 @@ TEST(RestartTest, PooledConnectionsThatDiedIdleFailNoCallAfterTheServerRestarts)
             });
         for (auto& t : threads) t.join();
     }
-    ASSERT_EQ(Backends(url), POOL);
+    // The pool's and the one that listens for the other processes' ranked writes.
+    ASSERT_EQ(Backends(url), POOL + 1);
 
     server->Crash();
     // Down: a call fails (and is not taken for a dead connection of the pool to retry on).

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "Harness.h"
@@ -299,6 +302,88 @@ INSTANTIATE_TEST_SUITE_P(Both, StorageTest, ::testing::Values(Kind::Sqlite, Kind
                          [](const auto& info) {
                              return info.param == Kind::Sqlite ? "Sqlite" : "Postgres";
                          });
+
+// What a watcher of one opener hears of the other's writes.
+struct Heard : RankingWatcher {
+    std::mutex mutex;
+    std::vector<std::string> changes;
+    void RankingChanged(Ranking kind, std::string_view key) override {
+        std::lock_guard lock(mutex);
+        changes.push_back(std::to_string(int(kind)) + ":" + std::string(key));
+    }
+    // Whether `change` or a change of every list of its kind was heard, then forgets all.
+    bool Take(const std::string& change) {
+        std::lock_guard lock(mutex);
+        bool found = false;
+        for (const auto& c : changes) found = found || c == change || c == change.substr(0, 2);
+        changes.clear();
+        return found;
+    }
+};
+
+bool WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(PgStorage, AWriteAcknowledgedToOneOpenerIsToldToTheOthersByItsNextCatchUp) {
+    PG_DATABASE_OR_SKIP(url);
+    Heard heard;
+    PgStorage a(url, 2), b(url, 2);
+    b.Watch(&heard);
+    ASSERT_TRUE(WaitUntil([&] { return b.CatchUp(); }));
+    a.CreatePlayer(
+        [] {
+            PlayerRow p;
+            p.Id = "a";
+            p.Name = "Ann";
+            p.LastActionTime = "\"0001-01-01T00:00:00\"";
+            p.CurrentEvent = "\"Launch\"";
+            return p;
+        }(),
+        1);
+    // Each write, the moment it returns, is heard by the other's next catch-up; a key too long
+    // to announce stands for its whole kind.
+    const std::string longKey(3000, 'k');
+    for (int i = 0; i < 50; ++i) {
+        std::string statistic = i == 7 ? longKey : "Time" + std::to_string(i % 3);
+        heard.Take("");
+        a.InsertHighScore("a", statistic, i, std::to_string(i), "", 1);
+        ASSERT_TRUE(b.CatchUp());
+        EXPECT_TRUE(heard.Take("0:" + statistic)) << "write " << i;
+        a.InsertZorbitPoint("a", "g1", "", 1);
+        ASSERT_TRUE(b.CatchUp());
+        EXPECT_TRUE(heard.Take("2:g1")) << "point " << i;
+    }
+
+    // The listening connection ended by the server: no catch-up answers for announcements it
+    // may have missed, and once listening again every list counts as changed.
+    PGconn* admin = PQconnectdb(url.c_str());
+    PGresult* others = PQexec(admin,
+                              "SELECT string_agg(pid::text, ',') FROM pg_stat_activity WHERE "
+                              "datname = current_database() AND pid <> pg_backend_pid()");
+    std::string pids = PQntuples(others) == 1 ? PQgetvalue(others, 0, 0) : "";
+    PQclear(others);
+    ASSERT_FALSE(pids.empty()) << PQerrorMessage(admin);
+    PQclear(PQexec(
+        admin,
+        ("SELECT pg_terminate_backend(pid) FROM unnest('{" + pids + "}'::int[]) pid").c_str()));
+    // Gone before the next write, which must not meet a connection on its way out.
+    EXPECT_TRUE(WaitUntil([&] {
+        PGresult* r = PQexec(
+            admin, ("SELECT count(*) FROM pg_stat_activity WHERE pid IN (" + pids + ")").c_str());
+        bool gone = PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) == "0";
+        PQclear(r);
+        return gone;
+    }));
+    PQfinish(admin);
+    a.InsertHighScore("a", "Time0", 100, "100", "", 1);
+    ASSERT_TRUE(WaitUntil([&] { return b.CatchUp(); }));
+    EXPECT_TRUE(heard.Take("0:Time0"));
+}
 
 TEST(PgStorage, AWrongAddressFailsWithoutItsPassword) {
     try {

@@ -170,9 +170,14 @@ TEST_F(ScreenPicturesTest, ArenaWithNavigationAndRealHighScores) {
     auto* scores = SceneObject::Find("HighScoresButton");
     ASSERT_TRUE(scores);
     Click(CenterOfObject(*scores));
+    // Both lists come in their own answers; the picture needs the second one too.
     auto& names = MenuControl::HighScoreMenuController->HighScore1Names;
-    ASSERT_TRUE(WaitReal([&] { return names && names->Text().rfind("Vega\n", 0) == 0; }))
-        << (names ? names->Text() : "no label");
+    auto& second = MenuControl::HighScoreMenuController->HighScore2Names;
+    ASSERT_TRUE(WaitReal([&] {
+        return names && names->Text().rfind("Vega\n", 0) == 0 && second &&
+               second->Text().rfind("Orion\n", 0) == 0;
+    })) << (names ? names->Text() : "no label")
+        << (second ? second->Text() : "no second label");
     EXPECT_EQ(MenuControl::HighScoreMenuController->HighScore1Scores->Text().substr(0, 5),
               "9.2K\n");
     EXPECT_TRUE(MatchesReference(Settled(), "screens/reference/high-scores"));

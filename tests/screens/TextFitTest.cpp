@@ -344,7 +344,7 @@ protected:
         Open(HangarMenuController::_Instance.Get(), "HangarMenu");
         CheckScreen("hangar");
         // Every kind's name, page by page through the catalogue.
-        for (int page = 1; page * HangarMenuController::PAGE_SIZE <
+        for (int page = 1; page * HangarMenuController::ICONS_PER_PAGE <
                            int(EnumInfo<Enumerations::SpaceObjectType>::Count);
              ++page) {
             HangarMenuController::_Instance->ChangeCataloguePage(1);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "engine/core/FloatText.h"
 #include "engine/json/JsonRead.h"
 #include "engine/json/JsonTextWriter.h"
 #include "engine/json/JsonWriter.h"
@@ -170,7 +171,7 @@ std::string NumberText(element v) {
             r = std::to_chars(buf, buf + 32, uint64_t(v));
             break;
         default:
-            r = std::to_chars(buf, buf + 32, double(v));
+            r = engine::NumberToChars(buf, buf + 32, double(v));
             break;
     }
     return std::string(buf, std::size_t(r.ptr - buf));

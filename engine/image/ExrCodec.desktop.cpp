@@ -1,4 +1,4 @@
-// EXR through OpenEXR; its headers are heavy, so they stay in this one file.
+// EXR through OpenEXR (the desktop's only); its headers are heavy, so they stay in this one file.
 #include <ImfArray.h>
 #include <ImfIO.h>
 #include <ImfRgbaFile.h>

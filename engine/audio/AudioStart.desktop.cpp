@@ -1,0 +1,7 @@
+#include "engine/audio/AudioStart.h"
+
+namespace engine::audio {
+
+void DeviceOpened() {}
+
+}  // namespace engine::audio
