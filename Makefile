@@ -23,18 +23,24 @@ all: build
 deps:
 	@scripts/install-deps
 
+# CI builds both trees from scratch: batches of sources compiled as one file read the shared
+# headers once per batch instead of once per file (a developer's trees keep one file a unit, so
+# that an edit rebuilds only its own file).
+UNITY_BATCH ?= 16
+CI_UNITY := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
+ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_UNITY),)
 # CI reads no debug information from the plain build (the sanitizer build keeps its line tables
 # for the sanitizers' reports), and leaving it out saves a third of many compiles; its libraries
 # take the precompiled header as the sanitizer build's do (a developer's plain build, without it,
 # still finds a file that misses an include).
-PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DVANTOR_LIBRARY_PCH=ON,)
+PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DVANTOR_LIBRARY_PCH=ON $(CI_UNITY),)
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(PLAIN_FLAGS)
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF \
-		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 $(ASAN_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
 

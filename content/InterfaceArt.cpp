@@ -126,7 +126,7 @@ struct Lcg {
 
 // Drawn at half the interface's size and shown doubled: the picture holds no detail finer than a
 // star, and a quarter of the pixels keeps the start quick and the memory small.
-engine::Image Sky() {
+engine::Image SkyPicture() {
     const int w = 640, h = 360;
     Canvas c(w, h);
     // The band depends on y - x / 4 only: one exponential per quarter step, not per pixel.
@@ -657,7 +657,7 @@ void RegisterInterfaceArt() {
     done = true;
     using engine::Images;
     const engine::SliceBorder panelBorder{18, 18, 18, 18}, buttonBorder{12, 12, 12, 12};
-    Images::Register("SpaceSky", Sky());
+    Images::Register("SpaceSky", SkyPicture());
     Images::Register("MenuPanel",
                      Box(64, 16, {0.1f, 0.13f, 0.24f, 1.0f}, {0.06f, 0.08f, 0.16f, 1.0f},
                          {0.45f, 0.55f, 0.8f, 0.9f}, 2),

@@ -17,7 +17,7 @@ using namespace engine;
 namespace {
 
 // Every scene's "AlertMenu" fills MenuControl::AlertMenuController.
-[[maybe_unused]] const bool REGISTERED =
+[[maybe_unused]] const bool ALERT_REGISTERED =
     MenuControl::RegisterControllerSlot("AlertMenu", MenuControl::AlertMenuController);
 
 }  // namespace

@@ -20,7 +20,7 @@ using namespace engine;
 namespace {
 
 // Every scene's "AudioSettingsMenu" fills MenuControl::AudioSettingsMenuController.
-[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+[[maybe_unused]] const bool AUDIO_SETTINGS_REGISTERED = MenuControl::RegisterControllerSlot(
     "AudioSettingsMenu", MenuControl::AudioSettingsMenuController);
 
 }  // namespace

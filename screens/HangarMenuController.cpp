@@ -30,7 +30,7 @@ Ref<HangarMenuController> HangarMenuController::_Instance;
 
 namespace {
 
-[[maybe_unused]] const bool REGISTERED =
+[[maybe_unused]] const bool HANGAR_REGISTERED =
     MenuControl::RegisterMenu("HangarMenu", MenuControl::MenuScenes::EveryScene,
                               HangarMenuController::HangarMenu) &&
     MenuControl::RegisterControllerSlot("HangarMenu", HangarMenuController::_Instance);

@@ -16,7 +16,7 @@ using namespace engine;
 namespace {
 
 // Every scene's "HighscoreMenu" fills MenuControl::HighScoreMenuController.
-[[maybe_unused]] const bool REGISTERED =
+[[maybe_unused]] const bool HIGH_SCORE_REGISTERED =
     MenuControl::RegisterControllerSlot("HighscoreMenu", MenuControl::HighScoreMenuController);
 
 }  // namespace

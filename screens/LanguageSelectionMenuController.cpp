@@ -21,7 +21,7 @@ using namespace engine;
 namespace {
 
 // The login scene's "LanguageSelectionMenu" fills MenuControl::LanguageSelectionMenuController.
-[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+[[maybe_unused]] const bool LANGUAGE_SELECTION_REGISTERED = MenuControl::RegisterControllerSlot(
     "LanguageSelectionMenu", MenuControl::LanguageSelectionMenuController);
 
 }  // namespace

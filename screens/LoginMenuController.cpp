@@ -28,7 +28,7 @@ using namespace engine;
 namespace {
 
 // The login scene's "LoginMenu" fills MenuControl::LoginMenuController.
-[[maybe_unused]] const bool REGISTERED =
+[[maybe_unused]] const bool LOGIN_REGISTERED =
     MenuControl::RegisterControllerSlot("LoginMenu", MenuControl::LoginMenuController);
 
 }  // namespace

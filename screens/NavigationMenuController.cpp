@@ -12,7 +12,7 @@ using namespace engine;
 namespace {
 
 // Every scene's "NavigationMenu" fills MenuControl::NavigationMenuController.
-[[maybe_unused]] const bool REGISTERED =
+[[maybe_unused]] const bool NAVIGATION_REGISTERED =
     MenuControl::RegisterControllerSlot("NavigationMenu", MenuControl::NavigationMenuController);
 
 }  // namespace

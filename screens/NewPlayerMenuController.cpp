@@ -19,7 +19,7 @@ using namespace engine;
 namespace {
 
 // Every scene's "NewPlayerMenu" fills MenuControl::NewPlayerMenuController.
-[[maybe_unused]] const bool REGISTERED =
+[[maybe_unused]] const bool NEW_PLAYER_REGISTERED =
     MenuControl::RegisterControllerSlot("NewPlayerMenu", MenuControl::NewPlayerMenuController);
 
 }  // namespace

@@ -18,7 +18,7 @@ using namespace engine;
 namespace {
 
 // The login scene's "PasswordResetMenu" fills MenuControl::PasswordResetMenuController.
-[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+[[maybe_unused]] const bool PASSWORD_RESET_REGISTERED = MenuControl::RegisterControllerSlot(
     "PasswordResetMenu", MenuControl::PasswordResetMenuController);
 
 }  // namespace

@@ -26,7 +26,7 @@ using namespace engine;
 namespace {
 
 // A player-creation scene's "PasswordSelectMenu" fills MenuControl::PasswordSelectMenuController.
-[[maybe_unused]] const bool REGISTERED = MenuControl::RegisterControllerSlot(
+[[maybe_unused]] const bool PASSWORD_SELECT_REGISTERED = MenuControl::RegisterControllerSlot(
     "PasswordSelectMenu", MenuControl::PasswordSelectMenuController);
 
 }  // namespace

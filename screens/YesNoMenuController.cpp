@@ -16,7 +16,7 @@ using namespace engine;
 namespace {
 
 // Every scene's "YesNoMenu" fills MenuControl::YesNoMenuController.
-[[maybe_unused]] const bool REGISTERED =
+[[maybe_unused]] const bool YES_NO_REGISTERED =
     MenuControl::RegisterControllerSlot("YesNoMenu", MenuControl::YesNoMenuController);
 
 }  // namespace

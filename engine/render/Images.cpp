@@ -14,7 +14,7 @@ struct Store {
     std::set<std::string> missing;
     std::uint64_t revision = 0;
 };
-Store& S() {
+Store& Stored() {
     static Store s;
     return s;
 }
@@ -25,9 +25,9 @@ void Images::Register(const std::string& name, Image image, SliceBorder border) 
     img->name = name;
     img->image = image.Converted(PixelFormat::Rgba8);
     img->border = border;
-    img->revision = ++S().revision;
-    S().images[name] = std::move(img);
-    S().missing.erase(name);
+    img->revision = ++Stored().revision;
+    Stored().images[name] = std::move(img);
+    Stored().missing.erase(name);
 }
 
 bool Images::RegisterFile(const std::string& name, const std::string& path, SliceBorder border) {
@@ -42,12 +42,12 @@ void Images::SetBorder(const std::string& name, SliceBorder border) {
     if (!found) return;
     auto copy = std::make_shared<InterfaceImage>(*found);
     copy->border = border;
-    copy->revision = ++S().revision;
-    S().images[name] = std::move(copy);
+    copy->revision = ++Stored().revision;
+    Stored().images[name] = std::move(copy);
 }
 
 std::shared_ptr<const InterfaceImage> Images::Find(const std::string& name) {
-    auto& s = S();
+    auto& s = Stored();
     if (auto it = s.images.find(name); it != s.images.end()) return it->second;
     if (name.empty() || s.missing.count(name)) return nullptr;
     // Names are looked up in one folder only: no path may lead out of it.
@@ -67,8 +67,8 @@ std::shared_ptr<const InterfaceImage> Images::Find(const std::string& name) {
 }
 
 void Images::Clear() {
-    S().images.clear();
-    S().missing.clear();
+    Stored().images.clear();
+    Stored().missing.clear();
 }
 
 }  // namespace engine

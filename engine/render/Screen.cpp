@@ -30,7 +30,7 @@ struct QualityState {
     ShadowResolution resolution = ShadowResolution::Medium;
     float distance = 150.0f;
 };
-QualityState& Q() {
+QualityState& Quality() {
     static QualityState s;
     return s;
 }
@@ -68,25 +68,25 @@ void Cursor::Reset() {
 }
 
 ShadowQuality QualitySettings::Shadows() {
-    return Q().shadows;
+    return Quality().shadows;
 }
 void QualitySettings::SetShadows(ShadowQuality q) {
-    Q().shadows = q;
+    Quality().shadows = q;
 }
 ShadowResolution QualitySettings::ShadowMapResolution() {
-    return Q().resolution;
+    return Quality().resolution;
 }
 void QualitySettings::SetShadowMapResolution(ShadowResolution r) {
-    Q().resolution = r;
+    Quality().resolution = r;
 }
 float QualitySettings::ShadowDistance() {
-    return Q().distance;
+    return Quality().distance;
 }
 void QualitySettings::SetShadowDistance(float d) {
-    Q().distance = d;
+    Quality().distance = d;
 }
 void QualitySettings::Reset() {
-    Q() = QualityState{};
+    Quality() = QualityState{};
 }
 
 PlatformKind Platform::Current() {

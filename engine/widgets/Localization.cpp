@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-struct State {
+struct LanguageTables {
     bool initialized = false;
     std::string language = "English";
     std::vector<std::string> languages;  // in the order the tables name them
@@ -22,32 +22,32 @@ struct State {
     };
     std::shared_ptr<Listeners> listeners = std::make_shared<Listeners>();
 };
-State& S() {
-    static State s;
+LanguageTables& Tables() {
+    static LanguageTables s;
     return s;
 }
 
 // The tables are loaded on first use, so a look-up before any explicit load still finds them.
 void Ensure() {
-    auto& s = S();
+    auto& s = Tables();
     if (s.initialized) return;
     s.initialized = true;
     Localization::LoadFolder(Paths::ContentDir() / "localization");
 }
 
 void Notify() {
-    auto listeners = S().listeners;
+    auto listeners = Tables().listeners;
     auto copy = listeners->byId;
     for (auto& [id, fn] : copy)
         if (listeners->byId.count(id)) fn();  // a listener may remove another
 }
 
 void RemoveListener(void* listeners, std::uint64_t id) {
-    static_cast<State::Listeners*>(listeners)->byId.erase(id);
+    static_cast<LanguageTables::Listeners*>(listeners)->byId.erase(id);
 }
 
 void AddLanguage(const std::string& language) {
-    auto& l = S().languages;
+    auto& l = Tables().languages;
     if (std::find(l.begin(), l.end(), language) == l.end()) l.push_back(language);
 }
 
@@ -115,7 +115,7 @@ std::optional<std::vector<std::vector<std::string>>> Localization::ParseCsv(std:
 }
 
 bool Localization::LoadTable(std::string_view csv, const std::string& sourceName) {
-    S().initialized = true;
+    Tables().initialized = true;
     std::string error;
     auto rows = ParseCsv(csv, &error);
     if (!rows) {
@@ -135,7 +135,8 @@ bool Localization::LoadTable(std::string_view csv, const std::string& sourceName
         const auto& row = (*rows)[r];
         if (row.empty() || row[0].empty()) continue;
         for (std::size_t c = 1; c < header.size() && c < row.size(); ++c)
-            if (!row[c].empty()) S().texts[header[c]][row[0]] = row[c];  // an empty cell is no text
+            if (!row[c].empty())
+                Tables().texts[header[c]][row[0]] = row[c];  // an empty cell is no text
     }
     Notify();
     return true;
@@ -143,35 +144,35 @@ bool Localization::LoadTable(std::string_view csv, const std::string& sourceName
 
 std::string Localization::Get(const std::string& key) {
     Ensure();
-    auto lang = S().texts.find(S().language);
-    if (lang == S().texts.end()) return key;
+    auto lang = Tables().texts.find(Tables().language);
+    if (lang == Tables().texts.end()) return key;
     auto it = lang->second.find(key);
     return it == lang->second.end() ? key : it->second;
 }
 
 bool Localization::Has(const std::string& key) {
     Ensure();
-    auto lang = S().texts.find(S().language);
-    return lang != S().texts.end() && lang->second.count(key) > 0;
+    auto lang = Tables().texts.find(Tables().language);
+    return lang != Tables().texts.end() && lang->second.count(key) > 0;
 }
 
 const std::string& Localization::Language() {
-    return S().language;
+    return Tables().language;
 }
 
 void Localization::SetLanguage(const std::string& language) {
     Ensure();
-    S().language = language;
+    Tables().language = language;
     Notify();
 }
 
 std::vector<std::string> Localization::Languages() {
     Ensure();
-    return S().languages;
+    return Tables().languages;
 }
 
 void Localization::LoadFolder(const std::filesystem::path& folder) {
-    S().initialized = true;
+    Tables().initialized = true;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         Log::Warning(fmt::format("No localization folder at '{}'.", folder.string()));
@@ -198,25 +199,25 @@ void Localization::LoadDefault() {
 
 void Localization::SetText(const std::string& language, const std::string& key,
                            const std::string& text) {
-    S().initialized = true;
+    Tables().initialized = true;
     AddLanguage(language);
-    S().texts[language][key] = text;
+    Tables().texts[language][key] = text;
 }
 
 void Localization::Clear() {
-    S().initialized = true;
-    S().texts.clear();
-    S().languages.clear();
+    Tables().initialized = true;
+    Tables().texts.clear();
+    Tables().languages.clear();
 }
 
 void Localization::Reset() {
     Clear();
-    S().initialized = false;
-    S().language = "English";
+    Tables().initialized = false;
+    Tables().language = "English";
 }
 
 Subscription Localization::AddListener(std::function<void()> fn) {
-    auto& l = S().listeners;
+    auto& l = Tables().listeners;
     auto id = l->next++;
     l->byId[id] = std::move(fn);
     return Subscription(l, &RemoveListener, id);

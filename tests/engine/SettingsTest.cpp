@@ -13,27 +13,27 @@ using namespace engine;
 
 namespace {
 
-const char* const VARS[] = {"VANTOR_SERVICE_URL",
-                            "VANTOR_CA_FILE",
-                            "VANTOR_FTP_SERVER",
-                            "VANTOR_ADDRESS_ECHO_URL",
-                            "VANTOR_GEOCODING_URL",
-                            "VANTOR_STORE_PAGE_URL",
-                            "VANTOR_DEFAULT_PASSWORD_DIGEST",
-                            "VANTOR_ALLOW_INSECURE_LOOPBACK"};
+const char* const SETTING_VARS[] = {"VANTOR_SERVICE_URL",
+                                    "VANTOR_CA_FILE",
+                                    "VANTOR_FTP_SERVER",
+                                    "VANTOR_ADDRESS_ECHO_URL",
+                                    "VANTOR_GEOCODING_URL",
+                                    "VANTOR_STORE_PAGE_URL",
+                                    "VANTOR_DEFAULT_PASSWORD_DIGEST",
+                                    "VANTOR_ALLOW_INSECURE_LOOPBACK"};
 
 // The settings variables cleared for the test and put back after it.
 class SettingsTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        for (auto* v : VARS) {
+        for (auto* v : SETTING_VARS) {
             if (const char* e = std::getenv(v)) _saved.emplace_back(v, e);
             ::unsetenv(v);
         }
     }
     void TearDown() override {
-        for (auto* v : VARS) ::unsetenv(v);
+        for (auto* v : SETTING_VARS) ::unsetenv(v);
         for (auto& [k, v] : _saved) ::setenv(k.c_str(), v.c_str(), 1);
         Settings::Set(Settings::Defaults());
         EngineTest::TearDown();

@@ -19,10 +19,9 @@ using namespace engine;
 
 namespace {
 
-constexpr float FRAME = 1.0f / 50.0f;
-
 class DisplaySetupTest : public testing_support::EngineTest {
 protected:
+    static constexpr float FRAME = 1.0f / 50.0f;
     void SetUp() override {
         EngineTest::SetUp();
         Cursor::Reset();

@@ -16,10 +16,9 @@ using namespace engine;
 
 namespace {
 
-constexpr float FRAME = 1.0f / 50.0f;
-
 class IntroMovieTest : public testing_support::EngineTest {
 protected:
+    static constexpr float FRAME = 1.0f / 50.0f;
     SceneController* scene = nullptr;
     VideoPlayer* player = nullptr;
     AudioClipRef music = AudioClip::FromSamples("theme", std::vector<float>(48000 * 2, 0.1f));

@@ -14,8 +14,6 @@ using namespace engine;
 
 namespace {
 
-constexpr float FRAME = 1.0f / 50.0f;
-
 // Clips by name, silent and long enough to outlast each test, the same clip for the same name.
 AudioClipRef Music(const std::string& name) {
     static std::map<std::string, AudioClipRef> clips;
@@ -29,6 +27,7 @@ AudioClipRef Music(const std::string& name) {
 
 class MusicManagerTest : public testing_support::EngineTest {
 protected:
+    static constexpr float FRAME = 1.0f / 50.0f;
     // A scene with its controller and music (empty: none) and, when asked, its own manager.
     void Scene(const std::string& name, const std::string& music, bool ownManager = false) {
         LoadScene(

@@ -23,10 +23,9 @@ using namespace engine;
 
 namespace {
 
-constexpr float FRAME = 1.0f / 50.0f;
-
 class SceneControllerTest : public testing_support::EngineTest {
 protected:
+    static constexpr float FRAME = 1.0f / 50.0f;
     SceneController* scene = nullptr;
     AlphaGroup* fader = nullptr;
 

@@ -461,7 +461,7 @@ TEST_F(PasswordSelectEdgeTest, KeysOnTheCheckBox) {
         Settle();
         EXPECT_EQ(server->ReceivedCount("UpdatePlayerPassword"), c.continues ? 1u : 0u);
         if (c.continues) {
-            EXPECT_EQ(Scenes::ActiveName(), "Arena");
+            EXPECT_TRUE(ArriveIn("Arena"));
         } else {
             ASSERT_TRUE(box);
             EXPECT_EQ(box->Value(), c.inverts);

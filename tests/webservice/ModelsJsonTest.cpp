@@ -343,7 +343,7 @@ TEST_F(ModelsJsonTest, BinaryAndHugeInputDoNotCrash) {
 namespace {
 // What a record read says, with what its reader makes up when a text leaves a member out (a
 // fresh identity, the time now) set aside, so that two reads of one text compare equal.
-std::string Outcome(const std::function<PlayerModel()>& read, std::string_view text) {
+std::string ReadOutcome(const std::function<PlayerModel()>& read, std::string_view text) {
     try {
         PlayerModel m = read();
         if (text.find(m.PlayerId.ToString()) == std::string_view::npos) m.PlayerId = engine::Guid();
@@ -356,7 +356,7 @@ std::string Outcome(const std::function<PlayerModel()>& read, std::string_view t
     }
 }
 template <class T>
-std::string Outcome(T (*read)(std::string_view), std::string_view text) {
+std::string ReadOutcome(T (*read)(std::string_view), std::string_view text) {
     try {
         return ToJson(read(text));
     } catch (const JsonReadError& e) {
@@ -405,8 +405,8 @@ TEST_F(ModelsJsonTest, QuickPassAndFullParserReadAlike) {
     };
     for (const std::string& seed : players)
         each_edit(seed, [](const std::string& text) {
-            ASSERT_EQ(Outcome([&] { return FromJson<PlayerModel>(text); }, text),
-                      Outcome([&] { return FromJsonThroughParser<PlayerModel>(text); }, text))
+            ASSERT_EQ(ReadOutcome([&] { return FromJson<PlayerModel>(text); }, text),
+                      ReadOutcome([&] { return FromJsonThroughParser<PlayerModel>(text); }, text))
                 << text;
         });
 
@@ -417,13 +417,13 @@ TEST_F(ModelsJsonTest, QuickPassAndFullParserReadAlike) {
     ZorbitPointModel point;
     point.GameId = "g";
     each_edit(ToJson(game), [](const std::string& text) {
-        ASSERT_EQ(Outcome(FromJson<MiniGameModel>, text),
-                  Outcome(FromJsonThroughParser<MiniGameModel>, text))
+        ASSERT_EQ(ReadOutcome(FromJson<MiniGameModel>, text),
+                  ReadOutcome(FromJsonThroughParser<MiniGameModel>, text))
             << text;
     });
     each_edit(ToJson(point), [](const std::string& text) {
-        ASSERT_EQ(Outcome(FromJson<ZorbitPointModel>, text),
-                  Outcome(FromJsonThroughParser<ZorbitPointModel>, text))
+        ASSERT_EQ(ReadOutcome(FromJson<ZorbitPointModel>, text),
+                  ReadOutcome(FromJsonThroughParser<ZorbitPointModel>, text))
             << text;
     });
 }
