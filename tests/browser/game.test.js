@@ -41,6 +41,8 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.waitForPicture('intro-skip', {timeout: 20000});
     await player.click({x: 1100, y: 640, w: 150, h: 50});
     await player.waitForPicture('login');
+    // The README's picture of the game in a browser: VANTOR_BROWSER_SCREENSHOT=docs/FILE.png.
+    if (process.env.VANTOR_BROWSER_SCREENSHOT) await page.screenshot({path: process.env.VANTOR_BROWSER_SCREENSHOT});
     noProblems();
   });
 
@@ -56,8 +58,6 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.waitForPicture('new-player');
     await player.click(PLACES.submit);
     await player.waitForPicture('arena');
-    // The README's picture of the game in a browser: VANTOR_BROWSER_SCREENSHOT=docs/FILE.png.
-    if (process.env.VANTOR_BROWSER_SCREENSHOT) await page.screenshot({path: process.env.VANTOR_BROWSER_SCREENSHOT});
     noProblems();
   });
 
