@@ -16,7 +16,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build web web-deps web-build web-test-units run run-web web-test-e2e browser-deps test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
+.PHONY: all deps configure build web web-deps web-build web-test-units web-test-platform web-tests run run-web web-test-e2e browser-deps test test-fast test-sanitize run-tests-fast build-sanitize-quietly run-tests-sanitize bench fuzz format format-check clean update-references
 
 all: build
 
@@ -29,6 +29,7 @@ deps:
 UNITY_BATCH ?= 16
 CI_UNITY := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
 ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_UNITY),)
+WEB_FLAGS  := $(if $(filter true,$(CI)),$(CI_UNITY),)
 # CI reads no debug information from the plain build (the sanitizer build keeps its line tables
 # for the sanitizers' reports), and leaving it out saves a third of many compiles; its libraries
 # take the precompiled header as the sanitizer build's do (a developer's plain build, without it,
@@ -74,9 +75,14 @@ web-test-e2e: build browser-deps
 # The plain suite, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer. The
 # plain suite mostly waits on sockets and child programs, so the sanitizer build runs beside it
 # at a lower priority (its log in $(ASAN_BUILD)/build.log, shown if it fails).
+# Then the browser build: its unit tests under node, its platform parts and the game in
+# headless Chromium (the browser suite runs there, once, after the web build it needs).
 test: build $(ASAN_BUILD)/build.ninja
 	@$(MAKE) --no-print-directory -j2 run-tests-fast build-sanitize-quietly
 	@$(MAKE) --no-print-directory run-tests-sanitize
+	@$(MAKE) --no-print-directory web-tests
+
+web-tests: web-test-units web-test-platform web-test-e2e
 
 test-fast: build
 	@$(MAKE) --no-print-directory run-tests-fast
@@ -86,7 +92,7 @@ test-sanitize: deps $(ASAN_BUILD)/build.ninja
 	@$(MAKE) --no-print-directory run-tests-sanitize
 
 run-tests-fast:
-	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
+	cd $(BUILD) && ctest -j $(TEST_JOBS) -LE browser --output-on-failure --timeout 300
 
 build-sanitize-quietly:
 	@echo "building the sanitizer tree beside the plain suite ($(ASAN_BUILD)/build.log)"
@@ -95,7 +101,7 @@ build-sanitize-quietly:
 
 run-tests-sanitize:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
+		ctest -j $(TEST_JOBS) -LE browser --output-on-failure --timeout 600
 
 # The browser build: the wasm libraries (built once into the cache by scripts/build-web-deps, see
 # docs/ARCHITECTURE.md), then the client for the browser in $(WEB_BUILD) with the web preset.
@@ -111,7 +117,7 @@ web-build: deps
 	@prefix="$$(JOBS=$(JOBS) scripts/build-web-deps | tail -n 1)" && mkdir -p $(WEB_BUILD) && \
 	  if [ ! -f $(WEB_BUILD)/build.ninja ] || \
 	     ! grep -qxF "VANTOR_WEB_DEPS:PATH=$$prefix" $(WEB_BUILD)/CMakeCache.txt; then \
-	    VANTOR_WEB_DEPS="$$prefix" cmake --preset web --fresh -B $(WEB_BUILD) $(LAUNCHER) -DVANTOR_WEB_DEPS="$$prefix" \
+	    VANTOR_WEB_DEPS="$$prefix" cmake --preset web --fresh -B $(WEB_BUILD) $(LAUNCHER) $(WEB_FLAGS) -DVANTOR_WEB_DEPS="$$prefix" \
 	      >$(WEB_BUILD)/configure.log 2>&1 || { cat $(WEB_BUILD)/configure.log; exit 1; }; \
 	  fi
 	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web-client
@@ -121,6 +127,11 @@ web-build: deps
 web-test-units: web-build
 	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web_test_units
 	cd $(WEB_BUILD) && NODE_PATH=/usr/share/nodejs ctest -L webunits -j $(TEST_JOBS) --output-on-failure --timeout 300
+
+# The browser platform parts (fetch, stored files across a reload, movies, sound, the page's
+# paste and the opener) in headless Chromium, through a small program of their own.
+web-test-platform: web-build
+	@VANTOR_WEB_DEPS="$$(scripts/build-web-deps | tail -n 1)" tests/web/platform/run-platform-check
 
 # Each libFuzzer target for FUZZ_SECONDS, built with clang; new inputs go to $(FUZZ_BUILD)/corpus,
 # crashes to $(FUZZ_BUILD)/artifacts. A crash found belongs in fuzz/<target>/corpus once mended.

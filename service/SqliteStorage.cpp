@@ -383,7 +383,8 @@ struct SqliteStorage::Impl {
     // never both pause) made each start after a kill read all of it, and reads and writes slow.
     std::mutex checkpointMutex;
     std::condition_variable checkpointWanted;
-    int wanted = 0;  // 0 none, 1 passive, 2 one that starts the log afresh
+    int wanted = 0;                // 0 none, 1 passive, 2 one that starts the log afresh
+    std::mutex checkpointRunning;  // one checkpoint at a time, so a restart waits its turn
     bool stopping = false;
     std::thread checkpointer{[this] { Checkpoints(); }};
 
@@ -411,9 +412,11 @@ struct SqliteStorage::Impl {
         auto* impl = static_cast<Impl*>(self);
         // Twice past the limit the checkpoints are behind (a busy machine starves their
         // thread): this call restarts the log itself, which holds the writers back meanwhile.
-        if (frames >= 2 * impl->restartFrames)
+        if (frames >= 2 * impl->restartFrames) {
+            // A checkpoint under way on the other thread would make this one give up at once.
+            std::lock_guard one(impl->checkpointRunning);
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-        else if (frames >= CHECKPOINT_FRAMES || frames >= impl->restartFrames)
+        } else if (frames >= CHECKPOINT_FRAMES || frames >= impl->restartFrames)
             impl->Want(frames >= impl->restartFrames ? 2 : 1);
         return SQLITE_OK;
     }
@@ -436,6 +439,7 @@ struct SqliteStorage::Impl {
             lock.unlock();
             try {
                 if (!c) c = Open();
+                std::lock_guard one(checkpointRunning);
                 sqlite3_wal_checkpoint_v2(c->db, nullptr, mode, nullptr, nullptr);
             } catch (const std::exception&) {
                 // The next commit asks again.
