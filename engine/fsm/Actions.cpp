@@ -220,9 +220,8 @@ std::vector<ActionType> GeneralActions() {
     // A whole number from min to max, both included.
     t.push_back(Instant("RandomInt", {Out("out"), Val("min"), Val("max")}, [](ActionContext& c) {
         long long lo = ToInteger(c.Get("min")), hi = ToInteger(c.Get("max"));
-        if (hi < lo) std::swap(lo, hi);
         // Any two whole numbers, both included, so no bound is stepped past.
-        c.Set("out", std::uniform_int_distribution<long long>(lo, hi)(Random::Generator()));
+        c.Set("out", Random::Between(lo, hi));
     }));
     // A text input's text, or a label's.
     t.push_back(Instant("ReadInput", {Obj("object"), Out("out")}, [](ActionContext& c) {

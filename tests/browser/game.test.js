@@ -15,7 +15,7 @@ const {Player, PLACES, FILTERS} = require('./lib/player');
 const reason = h.missing('game');
 
 // Seed 2026's questions (as tests/apps/scenarios/math-timed-test.txt plays them on the desktop):
-// the first one is answered wrong once, then each right.
+// the first one is answered wrong once (7), then each right.
 const ANSWERS = ['4', '144', '2', '2', '40', '13', '20', '48', '35', '22'];
 
 test('the game in the browser', {skip: reason || false, timeout: 240000}, async (t) => {
@@ -38,9 +38,15 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
 
   await t.test('the intro plays and is skipped to the login screen', async () => {
     await open('?seed=2026');
-    await player.waitForPicture('intro-skip', {timeout: 20000});
-    await player.click({x: 1100, y: 640, w: 150, h: 50});
-    await player.waitForPicture('login');
+    await player.frames(30);
+    // The movie's frames depend on when they are taken, so no reference: it is only not yet the
+    // login screen.
+    const login = h.decodePng(require('node:fs').readFileSync(h.referencePath('login')));
+    assert.ok(h.pictureDifference(h.decodePng(await player.picture()), login) > 0.1, 'the intro is not playing');
+    await player.click(PLACES.movieSkip);
+    await player.waitForPicture('login', {timeout: 5000});
+    // The README's picture of the game in a browser: VANTOR_BROWSER_SCREENSHOT=docs/FILE.png.
+    if (process.env.VANTOR_BROWSER_SCREENSHOT) await page.screenshot({path: process.env.VANTOR_BROWSER_SCREENSHOT});
     noProblems();
   });
 
@@ -56,8 +62,6 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.waitForPicture('new-player');
     await player.click(PLACES.submit);
     await player.waitForPicture('arena');
-    // The README's picture of the game in a browser: VANTOR_BROWSER_SCREENSHOT=docs/FILE.png.
-    if (process.env.VANTOR_BROWSER_SCREENSHOT) await page.screenshot({path: process.env.VANTOR_BROWSER_SCREENSHOT});
     noProblems();
   });
 
@@ -65,14 +69,15 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.click(PLACES.timedTestDoor);
     await player.waitForPicture('instructions');
     await player.click(PLACES.instructionsSkip);
-    await player.frames(10);
-    await player.type('-1');
+    // Keys typed before the question is up would go nowhere, as they would for a player.
+    await player.waitForPicture('question', {maxDifference: 0.05});
+    await player.type('7');
     await player.press('Enter');
-    await player.waitForPicture('question-again');
+    await player.waitForPicture('question-again', {maxDifference: 0.05});
     for (const answer of ANSWERS) {
       await player.type(answer);
       await player.press('Enter');
-      await player.frames(3);
+      await player.frames(20);
     }
     await player.waitForPicture('finished');
     await player.click(PLACES.back);
@@ -80,7 +85,7 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.click(PLACES.highScores);
     await player.frames(30);
     // The menu's second column steps from the players' lists to the mini-games': Math Timed Test.
-    await player.click({x: 950, y: 580, w: 70, h: 50});
+    await player.click(PLACES.highScoresRight);
     await player.waitForPicture('high-scores');
     await player.click(PLACES.highScoresClose);
     await player.frames(20);
@@ -89,7 +94,7 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
 
   await t.test('opens the hangar and adds an object', async () => {
     await player.click(PLACES.hangar);
-    await player.frames(20);
+    await player.waitForPicture('hangar-empty');
     await player.click(PLACES.filter(FILTERS.robot));
     await player.click(PLACES.catalogueSlot(0));
     await player.click(PLACES.hangarSlot(0));
@@ -114,7 +119,7 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.click(PLACES.hangar);
     await player.frames(20);
     await player.click(PLACES.hangarSlot(0));
-    await player.waitForPicture('hangar');
+    await player.waitForPicture('hangar-after-reload');
     noProblems();
   });
 });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -231,6 +232,32 @@ TEST_F(CoreTest, SeededRandomDrawsTheSameNumbersEverywhere) {
         for (std::size_t i = 0; i < c.drawn.size(); ++i)
             drawn.push_back(Random::Range(c.min, c.maxExclusive));
         EXPECT_EQ(drawn, c.drawn) << c.min << " to " << c.maxExclusive;
+    }
+}
+
+// The state machines' whole numbers (both bounds included, any two bounds, reversed ones too):
+// the desktop library's uniform_int_distribution<long long> draws of seed 2026, which the
+// browser's library would draw otherwise.
+TEST_F(CoreTest, SeededWholeNumbersBetweenTwoBoundsDrawTheSameEverywhere) {
+    struct Case {
+        long long min, max;
+        std::vector<long long> drawn;
+    } cases[] = {
+        {1, 15, {4, 12, 7}},
+        {-5, 5, {5, 5, 5}},
+        {0, 0, {0, 0, 0}},
+        {LLONG_MIN,
+         LLONG_MAX,
+         {-8859735280717915137LL, 2247867707552260044LL, 5378423979162086018LL}},
+        {0, 10000000000LL, {2397665997LL, 3363944928LL, 9889061639LL}},
+        {7, 3, {6, 4, 6}},
+    };
+    Random::Seed(2026);
+    for (const auto& c : cases) {
+        std::vector<long long> drawn;
+        for (std::size_t i = 0; i < c.drawn.size(); ++i)
+            drawn.push_back(Random::Between(c.min, c.max));
+        EXPECT_EQ(drawn, c.drawn) << c.min << " to " << c.max;
     }
 }
 

@@ -204,8 +204,12 @@ function pictureDifference(a, b, tolerance = 24) {
 
 // Compares a screenshot with tests/browser/reference/NAME.png; VANTOR_UPDATE_REFERENCES=1
 // writes it instead. A failing comparison leaves the actual picture beside the test's files.
+function referencePath(name) {
+  return path.join(__dirname, '..', 'reference', name + '.png');
+}
+
 function compareWithReference(name, buffer, {maxDifference = 0.02, tolerance = 24, keepFailure = true} = {}) {
-  const reference = path.join(__dirname, '..', 'reference', name + '.png');
+  const reference = referencePath(name);
   if (process.env.VANTOR_UPDATE_REFERENCES === '1' || !fs.existsSync(reference)) {
     if (process.env.VANTOR_UPDATE_REFERENCES !== '1') {
       throw new Error('no reference picture ' + reference + ' (VANTOR_UPDATE_REFERENCES=1 writes it)');
@@ -240,5 +244,6 @@ module.exports = {
   decodePng,
   pixel,
   pictureDifference,
+  referencePath,
   compareWithReference,
 };

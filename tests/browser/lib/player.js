@@ -9,7 +9,7 @@ const h = require('./harness');
 // Boxes {x, y, w, h} in the interface space, as the layouts place them.
 const PLACES = {
   // content/GameScenes.cpp, the intro movie's skip button (media/ and the movie layout)
-  movieSkip: null,
+  movieSkip: {x: 1100, y: 640, w: 150, h: 50},
   // screens/LoginMenuLayout.cpp
   loginName: {x: 480, y: 260, w: 320, h: 44},
   loginPassword: {x: 480, y: 340, w: 320, h: 44},
@@ -38,6 +38,7 @@ const PLACES = {
   hangarClose: {x: 873, y: 630, w: 180, h: 40},
   // screens/HighScoreMenuLayout.cpp
   highScoresClose: {x: 565, y: 580, w: 150, h: 50},
+  highScoresRight: {x: 950, y: 580, w: 70, h: 50},
 };
 
 const FILTERS = {all: 0, facility: 1, rocketShip: 2, robot: 3, thing: 4};
