@@ -336,8 +336,7 @@ TEST_F(StateMachineTest, GraphFilesLoadFromTheContentFolderAndRefusedOnesAreLogg
     });
     // The graph begins once: its one draw is the seeded generator's first.
     Random::Seed(7);
-    const long long first =
-        std::uniform_int_distribution<long long>(0, 1000000)(Random::Generator());
+    const long long first = Random::Between(0, 1000000);
     Random::Seed(7);
     Step();
     Paths::SetContentDir({});
