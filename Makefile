@@ -26,15 +26,15 @@ deps:
 # CI builds both trees from scratch: batches of sources compiled as one file read the shared
 # headers once per batch instead of once per file (a developer's trees keep one file a unit, so
 # that an edit rebuilds only its own file).
-UNITY_BATCH ?= 16
-CI_UNITY := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
-ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_UNITY),)
-WEB_FLAGS  := $(if $(filter true,$(CI)),$(CI_UNITY),)
+BATCH_SIZE ?= 16
+CI_BATCHES := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(BATCH_SIZE)
+ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_BATCHES),)
+WEB_FLAGS  := $(if $(filter true,$(CI)),$(CI_BATCHES),)
 # CI reads no debug information from the plain build (the sanitizer build keeps its line tables
 # for the sanitizers' reports), and leaving it out saves a third of many compiles; its libraries
 # take the precompiled header as the sanitizer build's do (a developer's plain build, without it,
 # still finds a file that misses an include).
-PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DVANTOR_LIBRARY_PCH=ON $(CI_UNITY),)
+PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DVANTOR_LIBRARY_PCH=ON $(CI_BATCHES),)
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(PLAIN_FLAGS)
