@@ -129,9 +129,11 @@ web-test-units: web-build
 	cd $(WEB_BUILD) && NODE_PATH=/usr/share/nodejs ctest -L webunits -j $(TEST_JOBS) --output-on-failure --timeout 300
 
 # The browser platform parts (fetch, stored files across a reload, movies, sound, the page's
-# paste and the opener) in headless Chromium, through a small program of their own.
+# paste and the opener) in headless Chromium, through a small program of their own that the web
+# build links against its own engine library.
 web-test-platform: web-build
-	@VANTOR_WEB_DEPS="$$(scripts/build-web-deps | tail -n 1)" tests/web/platform/run-platform-check
+	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web_platform_check
+	tests/web/platform/run-platform-check --no-build --web-build $(WEB_BUILD)
 
 # Each libFuzzer target for FUZZ_SECONDS, built with clang; new inputs go to $(FUZZ_BUILD)/corpus,
 # crashes to $(FUZZ_BUILD)/artifacts. A crash found belongs in fuzz/<target>/corpus once mended.
