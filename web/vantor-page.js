@@ -169,6 +169,16 @@
     }, 50);
   }, true);
 
+  // The number pad's digits, point and signs type text, as on the desktop: SDL's key handler
+  // blocks their keydown's default, and with it the keypress that carries their text to the
+  // program. Its block is left out for these keys alone (with Num Lock off they are the arrows,
+  // Home and so on, whose default stays blocked); SDL still sees the key itself.
+  window.addEventListener('keydown', (event) => {
+    const padText = event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD && event.key.length === 1 &&
+        !event.ctrlKey && !event.metaKey && !event.altKey;
+    if (padText) Object.defineProperty(event, 'preventDefault', {value: () => {}});
+  }, true);
+
   // The program's code, fetched here so that the bar moves while it arrives, and compiled
   // while it streams in.
   function instantiateWasm(imports, receiveInstance) {

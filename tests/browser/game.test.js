@@ -1,7 +1,8 @@
 // The web build played in headless Chromium against the real service, as a player plays it:
 // the intro skipped, a registration with the player's own password, the arena, the timed mini-game
-// to its high score, the hangar with an object added, then the page reloaded and the player's
-// data found again. The mouse and the keyboard go through puppeteer on the layouts' places; each
+// to its high score (answered on the number pad too), the hangar with an object added, then the
+// page reloaded and the player's data found again: the object in the service's hangar, and the
+// login the browser remembered. The mouse and the keyboard go through puppeteer on the layouts' places; each
 // screen is checked against a reference picture (tests/browser/reference/) within the software
 // renderer's tolerance. Any console error or unhandled rejection fails it.
 'use strict';
@@ -15,14 +16,16 @@ const {Player, PLACES, FILTERS} = require('./lib/player');
 const reason = h.missing('game');
 
 // Seed 2026's questions (as tests/apps/scenarios/math-timed-test.txt plays them on the desktop):
-// the first one is answered wrong once (7), then each right.
-const ANSWERS = ['4', '144', '2', '2', '40', '13', '20', '48', '35', '22'];
+// the first one is answered wrong once (-1), then each right; the first two on the number pad.
+const ANSWERS = ['144', '2', '2', '40', '13', '20', '48', '35', '22'];
 
 test('the game in the browser', {skip: reason || false, timeout: 240000}, async (t) => {
   const service = await h.startService({webFolder: h.webBuildFolder()});
   const browser = await h.launchBrowser({spki: service.spki});
   const page = await browser.newPage();
-  const watched = h.watch(page);
+  // GetMiniGame's 409 says the player's row for it exists already (every login after the first):
+  // the client takes it as the confirmation it is.
+  const watched = h.watch(page, {allowStatus: (r) => r.status() === 409 && new URL(r.url()).pathname.endsWith('/GetMiniGame')});
   const player = new Player(page);
   const noProblems = () => assert.deepEqual(watched.problems(), []);
   t.after(async () => {
@@ -71,9 +74,14 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.click(PLACES.instructionsSkip);
     // Keys typed before the question is up would go nowhere, as they would for a player.
     await player.waitForPicture('question', {maxDifference: 0.05});
-    await player.type('7');
+    // The number pad's minus and digits type as the main keys do ("Not -1: try again").
+    await player.typeOnNumberPad('-1');
     await player.press('Enter');
     await player.waitForPicture('question-again', {maxDifference: 0.05});
+    await player.waitForPicture('wrong-answer', {region: PLACES.feedback, maxDifference: 0.005});
+    await player.typeOnNumberPad('4');
+    await player.press('Enter');
+    await player.frames(20);
     for (const answer of ANSWERS) {
       await player.type(answer);
       await player.press('Enter');
@@ -114,12 +122,23 @@ test('the game in the browser', {skip: reason || false, timeout: 240000}, async 
     await player.type('Tim');
     await player.click(PLACES.loginPassword);
     await player.type('timed-pass');
+    await player.click(PLACES.rememberMe);
     await player.click(PLACES.rocket);
     await player.waitForPicture('arena');
     await player.click(PLACES.hangar);
     await player.frames(20);
     await player.click(PLACES.hangarSlot(0));
     await player.waitForPicture('hangar-after-reload');
+    noProblems();
+  });
+
+  await t.test('after another reload the login screen shows the login the browser remembered', async () => {
+    // Kept in the browser's own storage: the name, the password (shown masked) and the ticked
+    // box, as the desktop restores them; the rocket logs in with them untouched.
+    await open('?skip-intro');
+    await player.waitForPicture('login-remembered');
+    await player.click(PLACES.rocket);
+    await player.waitForPicture('arena');
     noProblems();
   });
 });

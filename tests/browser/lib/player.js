@@ -14,6 +14,7 @@ const PLACES = {
   loginName: {x: 480, y: 260, w: 320, h: 44},
   loginPassword: {x: 480, y: 340, w: 320, h: 44},
   rocket: {x: 590, y: 470, w: 100, h: 100},
+  rememberMe: {x: 480, y: 410, w: 32, h: 32},
   newPlayer: {x: 360, y: 600, w: 270, h: 50},
   // screens/NewPlayerMenuLayout.cpp
   email: {x: 480, y: 230, w: 320, h: 44},
@@ -29,6 +30,7 @@ const PLACES = {
   // screens/InstructionMenuLayout.cpp and content/RnDTimedTest.cpp
   instructionsSkip: {x: 1060, y: 620, w: 180, h: 60},
   answer: {x: 490, y: 340, w: 300, h: 80},
+  feedback: {x: 240, y: 450, w: 800, h: 40},
   back: {x: 490, y: 560, w: 300, h: 70},
   // screens/HangarMenuLayout.cpp: filters from x 241 every 162; icon grids of 4 columns of
   // 100 x 66 cells at (230, 248) for the hangar and (653, 248) for the catalogue
@@ -73,6 +75,26 @@ class Player {
     await this.frames(2);
   }
 
+  // Types digits, point and signs on the number pad with Num Lock on, as a hand does (puppeteer's
+  // own names for the pad's digits are those of Num Lock off: the arrows, Home and so on).
+  async typeOnNumberPad(text) {
+    const signs = {'*': ['NumpadMultiply', 106], '+': ['NumpadAdd', 107], '-': ['NumpadSubtract', 109],
+      '.': ['NumpadDecimal', 110], '/': ['NumpadDivide', 111]};
+    const session = await this.page.createCDPSession();
+    try {
+      for (const c of text) {
+        const [code, keyCode] = /[0-9]/.test(c) ? ['Numpad' + c, 96 + Number(c)] : signs[c];
+        const key = {key: c, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, isKeypad: true};
+        await session.send('Input.dispatchKeyEvent', {type: 'keyDown', text: c, unmodifiedText: c, ...key});
+        await new Promise((r) => setTimeout(r, 25));
+        await session.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+      }
+    } finally {
+      await session.detach();
+    }
+    await this.frames(2);
+  }
+
   async press(key) {
     await this.page.keyboard.press(key, {delay: 25});
     await this.frames(2);
@@ -88,25 +110,32 @@ class Player {
     await new Promise((r) => setTimeout(r, s * 1000));
   }
 
-  // The canvas as the player sees it, at the interface's own size.
-  async picture() {
+  // The canvas as the player sees it, at the interface's own size; with `region` (a box of the
+  // interface space) only that part of it.
+  async picture(region = null) {
     const clip = await this.page.$eval('#canvas', (c) => {
       const r = c.getBoundingClientRect();
       return {x: r.x, y: r.y, width: r.width, height: r.height};
     });
+    if (region) {
+      const sx = clip.width / 1280;
+      const sy = clip.height / 720;
+      return this.page.screenshot({type: 'png', clip: {x: clip.x + region.x * sx, y: clip.y + region.y * sy,
+        width: region.w * sx, height: region.h * sy}});
+    }
     return this.page.screenshot({clip, type: 'png'});
   }
 
-  // Waits until the screen matches the reference picture NAME (within the renderers'
-  // tolerance); fails with the last picture taken when it never does.
-  async waitForPicture(name, {timeout = 20000, maxDifference = 0.03} = {}) {
+  // Waits until the screen (or its `region`) matches the reference picture NAME (within the
+  // renderers' tolerance); fails with the last picture taken when it never does.
+  async waitForPicture(name, {timeout = 20000, maxDifference = 0.03, region = null} = {}) {
     const end = Date.now() + timeout;
     for (;;) {
-      let shot = await this.picture();
+      let shot = await this.picture(region);
       if (process.env.VANTOR_UPDATE_REFERENCES === '1') {
         // Writing references: the screen must first have settled (slides, fades, answers).
         await this.seconds(3);
-        shot = await this.picture();
+        shot = await this.picture(region);
       }
       const last = Date.now() > end;
       try {
