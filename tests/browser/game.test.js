@@ -21,7 +21,11 @@ const ANSWERS = ['144', '2', '2', '40', '13', '20', '48', '35', '22'];
 
 test('the game in the browser', {skip: reason || false, timeout: 240000}, async (t) => {
   const service = await h.startService({webFolder: h.webBuildFolder()});
-  const browser = await h.launchBrowser({spki: service.spki});
+  // The game's canvas follows the display's density: at half density Chromium's software WebGL
+  // draws a quarter of the pixels, three times the frames a second on two cores, and the
+  // pictures (640 x 360) still show every text and control plainly. The page is laid out at
+  // 1280 x 720 as ever, so the player's clicks land on the same places.
+  const browser = await h.launchBrowser({spki: service.spki, deviceScaleFactor: 0.5});
   const page = await browser.newPage();
   // GetMiniGame's 409 says the player's row for it exists already (every login after the first):
   // the client takes it as the confirmation it is.

@@ -124,7 +124,9 @@ function startService({webFolder, dataDir, env = {}} = {}) {
 
 // Headless Chromium with a profile of its own, trusting the service's certificate by its key
 // (not every certificate error). No sandbox only when running as root, where it can't start.
-async function launchBrowser({spki, args = [], width = 1280, height = 720} = {}) {
+// `deviceScaleFactor` below 1 gives the page a display of lower density: a program that sizes
+// its canvas by the density draws fewer pixels (WebGL is drawn in software here).
+async function launchBrowser({spki, args = [], width = 1280, height = 720, deviceScaleFactor = 1} = {}) {
   const profile = tempFolder('vantor-browser-profile-');
   const flags = [
     '--disable-gpu',
@@ -147,7 +149,7 @@ async function launchBrowser({spki, args = [], width = 1280, height = 720} = {})
     // A fresh profile each time (puppeteer passes it as --user-data-dir).
     userDataDir: profile,
     args: flags.concat(args),
-    defaultViewport: {width, height},
+    defaultViewport: {width, height, deviceScaleFactor},
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

@@ -110,7 +110,7 @@ class Player {
     await new Promise((r) => setTimeout(r, s * 1000));
   }
 
-  // The canvas as the player sees it, at the interface's own size; with `region` (a box of the
+  // The canvas as the player sees it, in the display's pixels; with `region` (a box of the
   // interface space) only that part of it.
   async picture(region = null) {
     const clip = await this.page.$eval('#canvas', (c) => {
@@ -133,9 +133,18 @@ class Player {
     for (;;) {
       let shot = await this.picture(region);
       if (process.env.VANTOR_UPDATE_REFERENCES === '1') {
-        // Writing references: the screen must first have settled (slides, fades, answers).
+        // Writing references: the screen must first have settled (slides, fades, answers, a
+        // login's hand-over and the next scene's fade): at least 3 s, then until a second
+        // changes no more than a running clock does.
         await this.seconds(3);
         shot = await this.picture(region);
+        for (let i = 0; i < 10; i++) {
+          await this.seconds(1);
+          const next = await this.picture(region);
+          const moved = h.pictureDifference(h.decodePng(shot), h.decodePng(next));
+          shot = next;
+          if (moved < 0.005) break;
+        }
       }
       const last = Date.now() > end;
       try {
