@@ -29,7 +29,10 @@ deps:
 BATCH_SIZE ?= 16
 CI_BATCHES := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(BATCH_SIZE)
 ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_BATCHES),)
-WEB_FLAGS  := $(if $(filter true,$(CI)),$(CI_BATCHES),)
+# CI links the browser build's programs without wasm-opt's passes (-O1 at the link, after the -O2
+# the code is compiled with): the game's link takes seconds instead of half a minute on 2 cores,
+# for a module a tenth larger. A developer's `make web` keeps the full link.
+WEB_FLAGS  := $(if $(filter true,$(CI)),$(CI_BATCHES) -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O1,)
 # CI reads no debug information from the plain build (the sanitizer build keeps its line tables
 # for the sanitizers' reports), and leaving it out saves a third of many compiles; its libraries
 # take the precompiled header as the sanitizer build's do (a developer's plain build, without it,
@@ -82,7 +85,10 @@ test: build $(ASAN_BUILD)/build.ninja
 	@$(MAKE) --no-print-directory run-tests-sanitize
 	@$(MAKE) --no-print-directory web-tests
 
-web-tests: web-test-units web-test-platform web-test-e2e
+# The test programs in one build, so that one's link overlaps the other's compiles.
+web-tests: web-build
+	NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1 cmake --build $(WEB_BUILD) -j $(JOBS) --target web_test_units web_platform_check
+	@$(MAKE) --no-print-directory web-test-units web-test-platform web-test-e2e
 
 test-fast: build
 	@$(MAKE) --no-print-directory run-tests-fast
