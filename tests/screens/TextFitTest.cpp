@@ -348,6 +348,18 @@ protected:
             Step(2);
             CheckScreen("high scores page " + std::to_string(page));
         }
+        // The widest a list shows: names of 16 characters (the lists keep no more), beside the
+        // widest scores of each kind of list.
+        for (const char* score : {"999.9K", "123456", "1234.56 sec"}) {
+            std::string names, scores;
+            for (const char* name : {"WWWWWWWWWWWWWWWW", "mmmmmmmmmmmmmmmm", "ÑÁÉÍÓÚÑÁÉÍÓÚÑÁÉÍ"}) {
+                names += std::string(names.empty() ? "" : "\n") + name;
+                scores += std::string(scores.empty() ? "" : "\n") + score;
+            }
+            for (auto* l : {&h->HighScore1Names, &h->HighScore2Names}) (*l)->SetText(names);
+            for (auto* l : {&h->HighScore1Scores, &h->HighScore2Scores}) (*l)->SetText(scores);
+            CheckScreen(std::string("high scores with the widest names and ") + score);
+        }
         Close(h.Get());
         auto& hangar = HangarMenuController::_Instance;
         Open(hangar.Get(), "HangarMenu");
