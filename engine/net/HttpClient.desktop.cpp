@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/net/HttpClientCore.h"
 
 namespace engine::net {
 namespace {
@@ -204,6 +205,10 @@ void ClientCore::Poll() {
     for (auto& [completion, result] : finished) completion.Complete(std::move(result));
 }
 
+void RemoveTransfer(ClientCore& core, std::uint64_t id) {
+    core.Remove(id);
+}
+
 }  // namespace detail
 
 namespace {
@@ -222,33 +227,6 @@ void GlobalInit() {
 }
 }  // namespace
 
-// ---- HttpCall ----
-
-HttpCall::HttpCall(HttpCall&& other) noexcept
-    : _core(std::move(other._core)),
-      _id(std::exchange(other._id, 0)),
-      _completion(other._completion) {}
-
-HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
-    if (this != &other) {
-        Cancel();
-        _core = std::move(other._core);
-        _id = std::exchange(other._id, 0);
-        _completion = other._completion;
-    }
-    return *this;
-}
-
-HttpCall::~HttpCall() {
-    Cancel();
-}
-
-void HttpCall::Cancel() {
-    if (_id == 0) return;
-    if (auto core = _core.lock()) core->Remove(_id);
-    _id = 0;
-}
-
 // ---- HttpClient ----
 
 HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {
@@ -261,11 +239,6 @@ HttpClient::~HttpClient() {
     _core->hook.Detach();
     _core->RemoveAll();
     curl_multi_cleanup(_core->multi);
-}
-
-HttpClient& HttpClient::Shared() {
-    static HttpClient client;
-    return client;
 }
 
 HttpCall HttpClient::Send(HttpRequest request) {

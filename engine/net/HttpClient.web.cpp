@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/net/HttpClientCore.h"
 
 namespace engine::net {
 namespace detail {
@@ -118,6 +119,10 @@ void ClientCore::Remove(std::uint64_t id) {
     transfers.erase(id);
 }
 
+void RemoveTransfer(ClientCore& core, std::uint64_t id) {
+    core.Remove(id);
+}
+
 void ClientCore::EnsureHook() {
     if (hook.Attached()) return;
     std::weak_ptr<ClientCore> weak = weak_from_this();
@@ -135,33 +140,6 @@ void ClientCore::EnsureHook() {
 }
 }  // namespace detail
 
-// ---- HttpCall ----
-
-HttpCall::HttpCall(HttpCall&& other) noexcept
-    : _core(std::move(other._core)),
-      _id(std::exchange(other._id, 0)),
-      _completion(other._completion) {}
-
-HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
-    if (this != &other) {
-        Cancel();
-        _core = std::move(other._core);
-        _id = std::exchange(other._id, 0);
-        _completion = other._completion;
-    }
-    return *this;
-}
-
-HttpCall::~HttpCall() {
-    Cancel();
-}
-
-void HttpCall::Cancel() {
-    if (_id == 0) return;
-    if (auto core = _core.lock()) core->Remove(_id);
-    _id = 0;
-}
-
 // ---- HttpClient ----
 
 HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {}
@@ -169,11 +147,6 @@ HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {}
 HttpClient::~HttpClient() {
     _core->hook.Detach();
     _core->RemoveAll();
-}
-
-HttpClient& HttpClient::Shared() {
-    static HttpClient client;
-    return client;
 }
 
 HttpCall HttpClient::Send(HttpRequest request) {
