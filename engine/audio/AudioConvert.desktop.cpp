@@ -9,44 +9,22 @@ extern "C" {
 }
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioConvertParts.h"
 
 namespace engine {
 namespace {
-
-// The sample formats WAV files hold, as the resampler names them.
-bool SampleFormatOf(std::uint16_t sdlFormat, AVSampleFormat& format, int& bytes) {
-    switch (sdlFormat) {
-        case AUDIO_U8:
-            format = AV_SAMPLE_FMT_U8, bytes = 1;
-            return true;
-        case AUDIO_S16SYS:
-            format = AV_SAMPLE_FMT_S16, bytes = 2;
-            return true;
-        case AUDIO_S32SYS:
-            format = AV_SAMPLE_FMT_S32, bytes = 4;
-            return true;
-        case AUDIO_F32SYS:
-            format = AV_SAMPLE_FMT_FLT, bytes = 4;
-            return true;
-        default:
-            return false;
-    }
-}
-
+// The resampler's names for the sample formats, in their order.
+constexpr AVSampleFormat RESAMPLER_FORMATS[] = {AV_SAMPLE_FMT_U8, AV_SAMPLE_FMT_S16,
+                                                AV_SAMPLE_FMT_S32, AV_SAMPLE_FMT_FLT};
 }  // namespace
 
 bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::uint16_t sdlFormat,
                           int channels, int rate, std::vector<float>& out, std::string& error) {
-    AVSampleFormat format;
+    detail::SampleFormat sampleFormat;
     int sampleBytes = 0;
-    // Beyond the highest rate recordings use (768 kHz) the rate is damage, and the resampler
-    // would size its filters by it (gigabytes for a rate of 721 MHz).
-    constexpr int HIGHEST_RATE = 768000;
-    if (channels < 1 || channels > 8 || rate <= 0 || rate > HIGHEST_RATE ||
-        !SampleFormatOf(sdlFormat, format, sampleBytes)) {
-        error = "unsupported sample format, channel count or rate";
+    if (!detail::AcceptedInput(sdlFormat, channels, rate, sampleFormat, sampleBytes, error))
         return false;
-    }
+    const AVSampleFormat format = RESAMPLER_FORMATS[int(sampleFormat)];
     out.clear();
     const int frames = int(length / std::size_t(sampleBytes * channels));
     if (frames == 0) return true;
@@ -85,9 +63,7 @@ bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::ui
         out.clear();
         return false;
     }
-    out.resize(done * 2);
-    if (outChannels == 1)
-        for (std::size_t i = done; i-- > 0;) out[i * 2] = out[i * 2 + 1] = out[i];
+    detail::ToStereo(out, done, outChannels);
     return true;
 }
 

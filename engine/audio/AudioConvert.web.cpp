@@ -6,20 +6,16 @@
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioConvertParts.h"
 
 namespace engine {
 
 bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::uint16_t sdlFormat,
                           int channels, int rate, std::vector<float>& out, std::string& error) {
-    const int sampleBytes = SDL_AUDIO_BITSIZE(sdlFormat) / 8;
-    // Beyond the highest rate recordings use (768 kHz) the rate is damage.
-    constexpr int HIGHEST_RATE = 768000;
-    const bool known = sdlFormat == AUDIO_U8 || sdlFormat == AUDIO_S16SYS ||
-                       sdlFormat == AUDIO_S32SYS || sdlFormat == AUDIO_F32SYS;
-    if (channels < 1 || channels > 8 || rate <= 0 || rate > HIGHEST_RATE || !known) {
-        error = "unsupported sample format, channel count or rate";
+    detail::SampleFormat sampleFormat;
+    int sampleBytes = 0;
+    if (!detail::AcceptedInput(sdlFormat, channels, rate, sampleFormat, sampleBytes, error))
         return false;
-    }
     out.clear();
     const std::size_t frameBytes = std::size_t(sampleBytes * channels);
     const std::size_t frames = length / frameBytes;
@@ -61,9 +57,7 @@ bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::ui
         out.clear();
         return false;
     }
-    out.resize(done * 2);
-    if (outChannels == 1)
-        for (std::size_t i = done; i-- > 0;) out[i * 2] = out[i * 2 + 1] = out[i];
+    detail::ToStereo(out, done, outChannels);
     return true;
 }
 
