@@ -123,23 +123,8 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
     void SendAgainOnFreshConnection(Transfer& t);
 };
 
-// Lives inside the engine's hook; when the engine is destroyed, the routines that waited on our
-// transfers are gone with it, so the transfers are dropped without completing.
-struct HookGuard {
-    std::weak_ptr<ClientCore> core;
-    ~HookGuard() {
-        if (auto c = core.lock()) c->RemoveAll();
-    }
-};
-
 void ClientCore::EnsureHook() {
-    if (hook.Attached()) return;
-    auto guard = std::make_shared<HookGuard>();
-    guard->core = weak_from_this();
-    // The hook holds the guard alone: small enough that the engine copies it without allocating.
-    hook.Attach(FramePhase::AfterFrame, [guard] {
-        if (auto c = guard->core.lock()) c->Poll();
-    });
+    AttachPollHook(hook, weak_from_this());
 }
 
 // A reused connection that ended before any byte of the answer: the server closed it as idle
@@ -207,6 +192,12 @@ void ClientCore::Poll() {
 
 void RemoveTransfer(ClientCore& core, std::uint64_t id) {
     core.Remove(id);
+}
+void RemoveAllTransfers(ClientCore& core) {
+    core.RemoveAll();
+}
+void PollTransfers(ClientCore& core) {
+    core.Poll();
 }
 
 }  // namespace detail

@@ -122,21 +122,15 @@ void ClientCore::Remove(std::uint64_t id) {
 void RemoveTransfer(ClientCore& core, std::uint64_t id) {
     core.Remove(id);
 }
+void RemoveAllTransfers(ClientCore& core) {
+    core.RemoveAll();
+}
+void PollTransfers(ClientCore& core) {
+    core.Poll();
+}
 
 void ClientCore::EnsureHook() {
-    if (hook.Attached()) return;
-    std::weak_ptr<ClientCore> weak = weak_from_this();
-    struct Guard {
-        std::weak_ptr<ClientCore> core;
-        ~Guard() {
-            if (auto c = core.lock()) c->RemoveAll();
-        }
-    };
-    auto guard = std::make_shared<Guard>();
-    guard->core = weak;
-    hook.Attach(FramePhase::AfterFrame, [guard] {
-        if (auto c = guard->core.lock()) c->Poll();
-    });
+    AttachPollHook(hook, weak_from_this());
 }
 }  // namespace detail
 
