@@ -98,33 +98,34 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
         idleHandles.pop_back();
         return h;
     }
-    void Remove(std::uint64_t id) {
-        auto it = transfers.find(id);
-        if (it == transfers.end()) return;
-        Transfer& t = *it->second;
-        curl_multi_remove_handle(multi, t.easy);
-        if (idleHandles.size() < MAX_IDLE_HANDLES) {
-            // Nothing of this transfer may stay reachable from the handle once it is freed.
-            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
-            idleHandles.push_back({std::exchange(t.easy, nullptr), std::move(t.caFile), true});
-        }
-        transfers.erase(it);
-    }
-    void RemoveAll() {
-        while (!transfers.empty()) Remove(transfers.begin()->first);
-    }
     void EnsureHook();
-    void Poll();
     static bool MaySendAgain(const Transfer& t, CURLcode result, long connectionsOpened);
     void SendAgainOnFreshConnection(Transfer& t);
 };
 
 void ClientCore::EnsureHook() {
     AttachPollHook(hook, weak_from_this());
+}
+
+void RemoveTransfer(ClientCore& core, std::uint64_t id) {
+    auto it = core.transfers.find(id);
+    if (it == core.transfers.end()) return;
+    Transfer& t = *it->second;
+    curl_multi_remove_handle(core.multi, t.easy);
+    if (core.idleHandles.size() < MAX_IDLE_HANDLES) {
+        // Nothing of this transfer may stay reachable from the handle once it is freed.
+        curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
+        core.idleHandles.push_back({std::exchange(t.easy, nullptr), std::move(t.caFile), true});
+    }
+    core.transfers.erase(it);
+}
+
+void RemoveAllTransfers(ClientCore& core) {
+    while (!core.transfers.empty()) RemoveTransfer(core, core.transfers.begin()->first);
 }
 
 // A reused connection that ended before any byte of the answer: the server closed it as idle
@@ -149,25 +150,25 @@ void ClientCore::SendAgainOnFreshConnection(Transfer& t) {
     curl_multi_add_handle(multi, t.easy);
 }
 
-void ClientCore::Poll() {
-    if (transfers.empty()) return;
+void PollTransfers(ClientCore& core) {
+    if (core.transfers.empty()) return;
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl_multi_perform(core.multi, &running);
 
     // Collect first, complete after: a completion only schedules its routine, but the map must
     // not change while libcurl's message queue is being read.
     std::vector<std::pair<Completion<HttpResult>, HttpResult>> finished;
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = curl_multi_info_read(core.multi, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
         curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
         if (!t) continue;
         long opened = 0;
         curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
-        connections += std::uint64_t(opened);
-        if (MaySendAgain(*t, m->data.result, opened)) {
-            SendAgainOnFreshConnection(*t);
+        core.connections += std::uint64_t(opened);
+        if (ClientCore::MaySendAgain(*t, m->data.result, opened)) {
+            core.SendAgainOnFreshConnection(*t);
             continue;
         }
         HttpResult r;
@@ -185,19 +186,9 @@ void ClientCore::Poll() {
             r.Body = std::move(t->answer);
         }
         finished.emplace_back(t->completion, std::move(r));
-        Remove(t->id);
+        RemoveTransfer(core, t->id);
     }
     for (auto& [completion, result] : finished) completion.Complete(std::move(result));
-}
-
-void RemoveTransfer(ClientCore& core, std::uint64_t id) {
-    core.Remove(id);
-}
-void RemoveAllTransfers(ClientCore& core) {
-    core.RemoveAll();
-}
-void PollTransfers(ClientCore& core) {
-    core.Poll();
 }
 
 }  // namespace detail
@@ -228,7 +219,7 @@ HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {
 
 HttpClient::~HttpClient() {
     _core->hook.Detach();
-    _core->RemoveAll();
+    detail::RemoveAllTransfers(*_core);
     curl_multi_cleanup(_core->multi);
 }
 
@@ -301,7 +292,7 @@ HttpCall HttpClient::Send(HttpRequest request) {
 }
 
 void HttpClient::Poll() {
-    _core->Poll();
+    detail::PollTransfers(*_core);
 }
 
 void HttpClient::Wait(int ms) {

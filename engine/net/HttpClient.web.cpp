@@ -41,17 +41,7 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
     HttpLimits limits;
     EngineHook hook;
 
-    void Remove(std::uint64_t id);
-    void RemoveAll() {
-        while (!transfers.empty()) Remove(transfers.begin()->first);
-        finished.clear();
-    }
     void EnsureHook();
-    void Poll() {
-        auto done = std::move(finished);
-        finished.clear();
-        for (auto& [completion, result] : done) completion.Complete(std::move(result));
-    }
 };
 
 }  // namespace detail
@@ -115,18 +105,19 @@ namespace detail {
 // The browser request runs on to its end (at the latest its time limit), when Finish lets its
 // fetch go: emscripten's requests cannot be stopped safely before, and none of its answer
 // reaches anybody.
-void ClientCore::Remove(std::uint64_t id) {
-    transfers.erase(id);
+void RemoveTransfer(ClientCore& core, std::uint64_t id) {
+    core.transfers.erase(id);
 }
 
-void RemoveTransfer(ClientCore& core, std::uint64_t id) {
-    core.Remove(id);
-}
 void RemoveAllTransfers(ClientCore& core) {
-    core.RemoveAll();
+    while (!core.transfers.empty()) RemoveTransfer(core, core.transfers.begin()->first);
+    core.finished.clear();
 }
+
 void PollTransfers(ClientCore& core) {
-    core.Poll();
+    auto done = std::move(core.finished);
+    core.finished.clear();
+    for (auto& [completion, result] : done) completion.Complete(std::move(result));
 }
 
 void ClientCore::EnsureHook() {
@@ -140,7 +131,7 @@ HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {}
 
 HttpClient::~HttpClient() {
     _core->hook.Detach();
-    _core->RemoveAll();
+    detail::RemoveAllTransfers(*_core);
 }
 
 HttpCall HttpClient::Send(HttpRequest request) {
@@ -186,7 +177,7 @@ HttpCall HttpClient::Send(HttpRequest request) {
 }
 
 void HttpClient::Poll() {
-    _core->Poll();
+    detail::PollTransfers(*_core);
 }
 
 // Nothing to wait on: the browser delivers answers between frames.
