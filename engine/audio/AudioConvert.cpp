@@ -8,26 +8,25 @@
 namespace engine {
 namespace {
 
+// The sample formats WAV files hold, and the bytes of one sample.
+struct KnownFormat {
+    std::uint16_t sdlFormat;
+    detail::SampleFormat format;
+    int sampleBytes;
+};
+constexpr KnownFormat KNOWN_FORMATS[] = {{AUDIO_U8, detail::SampleFormat::U8, 1},
+                                         {AUDIO_S16SYS, detail::SampleFormat::S16, 2},
+                                         {AUDIO_S32SYS, detail::SampleFormat::S32, 4},
+                                         {AUDIO_F32SYS, detail::SampleFormat::F32, 4}};
+
 // Whether the converter takes this sound, and what its format is.
 bool Accepted(detail::SoundIn& in, std::string& error) {
-    using detail::SampleFormat;
-    bool known = true;
-    switch (in.sdlFormat) {
-        case AUDIO_U8:
-            in.format = SampleFormat::U8, in.sampleBytes = 1;
-            break;
-        case AUDIO_S16SYS:
-            in.format = SampleFormat::S16, in.sampleBytes = 2;
-            break;
-        case AUDIO_S32SYS:
-            in.format = SampleFormat::S32, in.sampleBytes = 4;
-            break;
-        case AUDIO_F32SYS:
-            in.format = SampleFormat::F32, in.sampleBytes = 4;
-            break;
-        default:
-            known = false;
-    }
+    bool known = false;
+    for (const KnownFormat& k : KNOWN_FORMATS)
+        if (k.sdlFormat == in.sdlFormat) {
+            in.format = k.format, in.sampleBytes = k.sampleBytes;
+            known = true;
+        }
     // Beyond the highest rate recordings use (768 kHz) the rate is damage, and a resampler
     // would size its filters by it (gigabytes for a rate of 721 MHz).
     constexpr int HIGHEST_RATE = 768000;
