@@ -78,7 +78,7 @@ struct IdleHandle {
     bool setUp = false;  // false for a handle that has never carried a request
 };
 
-struct ClientCore : std::enable_shared_from_this<ClientCore> {
+struct ClientCore {
     CURLM* multi = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 0;
@@ -98,14 +98,9 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
         idleHandles.pop_back();
         return h;
     }
-    void EnsureHook();
     static bool MaySendAgain(const Transfer& t, CURLcode result, long connectionsOpened);
     void SendAgainOnFreshConnection(Transfer& t);
 };
-
-void ClientCore::EnsureHook() {
-    AttachPollHook(hook, weak_from_this());
-}
 
 void RemoveTransfer(ClientCore& core, std::uint64_t id) {
     auto it = core.transfers.find(id);
@@ -224,7 +219,7 @@ HttpClient::~HttpClient() {
 }
 
 HttpCall HttpClient::Send(HttpRequest request) {
-    _core->EnsureHook();
+    detail::AttachPollHook(_core->hook, _core);
     auto t = std::make_unique<detail::Transfer>();
     t->id = ++_core->nextId;
     detail::IdleHandle pooled = _core->TakeHandle();

@@ -35,13 +35,11 @@ struct Transfer {
     Completion<HttpResult> completion;
 };
 
-struct ClientCore : std::enable_shared_from_this<ClientCore> {
+struct ClientCore {
     std::map<std::uint64_t, Transfer> transfers;
     std::vector<std::pair<Completion<HttpResult>, HttpResult>> finished;
     HttpLimits limits;
     EngineHook hook;
-
-    void EnsureHook();
 };
 
 }  // namespace detail
@@ -120,9 +118,6 @@ void PollTransfers(ClientCore& core) {
     for (auto& [completion, result] : done) completion.Complete(std::move(result));
 }
 
-void ClientCore::EnsureHook() {
-    AttachPollHook(hook, weak_from_this());
-}
 }  // namespace detail
 
 // ---- HttpClient ----
@@ -135,7 +130,7 @@ HttpClient::~HttpClient() {
 }
 
 HttpCall HttpClient::Send(HttpRequest request) {
-    _core->EnsureHook();
+    detail::AttachPollHook(_core->hook, _core);
     std::uint64_t id = ++g_nextId;
     detail::Transfer& t = _core->transfers[id];
     t.id = id;
