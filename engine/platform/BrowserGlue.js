@@ -85,16 +85,18 @@ var VantorPlatform = {
   // ---- Clipboard ----
   // The page's WebGLClipboardMono object calls these two with the text of a paste, or the error
   // it met reading the clipboard.
-  $VantorPage__deps: ['$VantorText', 'vantor_clipboard_received', 'vantor_clipboard_error_received'],
-  $VantorPage__postset:
+  // Not named VantorPage: unminified, the glue's names are globals of the page, whose own
+  // window.VantorPage (what the page went through) this would replace.
+  $VantorClipboardRelay__deps: ['$VantorText', 'vantor_clipboard_received', 'vantor_clipboard_error_received'],
+  $VantorClipboardRelay__postset:
       'Module["vantorClipboardReceived"] = function(text) {' +
       '  VantorText.call(_vantor_clipboard_received, String(text));' +
       '};' +
       'Module["vantorClipboardErrorReceived"] = function(error) {' +
       '  VantorText.call(_vantor_clipboard_error_received, String(error));' +
       '};',
-  $VantorPage: {},
-  vantor_clipboard_write__deps: ['$VantorPage'],
+  $VantorClipboardRelay: {},
+  vantor_clipboard_write__deps: ['$VantorClipboardRelay'],
   vantor_clipboard_write: function(textPtr) {
     var text = UTF8ToString(textPtr);
     try {
