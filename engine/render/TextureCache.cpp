@@ -66,14 +66,44 @@ void TextureCache::DropTextures() {
     _pictures.clear();
 }
 
+namespace {
+
+bool Opaque(const Image& img) {
+    if (img.format != PixelFormat::Rgba8) return false;
+    for (int y = 0; y < img.height; ++y) {
+        const std::uint8_t* p = img.Row(y);
+        for (int x = 0; x < img.width; ++x)
+            if (p[std::size_t(x) * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 SDL_Texture* TextureCache::MakeTexture(const Image& img) {
-    SDL_Texture* t = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       img.width, img.height);
+    // An opaque picture goes in the frame's own format where it is known (the software
+    // renderer): SDL then scales it straight into the frame, where another format goes through
+    // two copies of the drawn size made and freed for the call (on the first frame, before any
+    // prepared copy, the sky). Blending from either format rounds differently at partly clear
+    // pixels, so pictures with any keep theirs.
+    const bool inFrameFormat = _frameFormat != SDL_PIXELFORMAT_UNKNOWN && Opaque(img);
+    SDL_Texture* t = SDL_CreateTexture(
+        _sdl, inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32),
+        inFrameFormat ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, img.width,
+        img.height);
     if (!t) {
         Log::Error(fmt::format("Texture couldn't be made: {}", SDL_GetError()));
         return nullptr;
     }
-    SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!inFrameFormat)
+        SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
+    else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+        SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.pixels.data(),
+                          int(img.Stride()), _frameFormat, pixels, pitch);
+        SDL_UnlockTexture(t);
+    }
     StampTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
