@@ -50,6 +50,9 @@ void TextureCache::DropTextures() {
     _layer.Drop();
     for (auto& [k, t] : _images)
         if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : _inFrameFormat)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    _inFrameFormat.clear();
     for (auto& [k, p] : _prepared)
         if (p.texture.tex) SDL_DestroyTexture(p.texture.tex);
     _prepared.clear();
@@ -80,13 +83,7 @@ bool Opaque(const Image& img) {
 
 }  // namespace
 
-SDL_Texture* TextureCache::MakeTexture(const Image& img) {
-    // An opaque picture goes in the frame's own format where it is known (the software
-    // renderer): SDL then scales it straight into the frame, where another format goes through
-    // two copies of the drawn size made and freed for the call (on the first frame, before any
-    // prepared copy, the sky). Blending from either format rounds differently at partly clear
-    // pixels, so pictures with any keep theirs.
-    const bool inFrameFormat = _frameFormat != SDL_PIXELFORMAT_UNKNOWN && Opaque(img);
+SDL_Texture* TextureCache::MakeTexture(const Image& img, bool inFrameFormat) {
     SDL_Texture* t = SDL_CreateTexture(
         _sdl, inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32),
         inFrameFormat ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, img.width,
@@ -116,14 +113,39 @@ const CachedTexture* TextureCache::ImageTexture(const std::string& name, SliceBo
     CachedTexture& t = _images[name];
     if (!t.tex || t.revision != img->revision) {
         if (t.tex) SDL_DestroyTexture(t.tex);
-        t.tex = MakeTexture(img->image);
+        // An opaque picture goes in the frame's own format where it is known (the software
+        // renderer): SDL then scales it straight into the frame, where another format goes
+        // through two copies of the drawn size made and freed for the call (on the first frame,
+        // before any prepared copy, the sky). Blending from either format rounds differently at
+        // partly clear pixels, so pictures with any keep theirs.
+        const bool inFrameFormat = _frameFormat != SDL_PIXELFORMAT_UNKNOWN && Opaque(img->image);
+        t.tex = MakeTexture(img->image, inFrameFormat);
         t.w = img->image.width;
         t.h = img->image.height;
         t.revision = img->revision;
+        t.format = inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32);
     }
     t.used = _frame;
     if (border) *border = img->border;
     return t.tex ? &t : nullptr;
+}
+
+const CachedTexture& TextureCache::InFrameFormat(const std::string& name,
+                                                 const CachedTexture& image) {
+    if (_frameFormat == SDL_PIXELFORMAT_UNKNOWN || image.format == _frameFormat) return image;
+    auto img = Images::Find(name);
+    if (!img) return image;
+    CachedTexture& t = _inFrameFormat[name];
+    if (!t.tex || t.revision != img->revision) {
+        if (t.tex) SDL_DestroyTexture(t.tex);
+        t.tex = MakeTexture(img->image, true);
+        t.w = img->image.width;
+        t.h = img->image.height;
+        t.revision = img->revision;
+        t.format = _frameFormat;
+    }
+    t.used = _frame;
+    return t.tex ? t : image;
 }
 
 TTF_Font* TextureCache::Font(const std::string& name, int px) {
@@ -344,7 +366,7 @@ const CachedTexture* TextureCache::PictureTexture(const void* owner, const Pictu
 const CachedTexture* TextureCache::GlowTexture() {
     if (!_glow.tex) {
         Image img = GlowImage();
-        _glow.tex = MakeTexture(img);
+        _glow.tex = MakeTexture(img, false);
         _glow.w = img.width;
         _glow.h = img.height;
     }
