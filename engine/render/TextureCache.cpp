@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iterator>
 
 #include "engine/core/Log.h"
@@ -44,6 +45,7 @@ void TextureCache::Release() {
     for (auto& [k, f] : _fonts)
         if (f) TTF_CloseFont(f);
     _fonts.clear();
+    _fontFiles.clear();  // after the fonts that read them
 }
 
 void TextureCache::DropTextures() {
@@ -152,7 +154,18 @@ TTF_Font* TextureCache::Font(const std::string& name, int px) {
     const std::string path = FontFile(name);
     auto key = std::make_pair(path, px);
     if (auto it = _fonts.find(key); it != _fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    // Opened from the file's bytes, read once for all its sizes: FreeType reading through a file
+    // seeks for every table and glyph, thousands of system calls before the first frame.
+    TTF_Font* f = nullptr;
+    auto& bytes = _fontFiles[path];
+    if (bytes.empty()) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.empty())
+        SDL_SetError("the file can't be read");
+    else if (SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size())))
+        f = TTF_OpenFontRW(rw, 1, px);
     if (!f) {
         if (!_missingFonts[path])
             Log::Error(fmt::format("Font '{}' couldn't be opened: {}", path, TTF_GetError()));

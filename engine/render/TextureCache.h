@@ -129,6 +129,7 @@ private:
     std::unordered_map<const void*, CachedTexture> _pictures;
     CachedTexture _glow;
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
+    std::map<std::string, std::string> _fontFiles;  // the bytes the open fonts read
     std::map<std::string, bool> _missingFonts;
     KeptLayer _layer;
     Uint32 _frameFormat = SDL_PIXELFORMAT_UNKNOWN;
