@@ -41,7 +41,9 @@ namespace {
 engine::AudioClipRef g_menuMusic;
 }  // namespace
 
-engine::AudioClipRef MenuMusicIfMade() { return g_menuMusic; }
+engine::AudioClipRef MenuMusicIfMade() {
+    return g_menuMusic;
+}
 
 engine::AudioClipRef MenuMusic() {
     // Eight seconds of two slowly swelling chords (A minor, F major) with a soft shimmer; the

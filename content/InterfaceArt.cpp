@@ -638,13 +638,12 @@ engine::Image Picture(KindFamily family, InventoryType group, int variant) {
 // The hangar's own looks: the chosen filter's frame and the quick actions' tags.
 void RegisterHangarArt() {
     using engine::Images;
-    Images::RegisterMade(
-        "ButtonChosen",
-        [] {
-            return Box(48, 10, {0.34f, 0.3f, 0.2f, 1}, {0.22f, 0.2f, 0.16f, 1},
-                       {1, 0.7f, 0.3f, 1}, 3);
-        },
-        {12, 12, 12, 12});
+    Images::RegisterMade("ButtonChosen",
+                         [] {
+                             return Box(48, 10, {0.34f, 0.3f, 0.2f, 1}, {0.22f, 0.2f, 0.16f, 1},
+                                        {1, 0.7f, 0.3f, 1}, 3);
+                         },
+                         {12, 12, 12, 12});
     Images::RegisterMade("ActionTag",
                          [] {
                              return Box(32, 10, {0.16f, 0.2f, 0.32f, 1}, {0.12f, 0.15f, 0.26f, 1},
@@ -709,13 +708,13 @@ void RegisterInterfaceArt() {
                        {1, 0.6f, 0.2f, 1}, 3);
         },
         buttonBorder);
-    Images::RegisterMade(
-        "InputField",
-        [] {
-            return Box(48, 8, {0.04f, 0.05f, 0.1f, 0.95f}, {0.07f, 0.09f, 0.15f, 0.95f},
-                       {0.4f, 0.48f, 0.65f, 1}, 1.5f);
-        },
-        {10, 10, 10, 10});
+    Images::RegisterMade("InputField",
+                         [] {
+                             return Box(48, 8, {0.04f, 0.05f, 0.1f, 0.95f},
+                                        {0.07f, 0.09f, 0.15f, 0.95f}, {0.4f, 0.48f, 0.65f, 1},
+                                        1.5f);
+                         },
+                         {10, 10, 10, 10});
     Images::RegisterMade("Checkbox", [] { return Check(false, false); });
     Images::RegisterMade("CheckboxOn", [] { return Check(true, false); });
     Images::RegisterMade("Rocket", [] { return Rocket(false, 0); });

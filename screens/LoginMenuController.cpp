@@ -79,7 +79,8 @@ void LoginMenuController::OnCreate() {
 void LoginMenuController::CheckVersion() {
     if (engine::Time::Frame() <= _startFrame) return;
     _versionAsked = true;
-    if (auto* web = WebserviceController::Instance()) web->InsertIpAndSetOnlineStatusToTrue(Warning);
+    if (auto* web = WebserviceController::Instance())
+        web->InsertIpAndSetOnlineStatusToTrue(Warning);
 }
 
 void LoginMenuController::OnStart() {

@@ -28,8 +28,8 @@ Store& Stored() {
 void Images::Register(const std::string& name, Image image, SliceBorder border) {
     auto img = std::make_shared<InterfaceImage>();
     img->name = name;
-    img->image = image.format == PixelFormat::Rgba8 ? std::move(image)
-                                                    : image.Converted(PixelFormat::Rgba8);
+    img->image =
+        image.format == PixelFormat::Rgba8 ? std::move(image) : image.Converted(PixelFormat::Rgba8);
     img->border = border;
     img->revision = ++Stored().revision;
     Stored().images[name] = std::move(img);

@@ -86,10 +86,10 @@ bool Opaque(const Image& img) {
 }  // namespace
 
 SDL_Texture* TextureCache::MakeTexture(const Image& img, bool inFrameFormat) {
-    SDL_Texture* t = SDL_CreateTexture(
-        _sdl, inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32),
-        inFrameFormat ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, img.width,
-        img.height);
+    SDL_Texture* t =
+        SDL_CreateTexture(_sdl, inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32),
+                          inFrameFormat ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                          img.width, img.height);
     if (!t) {
         Log::Error(fmt::format("Texture couldn't be made: {}", SDL_GetError()));
         return nullptr;

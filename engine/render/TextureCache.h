@@ -102,7 +102,8 @@ private:
     SDL_Renderer* _sdl = nullptr;
     std::uint64_t _frame = 0;
     std::unordered_map<std::string, CachedTexture> _images;
-    std::unordered_map<std::string, CachedTexture> _inFrameFormat;  // of images that have clear pixels
+    std::unordered_map<std::string, CachedTexture>
+        _inFrameFormat;  // of images that have clear pixels
     struct Prepared {
         CachedTexture texture;  // none while only asked once
         std::uint64_t imageRevision = 0;
