@@ -1,8 +1,8 @@
 #include "service/PgStorage.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 #include <linux/futex.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
