@@ -39,9 +39,14 @@ using bench_support::RunCommand;
 // the figure, for a generator that works flat out.
 constexpr int PAIR_WRK_THREADS = 4;
 constexpr int WRK_SECONDS = 10;
-// Rounds of PostgreSQL against SQLite, each this long.
+// Rounds of PostgreSQL against SQLite: each serves twice a round, in the order A B B A (then
+// B A A B), so that a change of the machine's load within a round hits both alike; short turns
+// keep the two sides of a round close in time.
 constexpr int TURNS = 5;
-constexpr int TURN_SECONDS = 4;
+constexpr int TURN_SECONDS = 2;
+// Each service serves this long before the rounds (connections, caches and the database's
+// backends warmed up), unmeasured.
+constexpr int WARM_UP_SECONDS = 1;
 
 std::optional<double> Rps(const std::string& out) {
     auto figures = bench_support::ReadWrk(out, "service-pg");
@@ -152,8 +157,8 @@ int main(int argc, char** argv) {
 
     engine::net::EmbeddedService::Options o;
     o.Executable = VANTOR_SERVICE_EXE;
-    // Both served in turns (in alternating order), so that a change of load on the machine
-    // hits both alike: the median of the rounds' ratios.
+    // Both served in turns (see TURNS), so that a change of load on the machine hits both
+    // alike: the median of the rounds' ratios.
     std::optional<double> pgRps, liteRps, pgOverLite;
     {
         o.DataDir = temp.Path() / "sqlite";
@@ -162,23 +167,23 @@ int main(int argc, char** argv) {
         o.ExtraArguments = {"--database", url};
         auto pg = engine::net::EmbeddedService::Start(o);
         std::vector<double> pgRates, liteRates, ratios;
-        auto run = [&](const engine::net::EmbeddedService& s) {
+        auto run = [&](const engine::net::EmbeddedService& s, int seconds = TURN_SECONDS) {
             return Rps(RunCommand(
-                Wrk("", 2, 16, ranked, s.BaseUrl() + path + "GetHighestScores", TURN_SECONDS)));
+                Wrk("", 2, 16, ranked, s.BaseUrl() + path + "GetHighestScores", seconds)));
         };
+        run(*lite, WARM_UP_SECONDS);
+        run(*pg, WARM_UP_SECONDS);
         for (int round = 0; round < TURNS; ++round) {
-            std::optional<double> l, p;
-            if (round % 2 == 0) {
-                l = run(*lite);
-                p = run(*pg);
-            } else {
-                p = run(*pg);
-                l = run(*lite);
-            }
-            if (!l || !p) break;
-            liteRates.push_back(*l);
-            pgRates.push_back(*p);
-            ratios.push_back(*p / *l);
+            const engine::net::EmbeddedService* order[] = {lite.get(), pg.get()};
+            if (round % 2 == 1) std::swap(order[0], order[1]);
+            std::optional<double> first = run(*order[0]), second = run(*order[1]);
+            std::optional<double> third = run(*order[1]), fourth = run(*order[0]);
+            if (!first || !second || !third || !fourth) break;
+            double l = (round % 2 == 0 ? *first + *fourth : *second + *third) / 2;
+            double p = (round % 2 == 0 ? *second + *third : *first + *fourth) / 2;
+            liteRates.push_back(l);
+            pgRates.push_back(p);
+            ratios.push_back(p / l);
         }
         if (int(ratios.size()) == TURNS) {
             pgRps = Median(pgRates);
