@@ -38,7 +38,9 @@ using bench_support::RunCommand;
 // threads waiting for a core rather than busy); the busy share of its threads is printed with
 // the figure, for a generator that works flat out.
 constexpr int PAIR_WRK_THREADS = 4;
-constexpr int WRK_SECONDS = 10;
+// Each measurement of one process or of the pair is this long, in the order one, two, two, one,
+// so that a change of the machine's load within the four hits both alike.
+constexpr int WRK_SECONDS = 5;
 // Rounds of PostgreSQL against SQLite: each serves twice a round, in the order A B B A (then
 // B A A B), so that a change of the machine's load within a round hits both alike; short turns
 // keep the two sides of a round close in time.
@@ -214,22 +216,40 @@ int main(int argc, char** argv) {
         o.DataDir = temp.Path() / "pg-a";
         auto a = StartOn(o, cpus, 0, share);
         std::string urlA = a->BaseUrl() + path + function;
+        auto alone = [&] {
+            return Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
+        };
         double cpu = bench_support::ChildrenCpuSeconds();
-        p.one = Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
-        p.busyOne = (bench_support::ChildrenCpuSeconds() - cpu) / (PAIR_WRK_THREADS * WRK_SECONDS);
+        std::optional<double> one = alone();
+        double busyOne = bench_support::ChildrenCpuSeconds() - cpu;
         o.DataDir = temp.Path() / "pg-b";
         auto b = StartOn(o, cpus, share, share);
-        std::string outB;
+        std::string urlB = b->BaseUrl() + path + function;
+        std::vector<double> a2, b2;
         cpu = bench_support::ChildrenCpuSeconds();
-        std::thread loadB([&] {
-            outB = RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script,
-                                  b->BaseUrl() + path + function));
-        });
-        p.twoA = Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
-        loadB.join();
-        p.twoB = Rps(outB);
+        for (int turn = 0; turn < 2; ++turn) {
+            std::string outB;
+            std::thread loadB([&] {
+                outB = RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlB));
+            });
+            std::optional<double> ra = alone();
+            loadB.join();
+            std::optional<double> rb = Rps(outB);
+            if (!ra || !rb) return p;
+            a2.push_back(*ra);
+            b2.push_back(*rb);
+        }
         p.busyTwo =
-            (bench_support::ChildrenCpuSeconds() - cpu) / (2 * PAIR_WRK_THREADS * WRK_SECONDS);
+            (bench_support::ChildrenCpuSeconds() - cpu) / (4 * PAIR_WRK_THREADS * WRK_SECONDS);
+        // B idle meanwhile, on cores of its own.
+        cpu = bench_support::ChildrenCpuSeconds();
+        std::optional<double> again = alone();
+        busyOne += bench_support::ChildrenCpuSeconds() - cpu;
+        if (!one || !again) return p;
+        p.one = (*one + *again) / 2;
+        p.twoA = (a2[0] + a2[1]) / 2;
+        p.twoB = (b2[0] + b2[1]) / 2;
+        p.busyOne = busyOne / (2 * PAIR_WRK_THREADS * WRK_SECONDS);
         return p;
     };
 
