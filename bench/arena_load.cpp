@@ -100,31 +100,29 @@ World& TheWorld() {
     return *g_world;
 }
 
-void BM_ArenaLoad(benchmark::State& state) {
+// Each iteration loads the arena for the folder the argument names; its time is LoadArena's
+// costliest frame.
+void RunArena(benchmark::State& state, bool open) {
     auto& world = TheWorld();
     const std::string player = state.range(0) == SMALL ? "small" : "large";
-    for (auto _ : state) state.SetIterationTime(world.LoadArena(player, false));
+    for (auto _ : state) state.SetIterationTime(world.LoadArena(player, open));
 }
-BENCHMARK(BM_ArenaLoad)
-    ->Arg(SMALL)
-    ->Arg(LARGE)
-    ->Iterations(3)
-    ->Repetitions(7)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+// The small folder and the large one, each measured alike.
+void BothFolders(benchmark::internal::Benchmark* b) {
+    b->Arg(SMALL)->Arg(LARGE);
+    b->Iterations(3)->Repetitions(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void BM_ArenaLoad(benchmark::State& state) {
+    RunArena(state, false);
+}
+BENCHMARK(BM_ArenaLoad)->Apply(BothFolders);
 
 void BM_HangarOpen(benchmark::State& state) {
-    auto& world = TheWorld();
-    const std::string player = state.range(0) == SMALL ? "small" : "large";
-    for (auto _ : state) state.SetIterationTime(world.LoadArena(player, true));
+    RunArena(state, true);
 }
-BENCHMARK(BM_HangarOpen)
-    ->Arg(SMALL)
-    ->Arg(LARGE)
-    ->Iterations(3)
-    ->Repetitions(7)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HangarOpen)->Apply(BothFolders);
 
 }  // namespace
 

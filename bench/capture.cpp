@@ -50,14 +50,19 @@ Scene& TheScene() {
     return s;
 }
 
-void BM_OurPngCapture(benchmark::State& state) {
+// Our capture of the scene, as the screenshot component makes it in `type`.
+void OurCapture(benchmark::State& state, ScreenshotProcessor::ImageType type) {
     auto& s = TheScene();
-    s.shots->ScreenshotImageType = ScreenshotProcessor::ImageType::PNG;
+    s.shots->ScreenshotImageType = type;
     for (auto _ : state) {
         std::vector<std::uint8_t> bytes;
         s.shots->CaptureAndEncode(bytes);
         benchmark::DoNotOptimize(bytes.data());
     }
+}
+
+void BM_OurPngCapture(benchmark::State& state) {
+    OurCapture(state, ScreenshotProcessor::ImageType::PNG);
 }
 
 void BM_LibspngEncode(benchmark::State& state) {
@@ -83,13 +88,7 @@ void BM_LibspngEncode(benchmark::State& state) {
 }
 
 void BM_OurJpegCapture(benchmark::State& state) {
-    auto& s = TheScene();
-    s.shots->ScreenshotImageType = ScreenshotProcessor::ImageType::JPG;
-    for (auto _ : state) {
-        std::vector<std::uint8_t> bytes;
-        s.shots->CaptureAndEncode(bytes);
-        benchmark::DoNotOptimize(bytes.data());
-    }
+    OurCapture(state, ScreenshotProcessor::ImageType::JPG);
 }
 
 void BM_TurbojpegEncode(benchmark::State& state) {

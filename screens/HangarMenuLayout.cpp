@@ -95,14 +95,15 @@ SceneObject* HangarMenuLayout(SceneObject* parent) {
     auto* picture = SceneObject::Create("DetailsPicture", menu);
     h->DetailsPicture = picture->AddComponent<Sprite>(Rect{230, 452, 128, 76});
     h->DetailsName = Line("DetailsName", menu, {370, 450, 680, 32}, 24);
-    h->DetailsType = Line("DetailsType", menu, {370, 484, 280, 24});
-    h->DetailsCost = Line("DetailsCost", menu, {370, 508, 280, 24});
-    h->DetailsMass = Line("DetailsMass", menu, {370, 532, 280, 24});
-    h->DetailsSize = Line("DetailsSize", menu, {370, 556, 280, 24});
-    h->DetailsCoordinates = Line("DetailsCoordinates", menu, {653, 484, 400, 24});
-    h->DetailsQuickActions = Line("DetailsQuickActions", menu, {653, 514, 400, 24});
-    h->DetailsQuickAction1 = ActionTag("DetailsQuickAction1", menu, {653, 542, 130, 30});
-    h->DetailsQuickAction2 = ActionTag("DetailsQuickAction2", menu, {793, 542, 130, 30});
+    // The figures get the wider column: a size reads "46.69m x 32.92m x 10.36m".
+    h->DetailsType = Line("DetailsType", menu, {370, 484, 350, 24});
+    h->DetailsCost = Line("DetailsCost", menu, {370, 508, 350, 24});
+    h->DetailsMass = Line("DetailsMass", menu, {370, 532, 350, 24});
+    h->DetailsSize = Line("DetailsSize", menu, {370, 556, 350, 24});
+    h->DetailsCoordinates = Line("DetailsCoordinates", menu, {733, 484, 320, 24});
+    h->DetailsQuickActions = Line("DetailsQuickActions", menu, {733, 514, 320, 24});
+    h->DetailsQuickAction1 = ActionTag("DetailsQuickAction1", menu, {733, 542, 130, 30});
+    h->DetailsQuickAction2 = ActionTag("DetailsQuickAction2", menu, {873, 542, 130, 30});
     h->DetailsInfo = layout::Text("DetailsInfo", menu, {230, 588, 823, 28}, "", 16);
 
     h->RemoveButton = layout::Button("Remove", menu, {230, 630, 180, 40}, "HangarMenu/Remove");

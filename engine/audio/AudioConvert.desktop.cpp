@@ -1,7 +1,4 @@
-#include "engine/audio/AudioConvert.h"
-
-#include <SDL.h>
-
+// The desktop resamples with FFmpeg's resampler.
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
@@ -9,62 +6,30 @@ extern "C" {
 }
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioConvertParts.h"
 
-namespace engine {
+namespace engine::detail {
 namespace {
-
-// The sample formats WAV files hold, as the resampler names them.
-bool SampleFormatOf(std::uint16_t sdlFormat, AVSampleFormat& format, int& bytes) {
-    switch (sdlFormat) {
-        case AUDIO_U8:
-            format = AV_SAMPLE_FMT_U8, bytes = 1;
-            return true;
-        case AUDIO_S16SYS:
-            format = AV_SAMPLE_FMT_S16, bytes = 2;
-            return true;
-        case AUDIO_S32SYS:
-            format = AV_SAMPLE_FMT_S32, bytes = 4;
-            return true;
-        case AUDIO_F32SYS:
-            format = AV_SAMPLE_FMT_FLT, bytes = 4;
-            return true;
-        default:
-            return false;
-    }
-}
-
+// The resampler's names for the sample formats, in their order.
+constexpr AVSampleFormat RESAMPLER_FORMATS[] = {AV_SAMPLE_FMT_U8, AV_SAMPLE_FMT_S16,
+                                                AV_SAMPLE_FMT_S32, AV_SAMPLE_FMT_FLT};
 }  // namespace
 
-bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::uint16_t sdlFormat,
-                          int channels, int rate, std::vector<float>& out, std::string& error) {
-    AVSampleFormat format;
-    int sampleBytes = 0;
-    // Beyond the highest rate recordings use (768 kHz) the rate is damage, and the resampler
-    // would size its filters by it (gigabytes for a rate of 721 MHz).
-    constexpr int HIGHEST_RATE = 768000;
-    if (channels < 1 || channels > 8 || rate <= 0 || rate > HIGHEST_RATE ||
-        !SampleFormatOf(sdlFormat, format, sampleBytes)) {
-        error = "unsupported sample format, channel count or rate";
-        return false;
-    }
-    out.clear();
-    const int frames = int(length / std::size_t(sampleBytes * channels));
-    if (frames == 0) return true;
-    // Mono is resampled as mono and then put on both sides at full level, as a game expects
-    // (the resampler's own upmix would put it 3 dB down).
-    const int outChannels = channels == 1 ? 1 : 2;
+bool Resample(const SoundIn& sound, int outChannels, std::vector<float>& out, std::size_t& done,
+              std::string& error) {
+    const int frames = int(sound.frames);
     AVChannelLayout in{}, outLayout{};
-    av_channel_layout_default(&in, channels);
+    av_channel_layout_default(&in, sound.channels);
     av_channel_layout_default(&outLayout, outChannels);
     SwrContext* swr = nullptr;
     int rc = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, AudioClip::SampleRate, &in,
-                                 format, rate, 0, nullptr);
+                                 RESAMPLER_FORMATS[int(sound.format)], sound.rate, 0, nullptr);
     if (rc >= 0) rc = swr_init(swr);
-    std::size_t done = 0;
+    done = 0;
     if (rc >= 0) {
         int room = swr_get_out_samples(swr, frames) + 64;
         out.resize(std::size_t(room) * outChannels);
-        const uint8_t* inPlanes[1] = {bytes};
+        const uint8_t* inPlanes[1] = {sound.bytes};
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out.data())};
         rc = swr_convert(swr, outPlanes, room, inPlanes, frames);
         if (rc >= 0) {
@@ -82,13 +47,9 @@ bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::ui
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(rc, text, sizeof text);
         error = text;
-        out.clear();
         return false;
     }
-    out.resize(done * 2);
-    if (outChannels == 1)
-        for (std::size_t i = done; i-- > 0;) out[i * 2] = out[i * 2 + 1] = out[i];
     return true;
 }
 
-}  // namespace engine
+}  // namespace engine::detail

@@ -1,33 +1,18 @@
-// The browser build has no FFmpeg: sound is converted by SDL's own audio stream.
-#include "engine/audio/AudioConvert.h"
-
+// The browser build has no FFmpeg: sound is resampled by SDL's own audio stream.
 #include <SDL.h>
 
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioConvertParts.h"
 
-namespace engine {
+namespace engine::detail {
 
-bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::uint16_t sdlFormat,
-                          int channels, int rate, std::vector<float>& out, std::string& error) {
-    const int sampleBytes = SDL_AUDIO_BITSIZE(sdlFormat) / 8;
-    // Beyond the highest rate recordings use (768 kHz) the rate is damage.
-    constexpr int HIGHEST_RATE = 768000;
-    const bool known = sdlFormat == AUDIO_U8 || sdlFormat == AUDIO_S16SYS ||
-                       sdlFormat == AUDIO_S32SYS || sdlFormat == AUDIO_F32SYS;
-    if (channels < 1 || channels > 8 || rate <= 0 || rate > HIGHEST_RATE || !known) {
-        error = "unsupported sample format, channel count or rate";
-        return false;
-    }
-    out.clear();
-    const std::size_t frameBytes = std::size_t(sampleBytes * channels);
-    const std::size_t frames = length / frameBytes;
-    if (frames == 0) return true;
-    // Mono is converted as mono and then put on both sides at full level, as a game expects.
-    const int outChannels = channels == 1 ? 1 : 2;
+bool Resample(const SoundIn& in, int outChannels, std::vector<float>& out, std::size_t& done,
+              std::string& error) {
+    const std::size_t frameBytes = std::size_t(in.sampleBytes * in.channels);
     SDL_AudioStream* stream =
-        SDL_NewAudioStream(SDL_AudioFormat(sdlFormat), Uint8(channels), rate, AUDIO_F32SYS,
+        SDL_NewAudioStream(SDL_AudioFormat(in.sdlFormat), Uint8(in.channels), in.rate, AUDIO_F32SYS,
                            Uint8(outChannels), AudioClip::SampleRate);
     if (!stream) {
         error = SDL_GetError();
@@ -36,11 +21,10 @@ bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::ui
     // The resampler holds back the last few hundred frames even when flushed: silence after the
     // sound pushes them out, and the output is cut to the sound's own length.
     constexpr std::size_t TAIL_FRAMES = 2048;
-    std::vector<std::uint8_t> tail(TAIL_FRAMES * frameBytes, sdlFormat == AUDIO_U8 ? 0x80 : 0);
-    bool ok = SDL_AudioStreamPut(stream, bytes, int(frames * frameBytes)) == 0 &&
+    std::vector<std::uint8_t> tail(TAIL_FRAMES * frameBytes, in.sdlFormat == AUDIO_U8 ? 0x80 : 0);
+    bool ok = SDL_AudioStreamPut(stream, in.bytes, int(in.frames * frameBytes)) == 0 &&
               SDL_AudioStreamPut(stream, tail.data(), int(tail.size())) == 0 &&
               SDL_AudioStreamFlush(stream) == 0;
-    std::size_t done = 0;
     // The stream hands its output over in pieces; read until it has nothing left.
     std::size_t have = 0;
     while (ok) {
@@ -51,20 +35,13 @@ bool ConvertToMixerFormat(const std::uint8_t* bytes, std::size_t length, std::ui
         if (got <= 0) break;
         have += std::size_t(got) / sizeof(float);
     }
-    const std::size_t length48 =
-        std::size_t((std::uint64_t(frames) * AudioClip::SampleRate + std::uint64_t(rate) - 1) /
-                    std::uint64_t(rate));
+    const std::size_t length48 = std::size_t(
+        (std::uint64_t(in.frames) * AudioClip::SampleRate + std::uint64_t(in.rate) - 1) /
+        std::uint64_t(in.rate));
     done = std::min(have / std::size_t(outChannels), length48);
     if (!ok) error = SDL_GetError();
     SDL_FreeAudioStream(stream);
-    if (!ok) {
-        out.clear();
-        return false;
-    }
-    out.resize(done * 2);
-    if (outChannels == 1)
-        for (std::size_t i = done; i-- > 0;) out[i * 2] = out[i * 2 + 1] = out[i];
-    return true;
+    return ok;
 }
 
-}  // namespace engine
+}  // namespace engine::detail

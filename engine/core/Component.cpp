@@ -146,13 +146,7 @@ void Engine::Internals::Teardown(Component* c) {
     c->EndLife();
     // Out of the owner's list now; memory goes at the end of the frame, since the caller may
     // still be running inside this component.
-    auto& comps = c->_owner->_components;
-    for (auto it = comps.begin(); it != comps.end(); ++it)
-        if (it->get() == c) {
-            deadComponents.push_back(std::move(*it));
-            comps.erase(it);
-            break;
-        }
+    Bury(c->_owner->_components, c, deadComponents);
 }
 
 }  // namespace engine

@@ -30,6 +30,17 @@ struct Engine::Internals {
     // Torn-down objects whose memory is freed at a safe point (end of frame).
     std::vector<std::unique_ptr<SceneObject>> deadObjects;
     std::vector<std::unique_ptr<Component>> deadComponents;
+    // Moves `item` out of `list` into `dead`, to be freed at the end of the frame.
+    template <class T>
+    static void Bury(std::vector<std::unique_ptr<T>>& list, const T* item,
+                     std::vector<std::unique_ptr<T>>& dead) {
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->get() == item) {
+                dead.push_back(std::move(*it));
+                list.erase(it);
+                return;
+            }
+    }
 
     struct Hook {
         HookId id;

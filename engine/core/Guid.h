@@ -2,6 +2,7 @@
 // A 128-bit identifier: random (version 4) or all-zero, written as 36 lower-case characters.
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +34,13 @@ public:
     const std::array<std::uint8_t, 16>& Bytes() const { return _bytes; }
 
     friend constexpr bool operator==(const Guid&, const Guid&) = default;
-    friend constexpr auto operator<=>(const Guid&, const Guid&) = default;
+    // Byte by byte from the first, which is also the order of the written form. Written out
+    // because not every standard library compares std::array three ways.
+    friend constexpr std::strong_ordering operator<=>(const Guid& a, const Guid& b) {
+        for (std::size_t i = 0; i < a._bytes.size(); ++i)
+            if (a._bytes[i] != b._bytes[i]) return a._bytes[i] <=> b._bytes[i];
+        return std::strong_ordering::equal;
+    }
 
 private:
     std::array<std::uint8_t, 16> _bytes{};

@@ -242,13 +242,7 @@ void Engine::Internals::Teardown(SceneObject* o) {
 }
 
 void Engine::Internals::DetachObject(SceneObject* o) {
-    auto& from = o->_parent ? o->_parent->_children : roots;
-    for (auto it = from.begin(); it != from.end(); ++it)
-        if (it->get() == o) {
-            deadObjects.push_back(std::move(*it));
-            from.erase(it);
-            return;
-        }
+    Bury(o->_parent ? o->_parent->_children : roots, o, deadObjects);
 }
 
 }  // namespace engine

@@ -8,24 +8,22 @@
 
 namespace engine {
 namespace {
-// One handle per thread: making one costs more than encoding a small picture.
-tjhandle Compressor() {
+// One handle of each kind per thread: making one costs more than encoding a small picture.
+template <tjhandle (*Make)()>
+tjhandle ThreadHandle() {
     thread_local struct H {
-        tjhandle h = tjInitCompress();
+        tjhandle h = Make();
         ~H() {
             if (h) tjDestroy(h);
         }
     } handle;
     return handle.h;
 }
+tjhandle Compressor() {
+    return ThreadHandle<tjInitCompress>();
+}
 tjhandle Decompressor() {
-    thread_local struct H {
-        tjhandle h = tjInitDecompress();
-        ~H() {
-            if (h) tjDestroy(h);
-        }
-    } handle;
-    return handle.h;
+    return ThreadHandle<tjInitDecompress>();
 }
 }  // namespace
 

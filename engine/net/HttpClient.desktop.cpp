@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/net/HttpClientCore.h"
 
 namespace engine::net {
 namespace {
@@ -77,7 +78,7 @@ struct IdleHandle {
     bool setUp = false;  // false for a handle that has never carried a request
 };
 
-struct ClientCore : std::enable_shared_from_this<ClientCore> {
+struct ClientCore {
     CURLM* multi = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 0;
@@ -97,48 +98,29 @@ struct ClientCore : std::enable_shared_from_this<ClientCore> {
         idleHandles.pop_back();
         return h;
     }
-    void Remove(std::uint64_t id) {
-        auto it = transfers.find(id);
-        if (it == transfers.end()) return;
-        Transfer& t = *it->second;
-        curl_multi_remove_handle(multi, t.easy);
-        if (idleHandles.size() < MAX_IDLE_HANDLES) {
-            // Nothing of this transfer may stay reachable from the handle once it is freed.
-            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
-            idleHandles.push_back({std::exchange(t.easy, nullptr), std::move(t.caFile), true});
-        }
-        transfers.erase(it);
-    }
-    void RemoveAll() {
-        while (!transfers.empty()) Remove(transfers.begin()->first);
-    }
-    void EnsureHook();
-    void Poll();
     static bool MaySendAgain(const Transfer& t, CURLcode result, long connectionsOpened);
     void SendAgainOnFreshConnection(Transfer& t);
 };
 
-// Lives inside the engine's hook; when the engine is destroyed, the routines that waited on our
-// transfers are gone with it, so the transfers are dropped without completing.
-struct HookGuard {
-    std::weak_ptr<ClientCore> core;
-    ~HookGuard() {
-        if (auto c = core.lock()) c->RemoveAll();
+void RemoveTransfer(ClientCore& core, std::uint64_t id) {
+    auto it = core.transfers.find(id);
+    if (it == core.transfers.end()) return;
+    Transfer& t = *it->second;
+    curl_multi_remove_handle(core.multi, t.easy);
+    if (core.idleHandles.size() < MAX_IDLE_HANDLES) {
+        // Nothing of this transfer may stay reachable from the handle once it is freed.
+        curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
+        core.idleHandles.push_back({std::exchange(t.easy, nullptr), std::move(t.caFile), true});
     }
-};
+    core.transfers.erase(it);
+}
 
-void ClientCore::EnsureHook() {
-    if (hook.Attached()) return;
-    auto guard = std::make_shared<HookGuard>();
-    guard->core = weak_from_this();
-    // The hook holds the guard alone: small enough that the engine copies it without allocating.
-    hook.Attach(FramePhase::AfterFrame, [guard] {
-        if (auto c = guard->core.lock()) c->Poll();
-    });
+void RemoveAllTransfers(ClientCore& core) {
+    while (!core.transfers.empty()) RemoveTransfer(core, core.transfers.begin()->first);
 }
 
 // A reused connection that ended before any byte of the answer: the server closed it as idle
@@ -163,25 +145,25 @@ void ClientCore::SendAgainOnFreshConnection(Transfer& t) {
     curl_multi_add_handle(multi, t.easy);
 }
 
-void ClientCore::Poll() {
-    if (transfers.empty()) return;
+void PollTransfers(ClientCore& core) {
+    if (core.transfers.empty()) return;
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl_multi_perform(core.multi, &running);
 
     // Collect first, complete after: a completion only schedules its routine, but the map must
     // not change while libcurl's message queue is being read.
     std::vector<std::pair<Completion<HttpResult>, HttpResult>> finished;
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = curl_multi_info_read(core.multi, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
         curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
         if (!t) continue;
         long opened = 0;
         curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
-        connections += std::uint64_t(opened);
-        if (MaySendAgain(*t, m->data.result, opened)) {
-            SendAgainOnFreshConnection(*t);
+        core.connections += std::uint64_t(opened);
+        if (ClientCore::MaySendAgain(*t, m->data.result, opened)) {
+            core.SendAgainOnFreshConnection(*t);
             continue;
         }
         HttpResult r;
@@ -199,7 +181,7 @@ void ClientCore::Poll() {
             r.Body = std::move(t->answer);
         }
         finished.emplace_back(t->completion, std::move(r));
-        Remove(t->id);
+        RemoveTransfer(core, t->id);
     }
     for (auto& [completion, result] : finished) completion.Complete(std::move(result));
 }
@@ -222,33 +204,6 @@ void GlobalInit() {
 }
 }  // namespace
 
-// ---- HttpCall ----
-
-HttpCall::HttpCall(HttpCall&& other) noexcept
-    : _core(std::move(other._core)),
-      _id(std::exchange(other._id, 0)),
-      _completion(other._completion) {}
-
-HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
-    if (this != &other) {
-        Cancel();
-        _core = std::move(other._core);
-        _id = std::exchange(other._id, 0);
-        _completion = other._completion;
-    }
-    return *this;
-}
-
-HttpCall::~HttpCall() {
-    Cancel();
-}
-
-void HttpCall::Cancel() {
-    if (_id == 0) return;
-    if (auto core = _core.lock()) core->Remove(_id);
-    _id = 0;
-}
-
 // ---- HttpClient ----
 
 HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {
@@ -259,17 +214,12 @@ HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {
 
 HttpClient::~HttpClient() {
     _core->hook.Detach();
-    _core->RemoveAll();
+    detail::RemoveAllTransfers(*_core);
     curl_multi_cleanup(_core->multi);
 }
 
-HttpClient& HttpClient::Shared() {
-    static HttpClient client;
-    return client;
-}
-
 HttpCall HttpClient::Send(HttpRequest request) {
-    _core->EnsureHook();
+    detail::AttachPollHook(_core->hook, _core);
     auto t = std::make_unique<detail::Transfer>();
     t->id = ++_core->nextId;
     detail::IdleHandle pooled = _core->TakeHandle();
@@ -337,7 +287,7 @@ HttpCall HttpClient::Send(HttpRequest request) {
 }
 
 void HttpClient::Poll() {
-    _core->Poll();
+    detail::PollTransfers(*_core);
 }
 
 void HttpClient::Wait(int ms) {

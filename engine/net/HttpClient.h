@@ -2,7 +2,7 @@
 // Asynchronous HTTP(S), completed once per frame on the main thread: on the desktop one libcurl
 // multi handle polled by the frame hook (HttpClient.desktop.cpp), in the browser the browser's own
 // requests through emscripten_fetch (HttpClient.web.cpp), whose one time limit is the connect and
-// stall limits added together.
+// stall limits added together; what the two do alike is in HttpClient.cpp.
 //
 //   HttpCall call = HttpClient::Shared().Send({HttpMethod::Post, url, {{"Content-Type",
 //   "application/json"}}, body}); HttpResult result = co_await call;   // inside a routine; resumes

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/net/HttpClientCore.h"
 
 namespace engine::net {
 namespace detail {
@@ -34,23 +35,11 @@ struct Transfer {
     Completion<HttpResult> completion;
 };
 
-struct ClientCore : std::enable_shared_from_this<ClientCore> {
+struct ClientCore {
     std::map<std::uint64_t, Transfer> transfers;
     std::vector<std::pair<Completion<HttpResult>, HttpResult>> finished;
     HttpLimits limits;
     EngineHook hook;
-
-    void Remove(std::uint64_t id);
-    void RemoveAll() {
-        while (!transfers.empty()) Remove(transfers.begin()->first);
-        finished.clear();
-    }
-    void EnsureHook();
-    void Poll() {
-        auto done = std::move(finished);
-        finished.clear();
-        for (auto& [completion, result] : done) completion.Complete(std::move(result));
-    }
 };
 
 }  // namespace detail
@@ -114,53 +103,22 @@ namespace detail {
 // The browser request runs on to its end (at the latest its time limit), when Finish lets its
 // fetch go: emscripten's requests cannot be stopped safely before, and none of its answer
 // reaches anybody.
-void ClientCore::Remove(std::uint64_t id) {
-    transfers.erase(id);
+void RemoveTransfer(ClientCore& core, std::uint64_t id) {
+    core.transfers.erase(id);
 }
 
-void ClientCore::EnsureHook() {
-    if (hook.Attached()) return;
-    std::weak_ptr<ClientCore> weak = weak_from_this();
-    struct Guard {
-        std::weak_ptr<ClientCore> core;
-        ~Guard() {
-            if (auto c = core.lock()) c->RemoveAll();
-        }
-    };
-    auto guard = std::make_shared<Guard>();
-    guard->core = weak;
-    hook.Attach(FramePhase::AfterFrame, [guard] {
-        if (auto c = guard->core.lock()) c->Poll();
-    });
+void RemoveAllTransfers(ClientCore& core) {
+    while (!core.transfers.empty()) RemoveTransfer(core, core.transfers.begin()->first);
+    core.finished.clear();
 }
+
+void PollTransfers(ClientCore& core) {
+    auto done = std::move(core.finished);
+    core.finished.clear();
+    for (auto& [completion, result] : done) completion.Complete(std::move(result));
+}
+
 }  // namespace detail
-
-// ---- HttpCall ----
-
-HttpCall::HttpCall(HttpCall&& other) noexcept
-    : _core(std::move(other._core)),
-      _id(std::exchange(other._id, 0)),
-      _completion(other._completion) {}
-
-HttpCall& HttpCall::operator=(HttpCall&& other) noexcept {
-    if (this != &other) {
-        Cancel();
-        _core = std::move(other._core);
-        _id = std::exchange(other._id, 0);
-        _completion = other._completion;
-    }
-    return *this;
-}
-
-HttpCall::~HttpCall() {
-    Cancel();
-}
-
-void HttpCall::Cancel() {
-    if (_id == 0) return;
-    if (auto core = _core.lock()) core->Remove(_id);
-    _id = 0;
-}
 
 // ---- HttpClient ----
 
@@ -168,16 +126,11 @@ HttpClient::HttpClient() : _core(std::make_shared<detail::ClientCore>()) {}
 
 HttpClient::~HttpClient() {
     _core->hook.Detach();
-    _core->RemoveAll();
-}
-
-HttpClient& HttpClient::Shared() {
-    static HttpClient client;
-    return client;
+    detail::RemoveAllTransfers(*_core);
 }
 
 HttpCall HttpClient::Send(HttpRequest request) {
-    _core->EnsureHook();
+    detail::AttachPollHook(_core->hook, _core);
     std::uint64_t id = ++g_nextId;
     detail::Transfer& t = _core->transfers[id];
     t.id = id;
@@ -219,7 +172,7 @@ HttpCall HttpClient::Send(HttpRequest request) {
 }
 
 void HttpClient::Poll() {
-    _core->Poll();
+    detail::PollTransfers(*_core);
 }
 
 // Nothing to wait on: the browser delivers answers between frames.

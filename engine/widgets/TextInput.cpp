@@ -72,6 +72,10 @@ std::string OneLine(std::string_view text) {
 
 void TextInput::SetValue(std::string value) {
     _caret = _anchor = value.size();
+    Commit(std::move(value));
+}
+
+void TextInput::Commit(std::string value) {
     if (value == _value) {
         MovedCaret();
         return;
@@ -89,13 +93,7 @@ void TextInput::Replace(std::size_t begin, std::size_t end, std::string_view wit
     std::string v = _value;
     v.replace(begin, end - begin, with);
     _caret = _anchor = begin + with.size();
-    if (v == _value) {
-        MovedCaret();
-        return;
-    }
-    _value = std::move(v);
-    MovedCaret();
-    OnChange.Run();
+    Commit(std::move(v));
 }
 
 void TextInput::Type(std::string_view text) {

@@ -116,6 +116,8 @@ public:
 
 private:
     void Replace(std::size_t begin, std::size_t end, std::string_view with);
+    // Takes `value` once the caret is placed; OnChange runs only when the text differs.
+    void Commit(std::string value);
     void KeepCaretInView() const;
     void MovedCaret();
     std::size_t Prev(std::size_t offset, bool word) const;

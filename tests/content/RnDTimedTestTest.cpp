@@ -44,10 +44,10 @@ protected:
         Step();
         Input::ReleaseMouse();
     }
-    void Answer(const std::string& text) {
+    void Answer(const std::string& text, Key enter = Key::Return) {
         Input::TypeText(text);
         Step();
-        Input::TapKey(Key::Return);
+        Input::TapKey(enter);
         Step();
     }
 };
@@ -110,7 +110,8 @@ TEST_F(RnDTimedTestTest, PlayedToTheEndItsTimeIsInTheHighScores) {
             Input::TapKey(Key::Return);
             Step();
         } else {
-            Answer(std::to_string(right));
+            // One sent with the keypad's Enter, as a player typing on the keypad does.
+            Answer(std::to_string(right), q == 7 ? Key::KeypadEnter : Key::Return);
         }
         frames += 22;
     }

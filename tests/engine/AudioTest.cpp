@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 
 #include "Harness.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioConvert.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 
@@ -256,6 +260,94 @@ TEST_F(AudioTest, ClipsDecodeFromOggAndWav) {
     }
     EXPECT_FALSE(AudioClip::Load(DataDir() / "missing.ogg", &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// SDL's numbers for the sample formats, as this machine stores them (little-endian).
+constexpr std::uint16_t U8 = 0x0008, S8 = 0x8008, S16 = 0x8010, S32 = 0x8020, F32 = 0x8120;
+
+// A quarter second of a half-level 440 Hz sine in `format`, the same on every channel.
+std::vector<std::uint8_t> Tone(std::uint16_t format, int channels, int rate) {
+    const int frames = rate / 4;
+    std::vector<std::uint8_t> bytes;
+    auto put = [&](const void* sample, std::size_t size) {
+        const auto* p = static_cast<const std::uint8_t*>(sample);
+        bytes.insert(bytes.end(), p, p + size);
+    };
+    for (int i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2 * std::numbers::pi * 440 * i / rate);
+        for (int c = 0; c < channels; ++c) {
+            if (format == U8) {
+                std::uint8_t x = std::uint8_t(std::lround(128 + v * 127));
+                put(&x, 1);
+            } else if (format == S16) {
+                std::int16_t x = std::int16_t(std::lround(v * 32767));
+                put(&x, 2);
+            } else if (format == S32) {
+                std::int32_t x = std::int32_t(std::lround(v * 2147483647.0));
+                put(&x, 4);
+            } else {
+                float x = float(v);
+                put(&x, 4);
+            }
+        }
+    }
+    return bytes;
+}
+
+TEST(AudioConvertTest, EveryWavFormatBecomesTheMixersStereo) {
+    struct Case {
+        std::uint16_t format;
+        int channels, rate;
+    };
+    const Case cases[] = {{U8, 1, 22050},  {S16, 1, 44100}, {S16, 2, 22050}, {S32, 2, 96000},
+                          {F32, 1, 48000}, {F32, 6, 44100}, {U8, 8, 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format << " x" << c.channels << " at " << c.rate);
+        auto bytes = Tone(c.format, c.channels, c.rate);
+        std::vector<float> out;
+        std::string error;
+        ASSERT_TRUE(ConvertToMixerFormat(bytes.data(), bytes.size(), c.format, c.channels, c.rate,
+                                         out, error))
+            << error;
+        const std::size_t frames = out.size() / 2;
+        EXPECT_NEAR(double(frames), RATE / 4.0, RATE / 100.0);
+        float peak = 0;
+        bool sidesAlike = true;
+        for (std::size_t i = 0; i < frames; ++i) {
+            peak = std::max(peak, std::fabs(out[i * 2]));
+            sidesAlike = sidesAlike && out[i * 2] == out[i * 2 + 1];
+        }
+        EXPECT_GT(peak, 0.3f);
+        // More channels are mixed down to two, which adds their levels up.
+        if (c.channels <= 2) EXPECT_LT(peak, 0.6f);
+        if (c.channels == 1) EXPECT_TRUE(sidesAlike);
+    }
+
+    // Less than one frame is no sound, and no error.
+    std::vector<float> out{1.0f};
+    std::string error;
+    const std::uint8_t three[3] = {};
+    EXPECT_TRUE(ConvertToMixerFormat(three, 3, S16, 2, 44100, out, error));
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(error.empty());
+}
+
+TEST(AudioConvertTest, RefusesWhatNoRecordingHolds) {
+    struct Case {
+        std::uint16_t format;
+        int channels, rate;
+    };
+    const Case refused[] = {{S8, 1, 44100}, {0, 2, 44100},   {S16, 0, 44100},  {S16, 9, 44100},
+                            {S16, 2, 0},    {S16, 2, -8000}, {F32, 2, 768001}, {S32, 1, 721000000}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(::testing::Message() << c.format << " x" << c.channels << " at " << c.rate);
+        const std::vector<std::uint8_t> bytes(4096, 0);
+        std::vector<float> out;
+        std::string error;
+        EXPECT_FALSE(ConvertToMixerFormat(bytes.data(), bytes.size(), c.format, c.channels, c.rate,
+                                          out, error));
+        EXPECT_EQ(error, "unsupported sample format, channel count or rate");
+    }
 }
 
 TEST_F(AudioTest, StreamsHandOverAndDropWhenFull) {

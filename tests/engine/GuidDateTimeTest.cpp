@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <compare>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -54,6 +56,23 @@ TEST(GuidTest, ParseForms) {
                          "{0f8fad5b-d9cb-469f-a165-70867728950e)",
                          "0f8fad5b-d9cb-469f-a165-70867728950e0"};
     for (const char* s : bad) EXPECT_THROW(Guid::Parse(s), std::invalid_argument) << s;
+}
+
+// The order is the bytes' from the first, so sorting identifiers sorts their written forms.
+TEST(GuidTest, OrderFollowsTheWrittenForm) {
+    const char* ascending[] = {
+        "00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000001",
+        "00000000-0000-0000-0000-0000000000ff", "00000000-0000-0000-0000-000000000100",
+        "00ffffff-ffff-ffff-ffff-ffffffffffff", "01000000-0000-0000-0000-000000000000",
+        "0f8fad5b-d9cb-469f-a165-70867728950e", "ffffffff-ffff-ffff-ffff-ffffffffffff"};
+    const std::size_t n = std::size(ascending);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            Guid a = Guid::Parse(ascending[i]), b = Guid::Parse(ascending[j]);
+            EXPECT_EQ(a <=> b, i <=> j) << ascending[i] << " ~ " << ascending[j];
+            EXPECT_EQ(a == b, i == j);
+            EXPECT_EQ(a < b, i < j);
+        }
 }
 
 TEST(DateTimeTest, FieldsTicksAndText) {

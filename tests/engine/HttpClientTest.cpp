@@ -1,7 +1,6 @@
 // The HTTP client against a real loopback HTTPS server: answers, verification, limits, reuse
 // and abandoned requests.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "Sockets.h"
 #include "TestServer.h"
 #include "engine/core/Core.h"
 #include "engine/net/HttpClient.h"
@@ -75,15 +75,7 @@ public:
         X509_free(cert);
         EVP_PKEY_free(key);
 
-        _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(_listen, reinterpret_cast<sockaddr*>(&a), len);
-        ::listen(_listen, 64);
-        ::getsockname(_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        _port = ntohs(a.sin_port);
+        _listen = testing_support::ListenOnLoopback(64, _port);
         _acceptor = std::thread([this] { Accept(); });
     }
     ~DroppingServer() {
@@ -186,15 +178,7 @@ private:
 class RecordingProxy {
 public:
     RecordingProxy() {
-        _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(_listen, reinterpret_cast<sockaddr*>(&a), len);
-        ::listen(_listen, 16);
-        ::getsockname(_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        _port = ntohs(a.sin_port);
+        _listen = testing_support::ListenOnLoopback(16, _port);
         _thread = std::thread([this] {
             while (true) {
                 int fd = ::accept4(_listen, nullptr, nullptr, SOCK_CLOEXEC);

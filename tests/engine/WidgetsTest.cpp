@@ -345,19 +345,10 @@ TEST_F(WidgetsTest, DragItemsMoveIntoContainersOrGoBack) {
         shelf->AddComponent<DragContainer>();
         shelf->AddComponent<Grid>(Rect{400, 0, 200, 200});
     });
-    auto drag = [&](Vector2 from, Vector2 to) {
-        Input::MoveMouse(from);
-        Input::PressMouse();
-        Step();
-        Input::MoveMouse(to);
-        Step();
-        Input::ReleaseMouse();
-        Step();
-    };
-    drag({10, 10}, {300, 300});
+    Drag({10, 10}, {300, 300});
     EXPECT_EQ(item->Parent(), home);
     EXPECT_EQ(item->GetComponent<Sprite>()->Bounds(), (Rect{0, 0, 40, 40}));
-    drag({10, 10}, {450, 50});
+    Drag({10, 10}, {450, 50});
     EXPECT_EQ(item->Parent(), shelf);
     EXPECT_EQ(item->GetComponent<Sprite>()->Bounds(), (Rect{400, 0, 40, 40}));
 }

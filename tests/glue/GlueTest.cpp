@@ -188,15 +188,6 @@ protected:
         o->AddComponent<BoxCollider>();
         return o;
     }
-    void Drag(Vector2 from, Vector2 to) {
-        Input::MoveMouse(from);
-        Input::PressMouse();
-        Step();
-        Input::MoveMouse(to);
-        Step();
-        Input::ReleaseMouse();
-        Step();
-    }
 };
 
 TEST_F(DropTest, HandlersDecideTheDropAndAScrollAreaLeadsToItsView) {

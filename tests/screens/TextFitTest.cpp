@@ -20,6 +20,8 @@
 #include "screens/HighScoreMenuController.h"
 #include "screens/InstructionMenuController.h"
 #include "screens/NavigationMenuController.h"
+#include "ui/SuperIcon.h"
+#include "ui/UIEventTrigger.h"
 
 using namespace engine;
 
@@ -185,7 +187,13 @@ protected:
             ok = FilledFrom(*it, text) ||
                  // a table text followed by a number, as the version line is
                  (text.size() > it->size() && text.compare(0, it->size(), *it) == 0 &&
-                  !HasLetters(text.substr(it->size())));
+                  !HasLetters(text.substr(it->size()))) ||
+                 // a captioned figure, "Mass: 3Kt": a table text, then a measurement or another
+                 // table text
+                 (text.size() > it->size() + 2 && text.compare(0, it->size(), *it) == 0 &&
+                  text.compare(it->size(), 2, ": ") == 0 &&
+                  (texts.count(text.substr(it->size() + 2)) > 0 ||
+                   text.find_first_of("0123456789", it->size()) != std::string::npos));
         EXPECT_TRUE(ok) << where << " " << Localization::Language() << ": " << l.Name() << " \""
                         << text << "\" is not in the localization tables";
     }
@@ -340,16 +348,37 @@ protected:
             Step(2);
             CheckScreen("high scores page " + std::to_string(page));
         }
+        // The widest a list shows: names of 16 characters (the lists keep no more), beside the
+        // widest scores of each kind of list.
+        for (const char* score : {"999.9K", "123456", "1234.56 sec"}) {
+            std::string names, scores;
+            for (const char* name : {"WWWWWWWWWWWWWWWW", "mmmmmmmmmmmmmmmm", "ÑÁÉÍÓÚÑÁÉÍÓÚÑÁÉÍ"}) {
+                names += std::string(names.empty() ? "" : "\n") + name;
+                scores += std::string(scores.empty() ? "" : "\n") + score;
+            }
+            for (auto* l : {&h->HighScore1Names, &h->HighScore2Names}) (*l)->SetText(names);
+            for (auto* l : {&h->HighScore1Scores, &h->HighScore2Scores}) (*l)->SetText(scores);
+            CheckScreen(std::string("high scores with the widest names and ") + score);
+        }
         Close(h.Get());
-        Open(HangarMenuController::_Instance.Get(), "HangarMenu");
+        auto& hangar = HangarMenuController::_Instance;
+        Open(hangar.Get(), "HangarMenu");
         CheckScreen("hangar");
-        // Every kind's name, page by page through the catalogue.
-        for (int page = 1; page * HangarMenuController::ICONS_PER_PAGE <
+        // Every kind's name, page by page through the catalogue, and each kind added, so that
+        // the details panel shows its figures.
+        for (int page = 0; page * HangarMenuController::ICONS_PER_PAGE <
                            int(EnumInfo<Enumerations::SpaceObjectType>::Count);
              ++page) {
-            HangarMenuController::_Instance->ChangeCataloguePage(1);
+            if (page > 0) hangar->ChangeCataloguePage(1);
             Step(2);
             CheckScreen("hangar catalogue page " + std::to_string(page));
+            for (auto* icon : hangar->CatalogueGrid->Owner().GetComponentsInChildren<SuperIcon>()) {
+                if (!icon->InternalSpaceObject) continue;
+                const std::string kind = icon->Owner().Name();
+                hangar->AddFromCatalogue(icon->GetComponent<UIEventTrigger>());
+                Step(2);
+                CheckScreen("hangar details of page " + std::to_string(page) + " " + kind);
+            }
         }
         Close(HangarMenuController::_Instance.Get());
         Open(MenuControl::AudioSettingsMenuController.Get(), "AudioSettingsMenu");

@@ -1,7 +1,6 @@
 // The look-ups against servers on this machine: an FTP server run by the test (pyftpdlib), a
 // silent listener, and pages from the loopback HTTPS test server.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include <fstream>
 
 #include "Harness.h"
+#include "Sockets.h"
 #include "TestServer.h"
 #include "engine/store/Settings.h"
 #include "storage/IOController.h"
@@ -67,17 +67,7 @@ private:
 // Accepts connections into its backlog and never says a word.
 class SilentListener {
 public:
-    SilentListener() {
-        _fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(_fd, 8);
-        socklen_t len = sizeof a;
-        getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        _port = ntohs(a.sin_port);
-    }
+    SilentListener() { _fd = testing_support::ListenOnLoopback(8, _port); }
     ~SilentListener() { close(_fd); }
     int Port() const { return _port; }
 

@@ -82,6 +82,16 @@ void EngineTest::Step(int frames, float dt) {
     for (int i = 0; i < frames; ++i) _engine->Step(dt);
 }
 
+void EngineTest::Drag(engine::Vector2 from, engine::Vector2 to) {
+    engine::Input::MoveMouse(from);
+    engine::Input::PressMouse();
+    Step();
+    engine::Input::MoveMouse(to);
+    Step();
+    engine::Input::ReleaseMouse();
+    Step();
+}
+
 bool EngineTest::RunUntil(const std::function<bool()>& done, float maxGameSeconds, float dt) {
     double end = engine::Time::GameTime() + maxGameSeconds;
     while (!done()) {

@@ -42,6 +42,9 @@ protected:
     // Builds a scene with `build` and loads it under `name`.
     void LoadScene(const std::function<void()>& build, const std::string& name = "TestScene");
     void Step(int frames = 1, float dt = DT);
+    // A drag with the mouse's left button: press at `from`, a frame, move to `to`, a frame,
+    // release, a frame.
+    void Drag(engine::Vector2 from, engine::Vector2 to);
     // Steps frames until `done` holds or `maxGameSeconds` of game time have passed.
     bool RunUntil(const std::function<bool()>& done, float maxGameSeconds = 10.0f, float dt = DT);
     // As RunUntil, for waits on the network or other processes: real time bound, small sleeps.
