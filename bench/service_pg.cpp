@@ -206,11 +206,20 @@ int main(int argc, char** argv) {
     else
         missing.push_back("service-pg-over-sqlite");
 
-    // A quarter of the cores for each process, the rest for the load.
+    // A quarter of the cores for each process, the rest for the load and the database server,
+    // as on machines of their own: left free to run anywhere, the server's backends took the
+    // second process's idle cores while one served alone, and shared the services' own cores
+    // once both served.
     const std::vector<int> cpus = AllowedCpus();
     int cores = int(cpus.size());
     int share = std::max(1, cores / 4);
     std::string loadCpus = cores > 2 * share ? CpuList(cpus, 2 * share, cores - 2 * share) : "";
+    if (cores > 2 * share) {
+        cpu_set_t rest;
+        CPU_ZERO(&rest);
+        for (int i = 2 * share; i < cores; ++i) CPU_SET(cpus[std::size_t(i)], &rest);
+        for (pid_t pid : server->Processes()) sched_setaffinity(pid, sizeof rest, &rest);
+    }
     auto measure = [&](const std::string& script, const std::string& function, int connections) {
         Pair p;
         o.DataDir = temp.Path() / "pg-a";
