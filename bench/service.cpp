@@ -28,7 +28,10 @@ namespace {
 constexpr int PLAYERS = 100'000;
 constexpr int ROWS_PER_PLAYER = 10;
 constexpr const char* STATISTIC = "Asteroids";
-constexpr int CEILING_ROUNDS = 7;
+// Short turns, many of them: on a shared machine the load changes within seconds, and the
+// shorter the gap between the two halves of a round, the less of that change one of them gets.
+constexpr int CEILING_ROUNDS = 15;
+constexpr int CEILING_SECONDS = 1;
 // Enough generator threads that wrk is not what limits the faster of the two; connections
 // within the service's per-address limit, beside the benchmark's own client.
 constexpr int CEILING_WRK_THREADS = 8;
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
                                      "--key",  (dir / "server-key.pem").string(),
                                      "--body", bodyFile.string()};
     auto ceiling = engine::net::EmbeddedService::Start(ceilingOptions);
-    const WrkLoad saturating{CEILING_WRK_THREADS, CEILING_CONNECTIONS, 2};
+    const WrkLoad saturating{CEILING_WRK_THREADS, CEILING_CONNECTIONS, CEILING_SECONDS};
     std::vector<double> ratios, listedRates, constantRates, busy;
     for (int round = 0; round < CEILING_ROUNDS; ++round) {
         std::optional<WrkRun> listed, constant;

@@ -20,6 +20,7 @@
 #include "engine/widgets/TextInput.h"
 #include "media/VideoPlayerController.h"
 #include "scene/FixResolution.h"
+#include "scene/MusicManager.h"
 #include "scene/SceneController.h"
 #include "screens/AlertMenuLayout.h"
 #include "screens/AudioSettingsMenuLayout.h"
@@ -57,6 +58,24 @@ void OnLayer(SceneObject& o, int layer) {
     for (auto& child : o.Children()) OnLayer(*child, layer);
 }
 
+// The first scene's music, made and started once its first frame has been shown: eight seconds
+// of synthesis would otherwise hold that frame back, and the scene fades in from black anyway.
+class MusicAfterFirstFrame : public Component {
+protected:
+    void OnStart() override { _startFrame = Time::Frame(); }
+    void OnFrame() override {
+        if (Time::Frame() <= _startFrame) return;
+        SetEnabled(false);
+        auto* scene = GetComponent<SceneController>();
+        if (!scene) return;
+        scene->BackgroundMusic = MenuMusic();
+        if (!scene->MoviePlaying) ::MusicManager::PlayMusic(scene->BackgroundMusic, true);
+    }
+
+private:
+    std::uint64_t _startFrame = 0;
+};
+
 SceneController* MainCamera(bool withMovie) {
     auto* camera = SceneObject::Create("Main Camera");
     camera->SetTag("MainCamera");
@@ -64,7 +83,11 @@ SceneController* MainCamera(bool withMovie) {
     view->Background = SKY_COLOR;
     view->CullingMask = ~(1u << MOVIE_LAYER);
     auto* scene = camera->AddComponent<SceneController>();
-    scene->BackgroundMusic = MenuMusic();
+    // Later scenes go on with the same music, so it is theirs from the start.
+    if (auto music = MenuMusicIfMade())
+        scene->BackgroundMusic = music;
+    else
+        camera->AddComponent<MusicAfterFirstFrame>();
     camera->AddComponent<WebserviceController>();
     camera->AddComponent<FixResolution>();
 

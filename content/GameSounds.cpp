@@ -37,10 +37,19 @@ struct Oscillator8 {
     }
 };
 
+namespace {
+engine::AudioClipRef g_menuMusic;
+}  // namespace
+
+engine::AudioClipRef MenuMusicIfMade() {
+    return g_menuMusic;
+}
+
 engine::AudioClipRef MenuMusic() {
     // Eight seconds of two slowly swelling chords (A minor, F major) with a soft shimmer; the
     // loop's ends meet at silence, so it repeats without a click. Made on first use and kept.
-    static engine::AudioClipRef clip = [] {
+    if (g_menuMusic) return g_menuMusic;
+    g_menuMusic = [] {
         constexpr int L = Oscillator8::LANES;
         const int rate = engine::AudioClip::SampleRate;
         const int frames = rate * 8;
@@ -77,7 +86,7 @@ engine::AudioClipRef MenuMusic() {
         }
         return engine::AudioClip::FromSamples("MenuMusic", std::move(s));
     }();
-    return clip;
+    return g_menuMusic;
 }
 
 engine::AudioClipRef ClickSound() {

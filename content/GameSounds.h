@@ -6,6 +6,8 @@
 namespace content {
 
 engine::AudioClipRef MenuMusic();
+// The menu music when it has been made already, else none (nothing is made).
+engine::AudioClipRef MenuMusicIfMade();
 engine::AudioClipRef ClickSound();
 
 }  // namespace content

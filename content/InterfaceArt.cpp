@@ -638,15 +638,25 @@ engine::Image Picture(KindFamily family, InventoryType group, int variant) {
 // The hangar's own looks: the chosen filter's frame and the quick actions' tags.
 void RegisterHangarArt() {
     using engine::Images;
-    Images::Register(
-        "ButtonChosen",
-        Box(48, 10, {0.34f, 0.3f, 0.2f, 1}, {0.22f, 0.2f, 0.16f, 1}, {1, 0.7f, 0.3f, 1}, 3),
-        {12, 12, 12, 12});
-    Images::Register("ActionTag",
-                     Box(32, 10, {0.16f, 0.2f, 0.32f, 1}, {0.12f, 0.15f, 0.26f, 1},
-                         {0.55f, 0.7f, 0.95f, 1}, 1.5f),
-                     {10, 10, 10, 10});
+    Images::RegisterMade("ButtonChosen",
+                         [] {
+                             return Box(48, 10, {0.34f, 0.3f, 0.2f, 1}, {0.22f, 0.2f, 0.16f, 1},
+                                        {1, 0.7f, 0.3f, 1}, 3);
+                         },
+                         {12, 12, 12, 12});
+    Images::RegisterMade("ActionTag",
+                         [] {
+                             return Box(32, 10, {0.16f, 0.2f, 0.32f, 1}, {0.12f, 0.15f, 0.26f, 1},
+                                        {0.55f, 0.7f, 0.95f, 1}, 1.5f);
+                         },
+                         {10, 10, 10, 10});
     hangar::SetPainter(kinds::Picture);
+}
+
+// The rocket the launch's frames show, drawn once for all of them.
+const engine::Image& FlyingRocket() {
+    static const engine::Image flying = Rocket(false, 1);
+    return flying;
 }
 
 }  // namespace
@@ -655,47 +665,63 @@ void RegisterInterfaceArt() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Each picture is drawn when something first shows it: the first frame waits only for
+    // the few it needs.
     using engine::Images;
     const engine::SliceBorder panelBorder{18, 18, 18, 18}, buttonBorder{12, 12, 12, 12};
-    Images::Register("SpaceSky", SkyPicture());
-    Images::Register("MenuPanel",
-                     Box(64, 16, {0.1f, 0.13f, 0.24f, 1.0f}, {0.06f, 0.08f, 0.16f, 1.0f},
-                         {0.45f, 0.55f, 0.8f, 0.9f}, 2),
-                     panelBorder);
-    Images::Register("Panel",
-                     Box(64, 16, {0.1f, 0.13f, 0.24f, 1.0f}, {0.06f, 0.08f, 0.16f, 1.0f},
-                         {0.45f, 0.55f, 0.8f, 0.9f}, 2),
-                     panelBorder);
-    Images::Register("LanguageFrame", Frame(), {10, 10, 10, 10});
-    Images::Register("FlagEnglish", Flag(false));
-    Images::Register("FlagSpanish", Flag(true));
-    Images::Register(
+    auto panel = [] {
+        return Box(64, 16, {0.1f, 0.13f, 0.24f, 1.0f}, {0.06f, 0.08f, 0.16f, 1.0f},
+                   {0.45f, 0.55f, 0.8f, 0.9f}, 2);
+    };
+    Images::RegisterMade("SpaceSky", SkyPicture);
+    Images::RegisterMade("MenuPanel", panel, panelBorder);
+    Images::RegisterMade("Panel", panel, panelBorder);
+    Images::RegisterMade("LanguageFrame", Frame, {10, 10, 10, 10});
+    Images::RegisterMade("FlagEnglish", [] { return Flag(false); });
+    Images::RegisterMade("FlagSpanish", [] { return Flag(true); });
+    Images::RegisterMade(
         "Button",
-        Box(48, 10, {0.2f, 0.36f, 0.66f, 1}, {0.13f, 0.24f, 0.5f, 1}, {0.5f, 0.68f, 0.95f, 1}, 2),
+        [] {
+            return Box(48, 10, {0.2f, 0.36f, 0.66f, 1}, {0.13f, 0.24f, 0.5f, 1},
+                       {0.5f, 0.68f, 0.95f, 1}, 2);
+        },
         buttonBorder);
-    Images::Register(
+    Images::RegisterMade(
         "ButtonHover",
-        Box(48, 10, {0.3f, 0.5f, 0.85f, 1}, {0.2f, 0.36f, 0.7f, 1}, {0.8f, 0.9f, 1, 1}, 2),
+        [] {
+            return Box(48, 10, {0.3f, 0.5f, 0.85f, 1}, {0.2f, 0.36f, 0.7f, 1}, {0.8f, 0.9f, 1, 1},
+                       2);
+        },
         buttonBorder);
-    Images::Register(
+    Images::RegisterMade(
         "ButtonPressed",
-        Box(48, 10, {0.1f, 0.18f, 0.38f, 1}, {0.14f, 0.26f, 0.5f, 1}, {1, 0.65f, 0.25f, 1}, 3),
+        [] {
+            return Box(48, 10, {0.1f, 0.18f, 0.38f, 1}, {0.14f, 0.26f, 0.5f, 1},
+                       {1, 0.65f, 0.25f, 1}, 3);
+        },
         buttonBorder);
     // The keyboard-selected control: an orange ring around it.
-    Images::Register(
+    Images::RegisterMade(
         "ButtonFocus",
-        Box(48, 10, {0.25f, 0.42f, 0.75f, 1}, {0.16f, 0.3f, 0.58f, 1}, {1, 0.6f, 0.2f, 1}, 3),
+        [] {
+            return Box(48, 10, {0.25f, 0.42f, 0.75f, 1}, {0.16f, 0.3f, 0.58f, 1},
+                       {1, 0.6f, 0.2f, 1}, 3);
+        },
         buttonBorder);
-    Images::Register("InputField",
-                     Box(48, 8, {0.04f, 0.05f, 0.1f, 0.95f}, {0.07f, 0.09f, 0.15f, 0.95f},
-                         {0.4f, 0.48f, 0.65f, 1}, 1.5f),
-                     {10, 10, 10, 10});
-    Images::Register("Checkbox", Check(false, false));
-    Images::Register("CheckboxOn", Check(true, false));
-    Images::Register("Rocket", Rocket(false, 0));
-    Images::Register("RocketGlow", Rocket(true, 0.6f));
-    const engine::Image flying = Rocket(false, 1);
-    for (int i = 0; i < 6; ++i) Images::Register("Launch" + std::to_string(i), Launch(i, flying));
+    Images::RegisterMade("InputField",
+                         [] {
+                             return Box(48, 8, {0.04f, 0.05f, 0.1f, 0.95f},
+                                        {0.07f, 0.09f, 0.15f, 0.95f}, {0.4f, 0.48f, 0.65f, 1},
+                                        1.5f);
+                         },
+                         {10, 10, 10, 10});
+    Images::RegisterMade("Checkbox", [] { return Check(false, false); });
+    Images::RegisterMade("CheckboxOn", [] { return Check(true, false); });
+    Images::RegisterMade("Rocket", [] { return Rocket(false, 0); });
+    Images::RegisterMade("RocketGlow", [] { return Rocket(true, 0.6f); });
+    for (int i = 0; i < 6; ++i)
+        Images::RegisterMade("Launch" + std::to_string(i),
+                             [i] { return Launch(i, FlyingRocket()); });
     RegisterHangarArt();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Collider.h"
@@ -73,9 +74,18 @@ void LoginMenuController::OnCreate() {
     }
 }
 
+// Asked once a frame of the screen has been shown: the check's connection and handshake would
+// otherwise keep the first frame waiting, and its answer can't come within that frame anyway.
+void LoginMenuController::CheckVersion() {
+    if (engine::Time::Frame() <= _startFrame) return;
+    _versionAsked = true;
+    if (auto* web = WebserviceController::Instance())
+        web->InsertIpAndSetOnlineStatusToTrue(Warning);
+}
+
 void LoginMenuController::OnStart() {
-    auto* web = WebserviceController::Instance();
-    if (!IOController::Online && web) web->InsertIpAndSetOnlineStatusToTrue(Warning);
+    _startFrame = engine::Time::Frame();
+    _versionAsked = false;
     // The forced return keeps the saved login on; WasForcedOffline keeps this visit manual.
     if (SceneController::ForcedOffline) savedlogin::SwitchOn();
     if (VersionLabel)
@@ -138,6 +148,8 @@ void LoginMenuController::OnStart() {
 }
 
 void LoginMenuController::OnFrame() {
+    // The first check goes out behind the intro movie too.
+    if (!_versionAsked && !IOController::Online) CheckVersion();
     if (_SceneController && _SceneController->MoviePlaying) return;
 
     if (ScreenBlocker && ScreenBlocker->Enabled() && SaveCheckbox && SaveCheckbox->Value() &&
@@ -150,8 +162,7 @@ void LoginMenuController::OnFrame() {
             Warning->SetKey(std::string(BASE_KEY) + "WarningConnecting");
             Warning->Owner().SetActive(true);
         }
-        if (auto* web = WebserviceController::Instance())
-            web->InsertIpAndSetOnlineStatusToTrue(Warning);
+        CheckVersion();
     }
 
     if (SceneController::PlayerIsValidated && !LaunchStarted()) {

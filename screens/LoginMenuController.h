@@ -78,5 +78,8 @@ protected:
 
 private:
     bool LaunchStarted() const;
+    void CheckVersion();
     bool _launchStarted = false;
+    std::uint64_t _startFrame = 0;
+    bool _versionAsked = false;
 };

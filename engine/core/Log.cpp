@@ -43,9 +43,13 @@ struct LogState {
 // written at once comes after those queued before it.
 struct ThreadLines {
     std::mutex mutex;
-    std::string text;    // whole lines
-    std::string spare;   // the writer's, under the write lock; swapped in with its room
-    bool ended = false;  // its thread adds no more
+    std::string text;   // whole lines
+    std::string spare;  // the writer's, under the write lock; swapped in with its room
+    // Set with `text` filled, cleared as the writer takes it: the writer looks without taking
+    // the thread's lock, which a writer preempted while holding it would make the thread wait
+    // for in the middle of its work.
+    std::atomic<bool> pending{false};
+    std::atomic<bool> ended{false};  // its thread adds no more
 };
 
 struct ConsoleQueue {
@@ -59,6 +63,8 @@ struct ConsoleQueue {
     std::vector<std::shared_ptr<ThreadLines>> buffers;
     std::mutex wakeMutex;
     std::condition_variable wake;
+    // True while the writer sleeps until a line comes. Lines wake it through this flag alone
+    // (no lock of the writer's), so that a thread logging never waits for the writer.
     std::atomic<bool> idle{false};
     bool stop = false;  // under wakeMutex
     std::mutex writeMutex;
@@ -115,18 +121,15 @@ std::vector<std::shared_ptr<ThreadLines>> Buffers() {
     // The buffer of a thread that has ended goes once emptied.
     q.buffers.erase(std::remove_if(q.buffers.begin(), q.buffers.end(),
                                    [](const std::shared_ptr<ThreadLines>& b) {
-                                       std::lock_guard l(b->mutex);
-                                       return b->ended && b->text.empty();
+                                       return b->ended.load() && !b->pending.load();
                                    }),
                     q.buffers.end());
     return q.buffers;
 }
 
 bool AnyQueued() {
-    for (auto& b : Buffers()) {
-        std::lock_guard lock(b->mutex);
-        if (!b->text.empty()) return true;
-    }
+    for (auto& b : Buffers())
+        if (b->pending.load()) return true;
     return false;
 }
 
@@ -135,9 +138,11 @@ std::string TakeQueued() {
     auto buffers = Buffers();
     std::size_t total = 0, filled = 0;
     for (auto& b : buffers) {
+        if (!b->pending.load()) continue;
         {
             std::lock_guard lock(b->mutex);
             b->text.swap(b->spare);
+            b->pending.store(false);
         }
         total += b->spare.size();
         filled += b->spare.empty() ? 0 : 1;
@@ -178,7 +183,11 @@ void RunWriter() {
             std::unique_lock lock(q.wakeMutex);
             // Idle before looking: a line added after the look sees it and wakes this thread.
             q.idle = true;
-            if (!q.stop && !AnyQueued()) q.wake.wait(lock, [&] { return q.stop || !q.idle; });
+            if (!q.stop && !AnyQueued()) {
+                lock.unlock();
+                q.idle.wait(true);
+                lock.lock();
+            }
             q.idle = false;
             // Woken by a first line: let the lines of the next moment join it, so that a busy
             // process wakes this thread a thousand times a second at most, not once a line.
@@ -202,11 +211,9 @@ bool Enqueue(std::string_view line) {
         std::lock_guard lock(mine->mutex);
         if (mine->text.size() + line.size() > ConsoleQueue::LIMIT) return false;
         mine->text += line;
+        if (!mine->pending.load(std::memory_order_relaxed)) mine->pending.store(true);
     }
-    if (q.idle.load()) {
-        std::lock_guard lock(q.wakeMutex);
-        if (q.idle.exchange(false)) q.wake.notify_one();
-    }
+    if (q.idle.load() && q.idle.exchange(false)) q.idle.notify_one();
     // Batching ended meanwhile, perhaps after its last look: the line is written here.
     if (!State().batched.load()) WriteInOrder({});
     return true;
@@ -366,6 +373,8 @@ void Log::SetBatchedConsole(bool on) {
         q.stop = true;
     }
     q.wake.notify_one();
+    q.idle = false;
+    q.idle.notify_one();
     q.writer.join();
     // What came in after the writer's last look.
     WriteInOrder({});

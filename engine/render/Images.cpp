@@ -9,8 +9,13 @@
 
 namespace engine {
 namespace {
+struct Maker {
+    std::function<Image()> make;
+    SliceBorder border;
+};
 struct Store {
     std::map<std::string, std::shared_ptr<InterfaceImage>> images;
+    std::map<std::string, Maker> makers;
     std::set<std::string> missing;
     std::uint64_t revision = 0;
 };
@@ -23,11 +28,21 @@ Store& Stored() {
 void Images::Register(const std::string& name, Image image, SliceBorder border) {
     auto img = std::make_shared<InterfaceImage>();
     img->name = name;
-    img->image = image.Converted(PixelFormat::Rgba8);
+    img->image =
+        image.format == PixelFormat::Rgba8 ? std::move(image) : image.Converted(PixelFormat::Rgba8);
     img->border = border;
     img->revision = ++Stored().revision;
     Stored().images[name] = std::move(img);
     Stored().missing.erase(name);
+    Stored().makers.erase(name);
+}
+
+void Images::RegisterMade(const std::string& name, std::function<Image()> make,
+                          SliceBorder border) {
+    auto& s = Stored();
+    s.images.erase(name);
+    s.missing.erase(name);
+    s.makers[name] = {std::move(make), border};
 }
 
 bool Images::RegisterFile(const std::string& name, const std::string& path, SliceBorder border) {
@@ -50,6 +65,12 @@ std::shared_ptr<const InterfaceImage> Images::Find(const std::string& name) {
     auto& s = Stored();
     if (auto it = s.images.find(name); it != s.images.end()) return it->second;
     if (name.empty() || s.missing.count(name)) return nullptr;
+    if (auto it = s.makers.find(name); it != s.makers.end()) {
+        Maker maker = std::move(it->second);
+        s.makers.erase(it);
+        Register(name, maker.make(), maker.border);
+        return s.images[name];
+    }
     // Names are looked up in one folder only: no path may lead out of it.
     bool plain = name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
                  name != "." && name != "..";
@@ -68,6 +89,7 @@ std::shared_ptr<const InterfaceImage> Images::Find(const std::string& name) {
 
 void Images::Clear() {
     Stored().images.clear();
+    Stored().makers.clear();
     Stored().missing.clear();
 }
 

@@ -3,6 +3,7 @@
 // <content>/interface/<name>.png. A border (in image pixels) makes an image nine-sliced: the
 // corners keep their size, the edges stretch one way, the middle both.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,10 @@ struct InterfaceImage {
 class Images {
 public:
     static void Register(const std::string& name, Image image, SliceBorder border = {});
+    // An image made by `make` when it is first found, not now: pictures drawn in code cost
+    // nothing until something shows them. Registering the name again replaces it.
+    static void RegisterMade(const std::string& name, std::function<Image()> make,
+                             SliceBorder border = {});
     // Loads a PNG file under `name`; false (and a logged error) when it can't be read.
     static bool RegisterFile(const std::string& name, const std::string& path,
                              SliceBorder border = {});

@@ -133,7 +133,7 @@ struct Painter {
             const bool replaces = prepareScaled && w * h >= PREPARE_MIN_PIXELS && inside &&
                                   c.a * alpha >= 1 && cache.LookOf(name, src).opaque;
             Tint(c, alpha, replaces ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            Copy(t.tex, &src, dst);
+            Copy(replaces ? cache.InFrameFormat(name, t).tex : t.tex, &src, dst);
             return;
         }
         // The prepared copy holds the tint; an opaque piece drawn at full strength replaces what

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iterator>
 
 #include "engine/core/Log.h"
@@ -44,12 +45,16 @@ void TextureCache::Release() {
     for (auto& [k, f] : _fonts)
         if (f) TTF_CloseFont(f);
     _fonts.clear();
+    _fontFiles.clear();  // after the fonts that read them
 }
 
 void TextureCache::DropTextures() {
     _layer.Drop();
     for (auto& [k, t] : _images)
         if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : _inFrameFormat)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+    _inFrameFormat.clear();
     for (auto& [k, p] : _prepared)
         if (p.texture.tex) SDL_DestroyTexture(p.texture.tex);
     _prepared.clear();
@@ -66,14 +71,38 @@ void TextureCache::DropTextures() {
     _pictures.clear();
 }
 
-SDL_Texture* TextureCache::MakeTexture(const Image& img) {
-    SDL_Texture* t = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       img.width, img.height);
+namespace {
+
+bool Opaque(const Image& img) {
+    if (img.format != PixelFormat::Rgba8) return false;
+    for (int y = 0; y < img.height; ++y) {
+        const std::uint8_t* p = img.Row(y);
+        for (int x = 0; x < img.width; ++x)
+            if (p[std::size_t(x) * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SDL_Texture* TextureCache::MakeTexture(const Image& img, bool inFrameFormat) {
+    SDL_Texture* t =
+        SDL_CreateTexture(_sdl, inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32),
+                          inFrameFormat ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                          img.width, img.height);
     if (!t) {
         Log::Error(fmt::format("Texture couldn't be made: {}", SDL_GetError()));
         return nullptr;
     }
-    SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!inFrameFormat)
+        SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
+    else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+        SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.pixels.data(),
+                          int(img.Stride()), _frameFormat, pixels, pitch);
+        SDL_UnlockTexture(t);
+    }
     StampTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -86,21 +115,57 @@ const CachedTexture* TextureCache::ImageTexture(const std::string& name, SliceBo
     CachedTexture& t = _images[name];
     if (!t.tex || t.revision != img->revision) {
         if (t.tex) SDL_DestroyTexture(t.tex);
-        t.tex = MakeTexture(img->image);
+        // An opaque picture goes in the frame's own format where it is known (the software
+        // renderer): SDL then scales it straight into the frame, where another format goes
+        // through two copies of the drawn size made and freed for the call (on the first frame,
+        // before any prepared copy, the sky). Blending from either format rounds differently at
+        // partly clear pixels, so pictures with any keep theirs.
+        const bool inFrameFormat = _frameFormat != SDL_PIXELFORMAT_UNKNOWN && Opaque(img->image);
+        t.tex = MakeTexture(img->image, inFrameFormat);
         t.w = img->image.width;
         t.h = img->image.height;
         t.revision = img->revision;
+        t.format = inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32);
     }
     t.used = _frame;
     if (border) *border = img->border;
     return t.tex ? &t : nullptr;
 }
 
+const CachedTexture& TextureCache::InFrameFormat(const std::string& name,
+                                                 const CachedTexture& image) {
+    if (_frameFormat == SDL_PIXELFORMAT_UNKNOWN || image.format == _frameFormat) return image;
+    auto img = Images::Find(name);
+    if (!img) return image;
+    CachedTexture& t = _inFrameFormat[name];
+    if (!t.tex || t.revision != img->revision) {
+        if (t.tex) SDL_DestroyTexture(t.tex);
+        t.tex = MakeTexture(img->image, true);
+        t.w = img->image.width;
+        t.h = img->image.height;
+        t.revision = img->revision;
+        t.format = _frameFormat;
+    }
+    t.used = _frame;
+    return t.tex ? t : image;
+}
+
 TTF_Font* TextureCache::Font(const std::string& name, int px) {
     const std::string path = FontFile(name);
     auto key = std::make_pair(path, px);
     if (auto it = _fonts.find(key); it != _fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    // Opened from the file's bytes, read once for all its sizes: FreeType reading through a file
+    // seeks for every table and glyph, thousands of system calls before the first frame.
+    TTF_Font* f = nullptr;
+    auto& bytes = _fontFiles[path];
+    if (bytes.empty()) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.empty())
+        SDL_SetError("the file can't be read");
+    else if (SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size())))
+        f = TTF_OpenFontRW(rw, 1, px);
     if (!f) {
         if (!_missingFonts[path])
             Log::Error(fmt::format("Font '{}' couldn't be opened: {}", path, TTF_GetError()));
@@ -314,7 +379,7 @@ const CachedTexture* TextureCache::PictureTexture(const void* owner, const Pictu
 const CachedTexture* TextureCache::GlowTexture() {
     if (!_glow.tex) {
         Image img = GlowImage();
-        _glow.tex = MakeTexture(img);
+        _glow.tex = MakeTexture(img, false);
         _glow.w = img.width;
         _glow.h = img.height;
     }

@@ -67,6 +67,10 @@ public:
     // is. None until then, or when it can't be made.
     const CachedTexture* PreparedTexture(const std::string& name, const CachedTexture& image,
                                          const SDL_Rect& piece, int w, int h, SDL_Color tint);
+    // The image's texture in the frame's format when that is known (the software renderer), for
+    // a copy that replaces what is under it (no blending, so either format draws the same
+    // pixels): SDL scales it straight into the frame. `image` itself otherwise.
+    const CachedTexture& InFrameFormat(const std::string& name, const CachedTexture& image);
     // What the piece of an image holds: one colour throughout (given in `colour`), or no
     // transparency; worked out once per image revision.
     struct PieceLook {
@@ -92,12 +96,14 @@ public:
     void SetTextBudget(std::size_t bytes);
 
 private:
-    SDL_Texture* MakeTexture(const Image& img);
+    SDL_Texture* MakeTexture(const Image& img, bool inFrameFormat);
     TTF_Font* Font(const std::string& name, int px);
 
     SDL_Renderer* _sdl = nullptr;
     std::uint64_t _frame = 0;
     std::unordered_map<std::string, CachedTexture> _images;
+    std::unordered_map<std::string, CachedTexture>
+        _inFrameFormat;  // of images that have clear pixels
     struct Prepared {
         CachedTexture texture;  // none while only asked once
         std::uint64_t imageRevision = 0;
@@ -124,6 +130,7 @@ private:
     std::unordered_map<const void*, CachedTexture> _pictures;
     CachedTexture _glow;
     std::map<std::pair<std::string, int>, TTF_Font*> _fonts;
+    std::map<std::string, std::string> _fontFiles;  // the bytes the open fonts read
     std::map<std::string, bool> _missingFonts;
     KeptLayer _layer;
     Uint32 _frameFormat = SDL_PIXELFORMAT_UNKNOWN;

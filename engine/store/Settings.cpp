@@ -188,7 +188,9 @@ SettingsValues Settings::Defaults() {
     // A placeholder that resolves nowhere: a deployment sets its real store page.
     v.StorePageUrl = "https://vantor.example/store";
     // The digest of the empty password: what a record carries before the player has chosen one.
-    v.DefaultPasswordDigest = crypto::Base64Encode(crypto::Sha512(""));
+    // Written out: hashing it would start the crypto library before the first frame for nothing.
+    v.DefaultPasswordDigest =
+        "z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kxvUdBeoGlODJ6+SfaPg==";
     // The freedesktop opener: it hands the address to the player's chosen browser.
     v.UrlOpener = "xdg-open";
     return v;

@@ -1,9 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Harness.h"
 #include "engine/core/Paths.h"
@@ -340,6 +348,65 @@ TEST(LogTest, TheThresholdLeavesSinksSeeingEverything) {
     Log::Info("quiet");
     Log::SetThreshold(before);
     EXPECT_TRUE(cap.Has(LogLevel::Info, "quiet"));
+}
+
+// Batched console lines from many threads all reach standard error, each once and whole; and
+// a line written after the writer has gone idle wakes it, without batching being turned off.
+TEST(LogTest, BatchedConsoleLinesFromManyThreadsArriveWholeAndWakeAnIdleWriter) {
+    testing_support::TempDir dir;
+    auto file = dir.Path() / "stderr.txt";
+    std::fflush(stderr);
+    int saved = ::dup(2);
+    int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(out, 0);
+    ::dup2(out, 2);
+    ::close(out);
+    auto read = [&] {
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    Log::SetConsole(true);
+    LogLevel before = Log::Threshold();
+    Log::SetThreshold(LogLevel::Info);
+    Log::SetBatchedConsole(true);
+
+    constexpr int THREADS = 8, LINES = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < LINES; ++i)
+                Log::Info("line " + std::to_string(t) + " " + std::to_string(i));
+        });
+    for (auto& t : threads) t.join();
+    // Long enough for the writer to write what came and go idle; then a single line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Log::Info("after a pause");
+    bool arrived = false;
+    for (int i = 0; i < 200 && !arrived; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto lines = read();
+        arrived = !lines.empty() && lines.back() == "[info] after a pause";
+    }
+    Log::SetBatchedConsole(false);
+    Log::SetThreshold(before);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+
+    EXPECT_TRUE(arrived);
+    auto lines = read();
+    ASSERT_EQ(lines.size(), std::size_t(THREADS * LINES + 1));
+    std::vector<int> next(THREADS, 0);
+    for (const auto& line : lines) {
+        if (line == "[info] after a pause") continue;
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[info] line %d %d", &t, &i), 2) << line;
+        ASSERT_TRUE(t >= 0 && t < THREADS) << line;
+        // A thread's own lines keep their order.
+        EXPECT_EQ(i, next[std::size_t(t)]++) << line;
+    }
 }
 
 // No source path compiled in: an installed tree can move, and the build tree links the same path.

@@ -105,6 +105,35 @@ protected:
 
 // ---- the five reference pictures ----
 
+// A picture registered as the code that makes it is made when first found, once; registering
+// the name again, either way, replaces it.
+TEST(ImagesTest, AMadePictureIsMadeWhenFirstFoundAndOnce) {
+    int made = 0;
+    auto maker = [&made](int w) {
+        return [&made, w] {
+            ++made;
+            return Image(w, 2, PixelFormat::Rgba8);
+        };
+    };
+    Images::RegisterMade("TestMade", maker(4), {1, 1, 1, 1});
+    EXPECT_EQ(made, 0);
+    auto first = Images::Find("TestMade");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->image.width, 4);
+    EXPECT_EQ(first->border, (SliceBorder{1, 1, 1, 1}));
+    EXPECT_EQ(Images::Find("TestMade"), first);
+    EXPECT_EQ(made, 1);
+
+    Images::RegisterMade("TestMade", maker(8));
+    ASSERT_TRUE(Images::Find("TestMade"));
+    EXPECT_EQ(Images::Find("TestMade")->image.width, 8);
+    EXPECT_GT(Images::Find("TestMade")->revision, first->revision);
+    Images::RegisterMade("TestMade", maker(16));
+    Images::Register("TestMade", Image(3, 3, PixelFormat::Rgba8));
+    EXPECT_EQ(Images::Find("TestMade")->image.width, 3);
+    EXPECT_EQ(made, 2) << "a maker replaced before use never runs";
+}
+
 TEST_F(RenderTest, TextPicture) {
     LoadScene([] {
         MakeCamera("Main Camera", {0.1f, 0.12f, 0.18f, 1});

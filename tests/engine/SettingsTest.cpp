@@ -57,6 +57,7 @@ TEST_F(SettingsTest, WithoutAFileTheDefaultsApplyQuietly) {
     EXPECT_EQ(
         s.DefaultPasswordDigest,
         "z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kxvUdBeoGlODJ6+SfaPg==");
+    EXPECT_EQ(s.DefaultPasswordDigest, crypto::Base64Encode(crypto::Sha512("")));
     EXPECT_TRUE(logs.Entries().empty()) << logs.Dump();
 }
 

@@ -1,6 +1,8 @@
 // The account screens' edge cases against the scriptable test server: the login screen's saved
 // login, ';' rule, keys, drags, launch and version refusal; the registration's checks and keys;
 // the password choice's agreement and keys; the reset form; the language buttons.
+#include <algorithm>
+
 #include "AccountScreensFixture.h"
 #include "engine/core/SystemLanguage.h"
 #include "engine/core/Time.h"
@@ -230,6 +232,25 @@ TEST_F(EdgeTest, TheLaunchHidesTheInputsAtOnceAndLeavesTwoAndAHalfSecondsLater) 
     EXPECT_EQ(Scenes::ActiveName(), "LoginScreen");
     Step(20);
     EXPECT_EQ(Scenes::ActiveName(), "Arena");
+}
+
+// The check's connection and handshake would hold the login screen's first frame back: it goes
+// out on the frame after, and only once.
+TEST_F(EdgeTest, TheVersionCheckGoesOutOnTheFrameAfterTheFirst) {
+    IOController::JustLoggedIn = false;
+    engine::Scenes::Load("LoginScreen");
+    auto checks = [] {
+        auto* web = WebserviceController::Instance();
+        if (!web) return -1;
+        auto& running = web->GetQueriesRunning();
+        return int(std::count(running.begin(), running.end(), "InsertIpPlatformVersionCheck"));
+    };
+    Step();
+    EXPECT_EQ(checks(), 0);
+    Step();
+    EXPECT_EQ(checks(), 1);
+    ASSERT_TRUE(Online());
+    EXPECT_EQ(server->ReceivedCount("InsertIpPlatformVersionCheck"), 1u);
 }
 
 TEST_F(EdgeTest, ARefusedVersionShowsTheForcedUpdateAlert) {
