@@ -38,10 +38,17 @@ using bench_support::RunCommand;
 // threads waiting for a core rather than busy); the busy share of its threads is printed with
 // the figure, for a generator that works flat out.
 constexpr int PAIR_WRK_THREADS = 4;
-constexpr int WRK_SECONDS = 10;
-// Rounds of PostgreSQL against SQLite, each this long.
+// Each measurement of one process or of the pair is this long, in the order one, two, two, one,
+// so that a change of the machine's load within the four hits both alike.
+constexpr int WRK_SECONDS = 5;
+// Rounds of PostgreSQL against SQLite: each serves twice a round, in the order A B B A (then
+// B A A B), so that a change of the machine's load within a round hits both alike; short turns
+// keep the two sides of a round close in time.
 constexpr int TURNS = 5;
-constexpr int TURN_SECONDS = 4;
+constexpr int TURN_SECONDS = 2;
+// Each service serves this long before the rounds (connections, caches and the database's
+// backends warmed up), unmeasured.
+constexpr int WARM_UP_SECONDS = 1;
 
 std::optional<double> Rps(const std::string& out) {
     auto figures = bench_support::ReadWrk(out, "service-pg");
@@ -152,8 +159,8 @@ int main(int argc, char** argv) {
 
     engine::net::EmbeddedService::Options o;
     o.Executable = VANTOR_SERVICE_EXE;
-    // Both served in turns (in alternating order), so that a change of load on the machine
-    // hits both alike: the median of the rounds' ratios.
+    // Both served in turns (see TURNS), so that a change of load on the machine hits both
+    // alike: the median of the rounds' ratios.
     std::optional<double> pgRps, liteRps, pgOverLite;
     {
         o.DataDir = temp.Path() / "sqlite";
@@ -162,23 +169,23 @@ int main(int argc, char** argv) {
         o.ExtraArguments = {"--database", url};
         auto pg = engine::net::EmbeddedService::Start(o);
         std::vector<double> pgRates, liteRates, ratios;
-        auto run = [&](const engine::net::EmbeddedService& s) {
+        auto run = [&](const engine::net::EmbeddedService& s, int seconds = TURN_SECONDS) {
             return Rps(RunCommand(
-                Wrk("", 2, 16, ranked, s.BaseUrl() + path + "GetHighestScores", TURN_SECONDS)));
+                Wrk("", 2, 16, ranked, s.BaseUrl() + path + "GetHighestScores", seconds)));
         };
+        run(*lite, WARM_UP_SECONDS);
+        run(*pg, WARM_UP_SECONDS);
         for (int round = 0; round < TURNS; ++round) {
-            std::optional<double> l, p;
-            if (round % 2 == 0) {
-                l = run(*lite);
-                p = run(*pg);
-            } else {
-                p = run(*pg);
-                l = run(*lite);
-            }
-            if (!l || !p) break;
-            liteRates.push_back(*l);
-            pgRates.push_back(*p);
-            ratios.push_back(*p / *l);
+            const engine::net::EmbeddedService* order[] = {lite.get(), pg.get()};
+            if (round % 2 == 1) std::swap(order[0], order[1]);
+            std::optional<double> first = run(*order[0]), second = run(*order[1]);
+            std::optional<double> third = run(*order[1]), fourth = run(*order[0]);
+            if (!first || !second || !third || !fourth) break;
+            double l = (round % 2 == 0 ? *first + *fourth : *second + *third) / 2;
+            double p = (round % 2 == 0 ? *second + *third : *first + *fourth) / 2;
+            liteRates.push_back(l);
+            pgRates.push_back(p);
+            ratios.push_back(p / l);
         }
         if (int(ratios.size()) == TURNS) {
             pgRps = Median(pgRates);
@@ -199,32 +206,59 @@ int main(int argc, char** argv) {
     else
         missing.push_back("service-pg-over-sqlite");
 
-    // A quarter of the cores for each process, the rest for the load.
+    // A quarter of the cores for each process, the rest for the load and the database server,
+    // as on machines of their own: left free to run anywhere, the server's backends took the
+    // second process's idle cores while one served alone, and shared the services' own cores
+    // once both served.
     const std::vector<int> cpus = AllowedCpus();
     int cores = int(cpus.size());
     int share = std::max(1, cores / 4);
     std::string loadCpus = cores > 2 * share ? CpuList(cpus, 2 * share, cores - 2 * share) : "";
+    if (cores > 2 * share) {
+        cpu_set_t rest;
+        CPU_ZERO(&rest);
+        for (int i = 2 * share; i < cores; ++i) CPU_SET(cpus[std::size_t(i)], &rest);
+        for (pid_t pid : server->Processes()) sched_setaffinity(pid, sizeof rest, &rest);
+    }
     auto measure = [&](const std::string& script, const std::string& function, int connections) {
         Pair p;
         o.DataDir = temp.Path() / "pg-a";
         auto a = StartOn(o, cpus, 0, share);
         std::string urlA = a->BaseUrl() + path + function;
+        auto alone = [&] {
+            return Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
+        };
         double cpu = bench_support::ChildrenCpuSeconds();
-        p.one = Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
-        p.busyOne = (bench_support::ChildrenCpuSeconds() - cpu) / (PAIR_WRK_THREADS * WRK_SECONDS);
+        std::optional<double> one = alone();
+        double busyOne = bench_support::ChildrenCpuSeconds() - cpu;
         o.DataDir = temp.Path() / "pg-b";
         auto b = StartOn(o, cpus, share, share);
-        std::string outB;
+        std::string urlB = b->BaseUrl() + path + function;
+        std::vector<double> a2, b2;
         cpu = bench_support::ChildrenCpuSeconds();
-        std::thread loadB([&] {
-            outB = RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script,
-                                  b->BaseUrl() + path + function));
-        });
-        p.twoA = Rps(RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlA)));
-        loadB.join();
-        p.twoB = Rps(outB);
+        for (int turn = 0; turn < 2; ++turn) {
+            std::string outB;
+            std::thread loadB([&] {
+                outB = RunCommand(Wrk(loadCpus, PAIR_WRK_THREADS, connections, script, urlB));
+            });
+            std::optional<double> ra = alone();
+            loadB.join();
+            std::optional<double> rb = Rps(outB);
+            if (!ra || !rb) return p;
+            a2.push_back(*ra);
+            b2.push_back(*rb);
+        }
         p.busyTwo =
-            (bench_support::ChildrenCpuSeconds() - cpu) / (2 * PAIR_WRK_THREADS * WRK_SECONDS);
+            (bench_support::ChildrenCpuSeconds() - cpu) / (4 * PAIR_WRK_THREADS * WRK_SECONDS);
+        // B idle meanwhile, on cores of its own.
+        cpu = bench_support::ChildrenCpuSeconds();
+        std::optional<double> again = alone();
+        busyOne += bench_support::ChildrenCpuSeconds() - cpu;
+        if (!one || !again) return p;
+        p.one = (*one + *again) / 2;
+        p.twoA = (a2[0] + a2[1]) / 2;
+        p.twoB = (b2[0] + b2[1]) / 2;
+        p.busyOne = busyOne / (2 * PAIR_WRK_THREADS * WRK_SECONDS);
         return p;
     };
 

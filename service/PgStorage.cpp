@@ -1,13 +1,18 @@
 #include "service/PgStorage.h"
 
 #include <libpq-fe.h>
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -358,48 +363,68 @@ bool StillOpen(const Connection& c) {
 // announcements. The server hands a listening connection every announcement committed before
 // it answers a query that connection sent later, so an empty query sent after a request came
 // and answered means every write acknowledged before the request has been heard. A request
-// reads the answer itself (no other thread to wake on the way); those that come while a query
-// is under way wait for the next, sent as soon as that one is answered, which answers for all
-// of them. Between requests a thread of its own reads what comes, and listens again when the
-// connection is lost.
+// sends that query when none is under way; those that come while one is wait for the next, sent
+// as soon as that one is answered, which answers for all of them. A thread of its own reads the
+// connection (announcements as they come, answers the moment they arrive) and wakes only the
+// requests the answer was for: each query has its own place to wait, so those waiting for the
+// next one sleep on. It listens again when the connection is lost.
 class Listener {
 public:
     using Connect = std::function<std::unique_ptr<Connection>()>;
     using Tell = std::function<void(Ranking kind, std::string_view key)>;
 
     Listener(Connect connect, Tell tell) : _connect(std::move(connect)), _tell(std::move(tell)) {
+        _wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (_wake < 0) throw Error("storage: can't make an event for the listener");
         _thread = std::thread([this] { Run(); });
     }
-    ~Listener() { Stop(); }
+    ~Listener() {
+        Stop();
+        ::close(_wake);
+    }
 
     void Stop() {
         {
             std::lock_guard lock(_mutex);
             if (_stop) return;
             _stop = true;
-            _heard.notify_all();
-            _idle.notify_all();
+            // Waiting requests give up as on a lost connection.
+            ++_losses;
+            WakeAll();
+            Poke();
         }
         _thread.join();
     }
 
     // True once every announcement committed before the call has been told.
     bool CatchUp() {
-        std::unique_lock lock(_mutex);
-        if (!_c || _stop) return false;
-        const std::uint64_t ticket = ++_asked, losses = _losses;
-        const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
-        for (;;) {
-            if (_losses != losses || _stop) return false;
-            if (_answered >= ticket) return true;
-            if (!_querying && !Ask()) return false;
-            if (!_leading) {
-                Lead(lock, deadline, ticket);
-            } else if (_heard.wait_until(lock, deadline) == std::cv_status::timeout) {
-                return false;
+        std::uint64_t wanted, losses;
+        {
+            std::lock_guard lock(_mutex);
+            if (!_c || _stop) return false;
+            losses = _losses;
+            // The first query sent from now on answers for this request.
+            wanted = _sent + 1;
+            if (!_querying) {
+                if (!Ask()) return false;
+            } else {
+                _more = true;
             }
-            if (std::chrono::steady_clock::now() >= deadline && _answered < ticket) return false;
         }
+        // Waited for without the lock, which the reading thread wants the moment it wakes us.
+        const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
+        std::atomic<std::uint32_t>& told = _told[wanted % 2];
+        for (;;) {
+            const std::uint32_t seen = told.load(std::memory_order_acquire);
+            if (_lossesSeen.load(std::memory_order_acquire) != losses) return false;
+            if (_answeredSeen.load(std::memory_order_acquire) >= wanted) break;
+            auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) return false;
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timespec wait{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+            ::syscall(SYS_futex, &told, FUTEX_WAIT_PRIVATE, seen, &wait, nullptr, 0);
+        }
+        return _lossesSeen.load(std::memory_order_acquire) == losses;
     }
 
     // The connection is up now (for tests: a kill of the server's side of it is noticed).
@@ -412,36 +437,25 @@ private:
     // Longer than any answer from a working server: a request past it reads the counts instead.
     static constexpr auto ANSWER_WAIT = std::chrono::seconds(2);
     static constexpr auto RETRY = std::chrono::seconds(1);
-    // How often the announcements are read while no request asks.
-    static constexpr auto IDLE_READ = std::chrono::milliseconds(100);
 
-    // Under the lock: sends the query that answers every ticket handed out so far.
+    // Under the lock: sends the next query, for every request that came before it.
     bool Ask() {
-        if (PQsendQuery(_c->pg, "") != 1 || PQflush(_c->pg) < 0) {
+        int flushed = PQsendQuery(_c->pg, "") == 1 ? PQflush(_c->pg) : -1;
+        if (flushed < 0) {
             Lost();
             return false;
         }
-        _covered = _asked;
+        ++_sent;
         _querying = true;
+        _more = false;
+        // The reading thread sends the rest once the socket takes it.
+        if (flushed == 1) Poke();
         return true;
     }
 
-    // Reads the answers of the queries under way on this thread until one answers `ticket`,
-    // the lock let go meanwhile.
-    void Lead(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline,
-              std::uint64_t ticket) {
-        _leading = true;
-        while (_answered < ticket && _querying && _c && !_stop) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            pollfd p{PQsocket(_c->pg), short(POLLIN | (PQflush(_c->pg) == 1 ? POLLOUT : 0)), 0};
-            lock.unlock();
-            int n = ::poll(&p, 1, int(left.count()) + 1);
-            lock.lock();
-            if (n > 0) Read();
-        }
-        _leading = false;
+    void Poke() {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(_wake, &one, sizeof one);
     }
 
     // Under the lock: what has come on the connection, announcements told; the query under way
@@ -476,19 +490,32 @@ private:
         }
         if (!answered) return;
         _querying = false;
-        _answered = _covered;
-        // The next query goes at once for those who came meanwhile; the first of them to wake
-        // reads its answer.
-        if (_asked > _answered) Ask();
-        _heard.notify_all();
+        _answered = _sent;
+        Wake(_answered);
+        // The next query goes at once for those who came meanwhile.
+        if (_more) Ask();
     }
 
     // Under the lock: what was kept may have missed announcements from now on.
     void Lost() {
         _c.reset();
         ++_losses;
-        _querying = false;
-        _heard.notify_all();
+        _querying = _more = false;
+        _answered = _sent;
+        WakeAll();
+    }
+
+    // Under the lock: wakes the requests waiting for query `query`, and only them.
+    void Wake(std::uint64_t query) {
+        _lossesSeen.store(_losses, std::memory_order_release);
+        _answeredSeen.store(_answered, std::memory_order_release);
+        std::atomic<std::uint32_t>& told = _told[query % 2];
+        told.fetch_add(1, std::memory_order_release);
+        ::syscall(SYS_futex, &told, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    }
+    void WakeAll() {
+        Wake(_sent);
+        Wake(_sent + 1);
     }
 
     void Told(const char* payload) {
@@ -520,11 +547,21 @@ private:
         }
         lock.lock();
         if (!c) {
-            _idle.wait_for(lock, RETRY, [&] { return _stop; });
+            lock.unlock();
+            pollfd p{_wake, POLLIN, 0};
+            ::poll(&p, 1, int(std::chrono::milliseconds(RETRY).count()));
+            lock.lock();
+            Drain();
             return;
         }
         TellAll();
         _c = std::move(c);
+    }
+
+    void Drain() {
+        std::uint64_t n;
+        while (::read(_wake, &n, sizeof n) > 0) {
+        }
     }
 
     void Run() {
@@ -534,26 +571,35 @@ private:
                 Open(lock);
                 continue;
             }
-            // A request waiting for an answer reads the announcements too.
-            if (!_leading) {
-                pollfd p{PQsocket(_c->pg), POLLIN, 0};
-                if (::poll(&p, 1, 0) > 0) Read();
+            // Requests send on the connection meanwhile; what is left of a query goes from here.
+            pollfd p[2] = {
+                {PQsocket(_c->pg), short(POLLIN | (PQflush(_c->pg) == 1 ? POLLOUT : 0)), 0},
+                {_wake, POLLIN, 0}};
+            lock.unlock();
+            int n;
+            while ((n = ::poll(p, 2, -1)) < 0 && errno == EINTR) {
             }
-            _idle.wait_for(lock, IDLE_READ, [&] { return _stop; });
+            lock.lock();
+            if (p[1].revents) Drain();
+            if (n > 0 && p[0].revents) Read();
         }
     }
 
     Connect _connect;
     Tell _tell;
     std::mutex _mutex;
-    std::condition_variable _heard;  // an answer came, or the connection went
-    std::condition_variable _idle;   // the thread of its own
+    // Per query, by its number's parity (at most the one under way and the next are waited
+    // for): bumped when it is answered, a word to sleep on until then.
+    std::atomic<std::uint32_t> _told[2] = {0, 0};
+    // What the lock guards below, for requests that wait without it.
+    std::atomic<std::uint64_t> _answeredSeen{0}, _lossesSeen{0};
     std::unique_ptr<Connection> _c;  // none while not listening
+    int _wake = -1;                  // wakes the reading thread: a stop, or a query to flush
     bool _querying = false;
-    bool _leading = false;  // a request waits on the connection for the answer
+    bool _more = false;  // requests wait for the query after the one under way
     bool _stop = false;
-    // Tickets handed out, covered by the query under way, answered.
-    std::uint64_t _asked = 0, _covered = 0, _answered = 0;
+    // Queries sent and answered (or given up with the connection).
+    std::uint64_t _sent = 0, _answered = 0;
     std::uint64_t _losses = 0;
     std::thread _thread;
 };

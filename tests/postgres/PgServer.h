@@ -70,6 +70,15 @@ public:
         std::filesystem::remove(_dir / "data" / "postmaster.pid", ec);
         std::filesystem::remove(_dir / ".s.PGSQL.5432.lock", ec);
     }
+    // The server's processes now: the postmaster first, then those it started (a backend it
+    // starts later inherits what the postmaster was given, such as its CPUs).
+    std::vector<pid_t> Processes() const {
+        pid_t pid = ServerPid();
+        if (pid <= 0) return {};
+        std::vector<pid_t> out = ChildrenOf(pid);
+        out.insert(out.begin(), pid);
+        return out;
+    }
     // Starts the server again on the same folder; false when it did not come up.
     bool Restart() { return Run(); }
     // What setting up and running the server wrote, for a failure's message.

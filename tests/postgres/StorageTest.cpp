@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -383,6 +384,55 @@ TEST(PgStorage, AWriteAcknowledgedToOneOpenerIsToldToTheOthersByItsNextCatchUp) 
     a.InsertHighScore("a", "Time0", 100, "100", "", 1);
     ASSERT_TRUE(WaitUntil([&] { return b.CatchUp(); }));
     EXPECT_TRUE(heard.Take("0:Time0"));
+}
+
+// Many requests catching up at once, while another opener writes: each that is told it has
+// caught up has heard every write acknowledged before it asked, however the requests share the
+// queries and wake.
+TEST(PgStorage, ConcurrentCatchUpsHearEveryWriteAcknowledgedBeforeThem) {
+    PG_DATABASE_OR_SKIP(url);
+    struct Latest : RankingWatcher {
+        std::atomic<int> heard{-1};  // the highest write heard
+        void RankingChanged(Ranking kind, std::string_view key) override {
+            if (kind != Ranking::HighScores || key.size() < 2 || key[0] != 'S') return;
+            int n = std::stoi(std::string(key.substr(1)));
+            for (int was = heard.load(); n > was && !heard.compare_exchange_weak(was, n);) {
+            }
+        }
+    } latest;
+    PgStorage a(url, 2), b(url, 2);
+    b.Watch(&latest);
+    ASSERT_TRUE(WaitUntil([&] { return b.CatchUp(); }));
+    PlayerRow p;
+    p.Id = "a";
+    p.Name = "Ann";
+    p.LastActionTime = "\"0001-01-01T00:00:00\"";
+    p.CurrentEvent = "\"Launch\"";
+    a.CreatePlayer(p, 1);
+
+    constexpr int WRITES = 300;
+    std::atomic<int> acknowledged{-1};  // the last write that returned
+    std::atomic<int> caughtUp{0}, stale{0};
+    std::atomic<bool> writing{true};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t)
+        readers.emplace_back([&] {
+            while (writing.load()) {
+                int before = acknowledged.load();
+                if (!b.CatchUp()) continue;
+                ++caughtUp;
+                if (latest.heard.load() < before) ++stale;
+            }
+        });
+    for (int i = 0; i < WRITES; ++i) {
+        a.InsertHighScore("a", "S" + std::to_string(i), i, std::to_string(i), "", 1);
+        acknowledged.store(i);
+    }
+    writing.store(false);
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(stale.load(), 0) << "of " << caughtUp.load() << " catch-ups";
+    EXPECT_GT(caughtUp.load(), WRITES);
+    b.Unwatch(&latest);
 }
 
 TEST(PgStorage, AWrongAddressFailsWithoutItsPassword) {
