@@ -1,6 +1,6 @@
 # Read by ctest at its start (see TestBatches.cmake): lists the program's cases when the program
-# is newer than the last listing, and registers its batches. exe, label, size, environment and
-# listing come from the generated file that includes this one.
+# is newer than the last listing, and registers its batches. exe, label, size, environment,
+# case_cost and listing come from the generated file that includes this one.
 if(NOT EXISTS "${exe}")
   # Not built: ctest reports the missing program as this test's failure.
   add_test("${label}.not-built" "${exe}")
@@ -59,7 +59,8 @@ foreach(i RANGE ${last})
     math(EXPR j "${j} + ${batches}")
   endwhile()
   math(EXPR number "${i} + 1")
+  math(EXPR cost "${n} * ${case_cost}")
   set(test "${label}.batch${number}of${batches}")
   add_test("${test}" "${exe}" "--gtest_filter=${filter}")
-  set_tests_properties("${test}" PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}" COST ${n})
+  set_tests_properties("${test}" PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}" COST ${cost})
 endforeach()
