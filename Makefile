@@ -28,7 +28,12 @@ deps:
 # that an edit rebuilds only its own file).
 BATCH_SIZE ?= 16
 CI_BATCHES := -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(BATCH_SIZE)
-ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_BATCHES),)
+# CI also runs each test program's cases in batches, one process a batch (cmake/TestBatches.cmake):
+# a process's start is a fifth of a second under the sanitizers, paid once a case otherwise. A
+# developer's trees register one test a case, each run by its name.
+TEST_BATCH_SIZE ?= 8
+CI_TEST_BATCHES := -DVANTOR_TEST_BATCH_SIZE=$(TEST_BATCH_SIZE)
+ASAN_FLAGS := $(if $(filter true,$(CI)),$(CI_BATCHES) $(CI_TEST_BATCHES),)
 # CI links the browser build's programs without wasm-opt's passes (-O1 at the link, after the -O2
 # the code is compiled with): the game's link takes seconds instead of half a minute on 2 cores,
 # for a module a tenth larger. A developer's `make web` keeps the full link.
@@ -37,13 +42,17 @@ WEB_FLAGS  := $(if $(filter true,$(CI)),$(CI_BATCHES) -DCMAKE_EXE_LINKER_FLAGS_R
 # for the sanitizers' reports), and leaving it out saves a third of many compiles; its libraries
 # take the precompiled header as the sanitizer build's do (a developer's plain build, without it,
 # still finds a file that misses an include).
-PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DVANTOR_LIBRARY_PCH=ON $(CI_BATCHES),)
+PLAIN_FLAGS := $(if $(filter true,$(CI)),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DVANTOR_LIBRARY_PCH=ON $(CI_BATCHES) $(CI_TEST_BATCHES),)
+# The sanitizer tree compiles with clang where it is installed (scripts/install-deps installs it
+# for the fuzz targets): at -O0 with both sanitizers it compiles in under half g++'s time. The
+# plain tree stays with g++, so both compilers check the code.
+ASAN_COMPILERS := $(if $(shell command -v clang++ 2>/dev/null),CC=clang CXX=clang++,)
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(PLAIN_FLAGS)
 
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF \
+	$(ASAN_COMPILERS) cmake -S . -B $(ASAN_BUILD) $(GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF \
 		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 $(ASAN_FLAGS)
 
 configure: deps $(BUILD)/build.ninja

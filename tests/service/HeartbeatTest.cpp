@@ -35,7 +35,8 @@ TEST(HttpsServerHeartbeat, StopsWhileAServingLoopIsStuckAndComesBackAfter) {
     std::this_thread::sleep_for(300ms);
     EXPECT_GE(beats.load(), 5);  // about 30
 
-    std::thread stuck([&] {
+    // The binding is captured by copy: clang 14 captures no structured binding by reference.
+    std::thread stuck([&, ca = ca] {
         httplib::SSLClient c("127.0.0.1", port);
         c.set_ca_cert_path(ca.c_str());
         c.enable_server_certificate_verification(true);

@@ -30,7 +30,11 @@ LiveService::LiveService(const std::filesystem::path& dataDir, int threads) {
     engine::Settings::Set(settings);
 }
 
-LiveService::~LiveService() = default;
+// The service first: a request it still answers while stopping logs into _lines, which the
+// members' own order would destroy before it.
+LiveService::~LiveService() {
+    _web.reset();
+}
 
 int LiveService::Port() const {
     return _web->Port();

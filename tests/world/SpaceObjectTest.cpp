@@ -226,12 +226,12 @@ protected:
 };
 
 TEST_F(BrokenTemplates, NoObjectFromAMissingOrBrokenTemplate) {
-    EXPECT_THROW(SpaceObject(SpaceObjectType::Falcon9), SpaceObjectTemplateError);
+    EXPECT_THROW((void)SpaceObject(SpaceObjectType::Falcon9), SpaceObjectTemplateError);
     Write("Falcon9", "{\"SpaceObjectType\": \"Falcon9\", ");
-    EXPECT_THROW(SpaceObject(SpaceObjectType::Falcon9), SpaceObjectTemplateError);
+    EXPECT_THROW((void)SpaceObject(SpaceObjectType::Falcon9), SpaceObjectTemplateError);
     Write("Falcon9", "{\"SpaceObjectType\": \"Falcon9\", \"Mass\": \"heavy\"}");
-    EXPECT_THROW(SpaceObject(SpaceObjectType::Falcon9), SpaceObjectTemplateError);
-    EXPECT_THROW(SpaceObject(static_cast<SpaceObjectType>(500)), SpaceObjectTemplateError);
+    EXPECT_THROW((void)SpaceObject(SpaceObjectType::Falcon9), SpaceObjectTemplateError);
+    EXPECT_THROW((void)SpaceObject(static_cast<SpaceObjectType>(500)), SpaceObjectTemplateError);
     // The template's kind wins over the one asked for.
     Write("Vega", "{\"SpaceObjectType\": \"Zenit\", \"Coordinates\": [1, 2, 1]}");
     SpaceObject o(SpaceObjectType::Vega);
