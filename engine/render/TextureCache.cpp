@@ -83,6 +83,20 @@ bool Opaque(const Image& img) {
     return true;
 }
 
+// Writes RGBA pixels into a texture of `format`: as they are for RGBA, converted on the way in
+// for the frame's own format (such a texture is made streaming, so it can be locked).
+void Upload(SDL_Texture* t, Uint32 format, const void* rgba, int width, int height, int stride) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (format == SDL_PIXELFORMAT_RGBA32) {
+        SDL_UpdateTexture(t, nullptr, rgba, stride);
+    } else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, rgba, stride, format, pixels,
+                          pitch);
+        SDL_UnlockTexture(t);
+    }
+}
+
 }  // namespace
 
 SDL_Texture* TextureCache::MakeTexture(const Image& img, bool inFrameFormat) {
@@ -94,19 +108,21 @@ SDL_Texture* TextureCache::MakeTexture(const Image& img, bool inFrameFormat) {
         Log::Error(fmt::format("Texture couldn't be made: {}", SDL_GetError()));
         return nullptr;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!inFrameFormat)
-        SDL_UpdateTexture(t, nullptr, img.pixels.data(), int(img.Stride()));
-    else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
-        SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.pixels.data(),
-                          int(img.Stride()), _frameFormat, pixels, pitch);
-        SDL_UnlockTexture(t);
-    }
+    Upload(t, inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32), img.pixels.data(),
+           img.width, img.height, int(img.Stride()));
     StampTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     return t;
+}
+
+void TextureCache::Remake(CachedTexture& t, const InterfaceImage& img, bool inFrameFormat) {
+    if (t.tex) SDL_DestroyTexture(t.tex);
+    t.tex = MakeTexture(img.image, inFrameFormat);
+    t.w = img.image.width;
+    t.h = img.image.height;
+    t.revision = img.revision;
+    t.format = inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32);
 }
 
 const CachedTexture* TextureCache::ImageTexture(const std::string& name, SliceBorder* border) {
@@ -114,18 +130,12 @@ const CachedTexture* TextureCache::ImageTexture(const std::string& name, SliceBo
     if (!img) return nullptr;
     CachedTexture& t = _images[name];
     if (!t.tex || t.revision != img->revision) {
-        if (t.tex) SDL_DestroyTexture(t.tex);
         // An opaque picture goes in the frame's own format where it is known (the software
         // renderer): SDL then scales it straight into the frame, where another format goes
         // through two copies of the drawn size made and freed for the call (on the first frame,
         // before any prepared copy, the sky). Blending from either format rounds differently at
         // partly clear pixels, so pictures with any keep theirs.
-        const bool inFrameFormat = _frameFormat != SDL_PIXELFORMAT_UNKNOWN && Opaque(img->image);
-        t.tex = MakeTexture(img->image, inFrameFormat);
-        t.w = img->image.width;
-        t.h = img->image.height;
-        t.revision = img->revision;
-        t.format = inFrameFormat ? _frameFormat : Uint32(SDL_PIXELFORMAT_RGBA32);
+        Remake(t, *img, _frameFormat != SDL_PIXELFORMAT_UNKNOWN && Opaque(img->image));
     }
     t.used = _frame;
     if (border) *border = img->border;
@@ -138,14 +148,7 @@ const CachedTexture& TextureCache::InFrameFormat(const std::string& name,
     auto img = Images::Find(name);
     if (!img) return image;
     CachedTexture& t = _inFrameFormat[name];
-    if (!t.tex || t.revision != img->revision) {
-        if (t.tex) SDL_DestroyTexture(t.tex);
-        t.tex = MakeTexture(img->image, true);
-        t.w = img->image.width;
-        t.h = img->image.height;
-        t.revision = img->revision;
-        t.format = _frameFormat;
-    }
+    if (!t.tex || t.revision != img->revision) Remake(t, *img, true);
     t.used = _frame;
     return t.tex ? t : image;
 }
@@ -360,15 +363,7 @@ const CachedTexture* TextureCache::PictureTexture(const void* owner, const Pictu
         if (t.tex) SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
     }
     if (t.tex && t.revision != pic->version) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (format == SDL_PIXELFORMAT_RGBA32) {
-            SDL_UpdateTexture(t.tex, nullptr, pic->rgba, pic->width * 4);
-        } else if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) == 0) {
-            SDL_ConvertPixels(pic->width, pic->height, SDL_PIXELFORMAT_RGBA32, pic->rgba,
-                              pic->width * 4, format, pixels, pitch);
-            SDL_UnlockTexture(t.tex);
-        }
+        Upload(t.tex, format, pic->rgba, pic->width, pic->height, pic->width * 4);
         StampTexture(t.tex);
         t.revision = pic->version;
     }

@@ -97,6 +97,8 @@ public:
 
 private:
     SDL_Texture* MakeTexture(const Image& img, bool inFrameFormat);
+    // Makes `t` again from `img`, in the frame's format or in RGBA.
+    void Remake(CachedTexture& t, const InterfaceImage& img, bool inFrameFormat);
     TTF_Font* Font(const std::string& name, int px);
 
     SDL_Renderer* _sdl = nullptr;
